@@ -1,0 +1,72 @@
+#include "control/test_driver.h"
+
+#include <cstdlib>
+
+#include "control/configuration.h"
+#include "control/registration.h"
+#include "control/result_file_name.h"
+#include "items/instructions.h"
+#include "items/item_loop.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/numbers.h"
+#include "results/norms.h"
+#include "results/result_files.h"
+#include "results/result_screen.h"
+#include "results/summaries.h"
+
+namespace {
+
+constexpr unsigned char lowerHalfBlock = 0xDC;
+constexpr unsigned char upperHalfBlock = 0xDF;
+constexpr int bannerWidth = 77;
+
+void refuseTooManyItems(const TestRecord& record) {
+  if (record.config.itemCount <= maxItems) return;
+  Text255 message("kvz: kvz.cfg asks for ");
+  message.append(formatInteger(record.config.itemCount, 0));
+  message.append(" items, but a run holds at most 210");
+  failStartup(message, 1);
+}
+
+}  // namespace
+
+void writeBanner() {
+  Text80 alternating;
+  for (int i = 0; i < bannerWidth; ++i) {
+    alternating.append(static_cast<char>(i % 2 == 0 ? lowerHalfBlock : upperHalfBlock));
+  }
+  Text80 solid;
+  for (int i = 0; i < bannerWidth; ++i) solid.append(static_cast<char>(lowerHalfBlock));
+  solid.append(' ');
+  writeLine(alternating);
+  writeText(solid);
+  writeLine();
+  writeLine();
+}
+
+void runTest(TestRecord& record) {
+  startConsole();
+  clearScreen();
+  readConfiguration(record);
+  setStartupValues(record);
+  refuseTooManyItems(record);
+  bindConsole();
+  writeBanner();
+
+  registerRespondent(record);
+  showInstructions(record);
+  administerItems(record);
+  computeSummaries(record);
+  writeAnswerFile(record);
+  writeScoreFile(record, rawScoreFileExtension);
+  beginResultScreen(record);
+  convertToNorms(record);
+  writeScoreFile(record, normScoreFileExtension);
+  writeTimeFile(record);
+  finishResultScreen(record);
+
+  discardLineInput();
+  closeConsole();
+  std::exit(0);
+}

@@ -1,0 +1,89 @@
+// All state of one test run, in one plain record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/text.h"
+
+// Highest item count a run can hold: the per-item tables have slots 1 to 210.
+inline constexpr int maxItems = 210;
+// Scale slots: 1-16 primary scales, 17 "X", 18-28 "T1" to "T11"; slot 0 is never shown.
+inline constexpr int maxScale = 28;
+inline constexpr int primaryScales = 16;
+// Highest raw score of a primary scale that the norms table has a row for.
+inline constexpr int maxRawScore = 26;
+// Slots of `answerMarks` that registration fills with respondent data.
+inline constexpr int fullNameSlot = 206;
+inline constexpr int genderSlot = 207;
+inline constexpr int ageSlot = 208;
+inline constexpr int dateSlot = 209;
+inline constexpr int fileCodeSlot = 210;
+
+// The five lines of kvz.cfg.
+struct TestConfig {
+  std::int16_t itemCount = 0;  // number of items administered
+  std::int16_t pauseCount = 0;  // iterations of the busy pause after each key
+  Text15 itemFileName;          // the item file
+  Text15 instructionFileName;   // the instruction file
+  Text15 normsFileName;         // the norms file; empty means the standard input stream
+};
+
+// The fourteen lines of one item: 1-12 shown, 13 scale number, 14 keyed answer. Slot 0 unused.
+struct ItemRecord {
+  std::array<Text80, 15> lines;  // lines 1 to 14
+};
+
+// Norm scores of the respondent's group: [scale 1-16][raw score 0-26]. Scale slot 0 unused.
+using NormsTable = std::array<std::array<std::int16_t, maxRawScore + 1>, primaryScales + 1>;
+
+struct TestRecord {
+  TestConfig config;  // the configuration, from kvz.cfg
+
+  // Respondent
+  std::int16_t gender = 0;     // 1 = man, 2 = woman
+  Text15 genderText;           // the gender reply as typed; the last part of result-file names
+  std::int16_t age = 0;        // age in years as parsed
+  std::int16_t ageGroup = 0;   // 1 to 5, derived from age for the norms
+  std::int16_t biologist = 0;  // the parsed reply to the biology question
+  Text30 fileCode;             // respondent code on which result-file names are built
+  Text30 resultFileName;       // name of the result file being written (Kamenický)
+
+  // Item state
+  std::int16_t currentItem = 0;  // 1-based number of the item being administered
+  std::int16_t bellCounter = 0;  // counts items between two bells, 1 to 25
+  ItemRecord itemLines;          // the current item; the instruction screen passes lines via 1
+  std::int16_t answer = 0;       // the valid answer key of the current item, 1 to 3
+  std::int16_t itemScale = 0;    // scale number of the current item, from line 13
+  std::int16_t itemKey = 0;      // keyed answer of the current item, from line 14
+  std::int16_t startSeconds = 0;     // clock reading when the item's answer is first awaited
+  std::int16_t keySeconds = 0;       // clock reading right after each key
+  std::int32_t startDaySeconds = 0;  // seconds since midnight at the same moment as startSeconds
+  std::int32_t keyDaySeconds = 0;    // seconds since midnight at the same moment as keySeconds
+
+  // Per-item and per-scale tallies
+  std::array<Text30, maxItems + 1> answerMarks;        // slots 1-210: marks; 206-210 respondent
+  std::array<std::int32_t, maxItems + 1> itemSeconds{};  // answer time of each item; slot 0 unused
+  std::array<std::int32_t, maxScale + 1> scaleSeconds{};  // summed answer time per scale
+  std::array<std::int16_t, maxScale + 1> scaleScores{};   // raw points, then norm scores for 1-16
+
+  // Slowest-answer statistics
+  std::int32_t slowestSeconds = 0;  // longest item time seen so far
+  std::int32_t slowestScale = 0;    // scale of the item that set slowestSeconds
+  std::int32_t secondSeconds = 0;   // runner-up item time
+  std::int32_t secondScale = 0;     // scale of the item that set secondSeconds
+
+  // Summary figures
+  std::int16_t totalSeconds = 0;    // adjusted total time of scales 1-16, kept to 16 bits
+  std::int16_t averageSeconds = 0;  // totalSeconds divided by 186
+  std::int16_t speedClass = 0;      // 1 if totalSeconds is below 700, else 2
+
+  NormsTable norms{};  // the norms block of the respondent's gender and age group
+
+  // Working texts
+  Text15 replyText;    // age, biology and ready-prompt replies; the text of each answer key
+  Text30 scratchText;  // first name, disambiguation texts, decimal text of a written score
+};
+
+// Gives the record its start-up values; the configuration is left as it is.
+void setStartupValues(TestRecord& record);

@@ -1,0 +1,3 @@
+#include "items/answer_capture.h"
+
+void captureAnswer(TestRecord&) {}

@@ -1,0 +1,3 @@
+#include "items/instructions.h"
+
+void showInstructions(TestRecord&) {}

@@ -1,0 +1,6 @@
+// The instruction screen.
+#pragma once
+
+#include "control/test_record.h"
+
+void showInstructions(TestRecord& record);

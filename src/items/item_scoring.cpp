@@ -1,0 +1,3 @@
+#include "items/item_scoring.h"
+
+void scoreItem(TestRecord&) {}

@@ -1,0 +1,32 @@
+// The one way a failed file or console operation ends the run.
+#pragma once
+
+#include <source_location>
+
+// Failure codes of the run-time failure message.
+namespace FailureCode {
+inline constexpr int fileNotFound = 2;
+inline constexpr int pathNotFound = 3;
+inline constexpr int tooManyOpenFiles = 4;
+inline constexpr int accessDenied = 5;
+inline constexpr int invalidHandle = 6;
+inline constexpr int inputEnded = 100;  // read past the end of the standard input stream
+inline constexpr int diskWriteError = 101;
+inline constexpr int generalFailure = 162;
+}  // namespace FailureCode
+
+// Exit status of a run broken off from the keyboard or by a signal.
+inline constexpr int breakExitStatus = 255;
+
+// Delivers all console output, writes "Runtime error NNN at XXXX:XXXX." with CR LF to the
+// standard output stream, restores the terminal, removes any half-written result file and
+// ends the process with `code` as its exit status. `where` is the place of the call that
+// failed; it becomes the location of the message.
+[[noreturn]] void failRun(int code, std::source_location where = std::source_location::current());
+
+// The failure code for a system error number (errno); `opening` tells a missing file (2)
+// from a missing directory part (3) when the error is ENOENT.
+int failureCodeFor(int errorNumber, bool openingForReading);
+
+// Ends the run before the banner with a one-line message on the standard error stream.
+[[noreturn]] void failStartup(const char* message, int exitStatus);

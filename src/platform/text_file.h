@@ -1,0 +1,67 @@
+// Text files read and written through a 128-byte buffer per open file.
+//
+// Reading: a CR ends a line and an LF right after it belongs to the line end; an LF anywhere
+// else is an ordinary character; a Ctrl-Z byte or the physical end ends the text. Reading at
+// the end of text is no error: it gives empty texts.
+//
+// Every service that can fail calls failRun itself; callers never see a failure. The
+// location of a failure is the place of the call, so each service takes it as a default.
+#pragma once
+
+#include <array>
+#include <source_location>
+#include <string_view>
+
+#include "platform/text.h"
+
+inline constexpr int fileBufferSize = 128;
+
+struct TextFile {
+  enum class State { closed, reading, writing };
+  State state = State::closed;                 // closed, open for reading or open for writing
+  int descriptor = -1;                         // the open file; 0 for the standard input stream
+  bool standardInput = false;                  // opened with the empty name: closeFile leaves it
+  bool endOfText = false;                      // physical end or Ctrl-Z reached
+  bool atomic = false;                         // written to `temporaryName`, renamed at close
+  int bufferStart = 0;                         // next unread byte (reading)
+  int bufferLength = 0;                        // bytes held in the buffer
+  std::array<char, fileBufferSize> buffer{};   // the file's own buffer
+  Text255 name;                                // the name it was opened under
+  Text255 temporaryName;                       // where an atomic write goes until closeFile
+};
+
+using Where = std::source_location;
+
+// Opens an existing file at its start; the empty name stands for the standard input stream.
+void openForReading(TextFile& file, std::string_view name, Where where = Where::current());
+
+// Opens a file for writing. The text goes to a temporary file beside it, which closeFile
+// flushes and renames over the name, so a failure never leaves a cut file under the name.
+// An existing file that may not be written ends the run with code 5 all the same.
+void createForWriting(TextFile& file, std::string_view name, Where where = Where::current());
+
+// Creates a file that must not exist yet. Returns false, leaving nothing open, when a file
+// of that name already exists.
+bool createNewForWriting(TextFile& file, std::string_view name, Where where = Where::current());
+
+// Whether a file of that name can be opened for reading; leaves nothing open, never fails.
+bool canOpenForReading(std::string_view name);
+
+// Up to `maximum` characters, stopping before a CR or the end of text.
+Text255 readField(TextFile& file, int maximum, Where where = Where::current());
+
+// Moves past the next line end (CR, and an LF right after it).
+void skipLine(TextFile& file, Where where = Where::current());
+
+// readField then skipLine: the rest of a longer line is dropped.
+Text255 readTextLine(TextFile& file, int maximum, Where where = Where::current());
+
+// Writes the text's bytes; writeLine adds CR LF.
+void writeText(TextFile& file, std::string_view text, Where where = Where::current());
+void writeLine(TextFile& file, std::string_view text, Where where = Where::current());
+
+// Writes out buffered text and closes the file (a written file gets its name only now).
+void closeFile(TextFile& file, Where where = Where::current());
+
+// Removes the temporary file of a write in progress; safe inside a signal handler.
+void discardUnfinishedWrites();

@@ -1,0 +1,3 @@
+#include "results/norms.h"
+
+void convertToNorms(TestRecord&) {}

@@ -1,0 +1,4 @@
+#include "results/result_screen.h"
+
+void beginResultScreen(TestRecord&) {}
+void finishResultScreen(TestRecord&) {}

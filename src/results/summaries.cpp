@@ -1,0 +1,3 @@
+#include "results/summaries.h"
+
+void computeSummaries(TestRecord&) {}
