@@ -13,6 +13,7 @@
 
 #include "platform/failure.h"
 #include "platform/numbers.h"
+#include "platform/standard_input.h"
 
 namespace {
 
@@ -152,7 +153,6 @@ void flushBuffer(TextFile& file, Where where) {
 }
 
 // Refills the buffer of a file open for reading; at the physical end marks the end of text.
-// The standard input stream is read here too, through the file's own buffer.
 void fillBuffer(TextFile& file, Where where) {
   ssize_t received;
   do {
@@ -168,6 +168,12 @@ void fillBuffer(TextFile& file, Where where) {
 int peekCharacter(TextFile& file, Where where) {
   requireState(file, TextFile::State::reading, where);
   if (file.endOfText) return noCharacter;
+  if (file.standardInput) {
+    // Shared with typed replies; every line end comes as one CR.
+    const int c = peekInputCharacter();
+    if (c == endOfInput || c == endOfTextMark) file.endOfText = true;
+    return file.endOfText ? noCharacter : c;
+  }
   if (file.bufferStart == file.bufferLength) {
     fillBuffer(file, where);
     if (file.endOfText) return noCharacter;
@@ -180,10 +186,13 @@ int peekCharacter(TextFile& file, Where where) {
   return static_cast<unsigned char>(c);
 }
 
-// A CR ends a line. Lines typed on the standard input stream end with the LF that the terminal
-// makes of ENTER, so there an LF ends a line as well.
-bool endsLine(const TextFile& file, int c) {
-  return c == carriageReturn || (file.standardInput && c == lineFeed);
+// Takes the character that peekCharacter showed.
+void advance(TextFile& file) {
+  if (file.standardInput) {
+    takeInputCharacter();
+  } else {
+    ++file.bufferStart;
+  }
 }
 
 }  // namespace
@@ -264,9 +273,9 @@ Text255 readField(TextFile& file, int maximum, Where where) {
   Text255 field;
   while (field.size() < maximum && !field.full()) {
     const int c = peekCharacter(file, where);
-    if (c == noCharacter || endsLine(file, c)) break;
+    if (c == noCharacter || c == carriageReturn) break;
     field.append(static_cast<char>(c));
-    ++file.bufferStart;
+    advance(file);
   }
   return field;
 }
@@ -276,11 +285,12 @@ void skipLine(TextFile& file, Where where) {
   for (;;) {
     const int c = peekCharacter(file, where);
     if (c == noCharacter) return;
-    ++file.bufferStart;
-    if (c == lineFeed && file.standardInput) return;
+    advance(file);
     if (c == carriageReturn) break;
   }
-  if (peekCharacter(file, where) == lineFeed) ++file.bufferStart;
+  // The standard input stream has taken the whole line end already; looking further would
+  // wait for the next typed line.
+  if (!file.standardInput && peekCharacter(file, where) == lineFeed) ++file.bufferStart;
 }
 
 Text255 readTextLine(TextFile& file, int maximum, Where where) {
