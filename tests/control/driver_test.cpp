@@ -141,5 +141,103 @@ TEST(Startup, AStdoutThatCannotBeWrittenEndsTheRunWithItsCode) {
   }
 }
 
+// ----- What the configuration does to a whole run. These need registration, the
+// instruction and item screens, the norms conversion and the result screen; they run without
+// a terminal, every reply and key coming from standard input. -----
+
+constexpr int answerKeys = 40;
+
+// A woman of 19 (the first norms block) and ENTER at the ready prompt; then `keys` answer
+// keys "1", the lines that the norms conversion reads from standard input, if any, and ENTER
+// at the result screen (keys left over make part of the line it waits for).
+std::string wholeRunInput(int keys = answerKeys, std::string_view normsLines = "") {
+  return crlfLines({"Novák", "Jana", "2", "19", "2", "1.1.2000", ""}) + std::string(keys, '1') +
+         std::string(normsLines) + "\r\n";
+}
+
+// `count` items whose first line is "Otázka".
+std::string itemFile(int count) {
+  std::string items;
+  for (int i = 0; i < count; ++i) {
+    items += crlfLines({"Otázka", "", "", "", "", "", "", "", "", "", "", "", "1", "1"});
+  }
+  return items;
+}
+
+int itemScreensShown(const std::string& output) {
+  const std::string itemStart = toKamenicky(".Otázka") + std::string(crlf);
+  int count = 0;
+  for (std::size_t at = output.find(itemStart); at != std::string::npos;
+       at = output.find(itemStart, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(WholeRun, DISABLED_TheItemCountLineDecidesHowManyItemsAreShown) {
+  struct Case {
+    const char* line;
+    int items;
+  } const cases[] = {
+      {"40", 40}, {"40 ", 0}, {"$28", 40}, {"-5", 0}, {"000000000000000040", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Workspace workspace;
+    workspace.write("kvz.cfg", crlfLines({c.line, "0", "items.txt", "instr.txt", "norms.txt",
+                                          "a sixth line is never read"}));
+    workspace.write("items.txt", itemFile(answerKeys));
+    workspace.write("instr.txt", "");
+    workspace.write("norms.txt", "");
+    ProgramRun run(workspace, withoutTerminal(wholeRunInput()));
+    EXPECT_EQ(run.wait(), exitedWith(0));
+    EXPECT_EQ(itemScreensShown(run.output()), c.items);
+    if (c.items > 0) {
+      EXPECT_NE(run.output().find(toKamenicky("40.Otázka")), std::string::npos);
+    }
+  }
+}
+
+TEST(WholeRun, DISABLED_AFourLineConfigurationTakesTheNormsFromStandardInput) {
+  Workspace workspace;
+  workspace.write("kvz.cfg", crlfLines({"0", "0", "items.txt", "instr.txt"}));
+  workspace.write("items.txt", "");
+  workspace.write("instr.txt", "");
+  std::string sevens;
+  for (int scale = 1; scale <= 16; ++scale) sevens += "   7";
+  // With no item every raw score is 0: row 0 of the first block gives every scale 7.
+  ProgramRun run(workspace, withoutTerminal(wholeRunInput(0, sevens + "\r\n")));
+  EXPECT_EQ(run.wait(), exitedWith(0));
+  EXPECT_NE(run.output().find("       " + sevens + std::string(crlf)), std::string::npos)
+      << printable(run.output());
+}
+
+TEST(WholeRun, DISABLED_FileNamesAreTheFirst15CharactersOfTheirLinesBlanksIncluded) {
+  Workspace workspace;
+  workspace.write("kvz.cfg", crlfLines({"1", "0", "items 123456789ABC", "instr.txt      ", "n"}));
+  workspace.write("items 123456789", itemFile(1));
+  workspace.write("instr.txt      ", "");
+  workspace.write("n", "");
+  ProgramRun run(workspace, withoutTerminal(wholeRunInput()));
+  EXPECT_EQ(run.wait(), exitedWith(0));
+  EXPECT_EQ(itemScreensShown(run.output()), 1);
+}
+
+TEST(WholeRun, DISABLED_ACompleteRunEndsWithStatus0AndTheResultScreenLast) {
+  Workspace workspace;
+  workspace.write("kvz.cfg", crlfLines({"0", "0", "items.txt", "instr.txt", "norms.txt"}));
+  workspace.write("items.txt", "");
+  workspace.write("instr.txt", "");
+  workspace.write("norms.txt", "");
+  ProgramRun run(workspace, withoutTerminal(wholeRunInput()));
+  EXPECT_EQ(run.wait(), exitedWith(0));
+  const std::string lastLines =
+      toKamenicky(u8" ▀▄  Test skončen, děkuji za spolupráci. Stiskněte ENTER  ") +
+      std::string(crlf) + std::string(70, ' ') + "\xD4\xB9 \xF4" + std::string(5, ' ') +
+      std::string(crlf) + std::string(71, ' ') + "\xCC\xCB\xB9" + std::string(5, ' ') +
+      std::string(crlf);
+  EXPECT_TRUE(run.output().ends_with(lastLines)) << printable(run.output());
+}
+
 }  // namespace
 }  // namespace kvztest
