@@ -18,13 +18,6 @@ const std::string validConfiguration =
 
 const std::regex failureMessage2("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
 
-// The terminal passes on exactly what the program writes (no LF to CR LF of its own).
-RunOptions inPlainTerminal() {
-  RunOptions options = inTerminal();
-  options.terminalSetup = [](termios& modes) { modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR); };
-  return options;
-}
-
 TEST(Startup, BannerComesFirstOnARedirectedStdoutAndNoScreenCodeFollowsIt) {
   Workspace workspace;
   workspace.write("kvz.cfg", validConfiguration);

@@ -88,6 +88,12 @@ RunOptions inTerminal() {
   return RunOptions{};
 }
 
+RunOptions inPlainTerminal() {
+  RunOptions options;
+  options.terminalSetup = [](termios& modes) { modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR); };
+  return options;
+}
+
 RunOptions withRedirectedOutput(Output output) {
   RunOptions options;
   options.mode = Mode::terminalWithRedirectedOutput;

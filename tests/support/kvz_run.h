@@ -4,7 +4,7 @@
 //   Workspace workspace;
 //   workspace.write("kvz.cfg", crlfLines({"40", "0", "items", "instr", "norms"}));
 //   ProgramRun run(workspace, inTerminal());        // on a pseudo-terminal
-//   ASSERT_TRUE(run.waitFor("Příjmení"));           // a terminal shows UTF-8
+//   ASSERT_TRUE(run.waitFor("Příjmeni ?"));         // a terminal shows UTF-8
 //   run.type("Novák\r");
 //   EXPECT_EQ(run.wait(), exitedWith(0));
 //
@@ -69,6 +69,8 @@ struct RunOptions {
 
 // The three ways to start the program; adjust further fields of the result where needed.
 RunOptions inTerminal();
+// On a terminal that passes on exactly the bytes written (without the usual LF to CR LF).
+RunOptions inPlainTerminal();
 RunOptions withRedirectedOutput(Output output = Output::captured);
 RunOptions withoutTerminal(std::string input, Input kind = Input::pipe);
 
