@@ -89,8 +89,9 @@ std::string itemScreen(int number, const Item& item) {
 }
 
 void prepare(const Workspace& workspace, std::string_view itemCount, std::string_view items,
-             std::string_view instructions = instructionFile) {
-  workspace.write("kvz.cfg", crlfLines({itemCount, "0", "items.txt", "instr.txt", "norms.txt"}));
+             std::string_view instructions = instructionFile, std::string_view pauseCount = "0") {
+  workspace.write("kvz.cfg",
+                  crlfLines({itemCount, pauseCount, "items.txt", "instr.txt", "norms.txt"}));
   workspace.write("items.txt", items);
   workspace.write("instr.txt", instructions);
   workspace.write("norms.txt", "");
@@ -206,7 +207,7 @@ TEST(AnswerKeys, AKeyWithoutACharacterIsJudgedAgainByItsCode) {
   EXPECT_FALSE(phase.substr(expected.size()).starts_with(retry)) << printable(phase);
 }
 
-TEST(AnswerKeys, F2OnATerminalIsRefusedTwice) {
+TEST(AnswerKeys, OnATerminalF2IsRefusedTwiceAndCtrlCOnce) {
   const std::vector<Item> items = numberedItems(2);
   Workspace workspace;
   prepare(workspace, "2", itemFileOf(items));
@@ -218,6 +219,8 @@ TEST(AnswerKeys, F2OnATerminalIsRefusedTwice) {
   ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
   run.type("\x1bOQ");  // F2: 0, then its scan code 60 ("<")
   ASSERT_TRUE(run.waitFor(retry + bell + retry + bell));
+  run.type("\x03");  // Ctrl-C while a key is awaited is the character 3
+  ASSERT_TRUE(run.waitFor(retry + bell));
   run.type("1");
   // The item is answered: the screen is cleared and the next item shown at once.
   ASSERT_TRUE(run.waitFor(std::string(clearScreenCodes) + toUtf8(itemScreen(2, items[1]))));
@@ -225,9 +228,9 @@ TEST(AnswerKeys, F2OnATerminalIsRefusedTwice) {
   const std::string item1 = toUtf8(itemScreen(1, items[0]));
   const std::size_t at = screen.find(item1);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(
-      screen.substr(at + item1.size()),
-      retry + bell + retry + bell + std::string(clearScreenCodes) + toUtf8(itemScreen(2, items[1])))
+  EXPECT_EQ(screen.substr(at + item1.size()), retry + bell + retry + bell + retry + bell +
+                                                  std::string(clearScreenCodes) +
+                                                  toUtf8(itemScreen(2, items[1])))
       << printable(screen);
   run.type("1");
 }
@@ -247,6 +250,19 @@ TEST(AnswerKeys, KeysTypedAheadAnswerTheNextItemAtOnce) {
                           std::string(clearScreenCodes) + toUtf8(itemScreen(3, items[2]))));
   run.type("3");
   EXPECT_EQ(run.wait(), exitedWith(0));
+}
+
+TEST(AnswerKeys, ThePauseEndsForEveryCountAndKeepsTheKeys) {
+  // The pause counts up to the configured count; 32767 is the largest a 16-bit count can be.
+  const std::vector<Item> items = numberedItems(2);
+  const std::string expected = itemScreen(1, items[0]) + retry + bell + itemScreen(2, items[1]);
+  for (const char* pause : {"32767", "-1", "1000"}) {
+    SCOPED_TRACE(pause);
+    Workspace workspace;
+    prepare(workspace, "2", itemFileOf(items), instructionFile, pause);
+    const std::string phase = itemPhaseOf(workspace, "412");
+    EXPECT_TRUE(phase.starts_with(expected)) << printable(phase);
+  }
 }
 
 TEST(ItemTurns, TheBellSoundsAfterItem25AndNotAfter24Or26) {
