@@ -4,12 +4,10 @@
 // no controlling terminal, as in a scripted run; the child hands its record back through a
 // pipe.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,7 +16,9 @@
 
 #include "control/registration.h"
 #include "control/test_record.h"
+#include "platform/child_process.h"
 #include "platform/console.h"
+#include "support/workspace.h"
 
 namespace {
 
@@ -27,52 +27,30 @@ namespace fs = std::filesystem;
 static_assert(std::is_trivially_copyable_v<TestRecord>);
 
 struct Registered {
-  int exitStatus = -1;
-  TestRecord record;
+  ChildOutcome outcome;  // how the child ended and what it wrote to the console
+  TestRecord record;     // the record it left
 };
 
 // Runs the registration in `folder` on the typed `input`.
 Registered registerInChild(const fs::path& folder, const std::string& input) {
-  const fs::path inputFile = folder / "typed-input";
-  std::ofstream(inputFile, std::ios::binary) << input;
-  int channel[2];
-  if (pipe(channel) != 0) ADD_FAILURE() << "pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    setsid();  // no controlling terminal: clearing the screen goes nowhere
-    const int in = open(inputFile.c_str(), O_RDONLY);
-    const int out = open((folder / "console-output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(120);
-    dup2(in, 0);
-    dup2(out, 1);
+  std::ofstream(folder / "typed-input", std::ios::binary) << input;
+  const fs::path recordFile = folder / "record";
+  Registered result;
+  result.outcome = runInChild([&] {
+    ::setsid();  // no controlling terminal: clearing the screen goes nowhere
+    const int typed = ::open((folder / "typed-input").c_str(), O_RDONLY);
+    if (typed < 0 || ::dup2(typed, STDIN_FILENO) < 0 || ::chdir(folder.c_str()) != 0) _exit(120);
     startConsole();
     bindConsole();
     static TestRecord record;
     setStartupValues(record);
     registerRespondent(record);
-    const char* bytes = reinterpret_cast<const char*>(&record);
-    for (std::size_t done = 0; done < sizeof record;) {
-      const ssize_t n = write(channel[1], bytes + done, sizeof record - done);
-      if (n <= 0) _exit(121);
-      done += static_cast<std::size_t>(n);
-    }
+    std::ofstream(recordFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(&record), sizeof record);
     _exit(0);
-  }
-  close(channel[1]);
-  std::vector<char> bytes;
-  char chunk[4096];
-  for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  close(channel[0]);
-  Registered result;
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (bytes.size() == sizeof result.record) {
-    std::memcpy(static_cast<void*>(&result.record), bytes.data(), sizeof result.record);
-  }
+  });
+  std::ifstream saved(recordFile, std::ios::binary);
+  saved.read(reinterpret_cast<char*>(&result.record), sizeof result.record);
   return result;
 }
 
@@ -90,22 +68,15 @@ void PrintTo(const RecordCase& c, std::ostream* os) {
   *os << c.title;
 }
 
-class RegistrationRecordTest : public testing::TestWithParam<RecordCase> {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kvz-registration-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder); }
-  fs::path folder;
-};
+class RegistrationRecordTest : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(RegistrationRecordTest, LeavesTheRespondentFields) {
   const RecordCase& c = GetParam();
-  for (const std::string& name : c.existingFiles) std::ofstream(folder / name) << "taken";
-  const Registered run = registerInChild(folder, c.input);
-  ASSERT_EQ(run.exitStatus, 0);
+  const kvztest::Workspace workspace;
+  for (const std::string& name : c.existingFiles) workspace.write(name, "taken");
+  const Registered run = registerInChild(workspace.path(), c.input);
+  ASSERT_TRUE(run.outcome.exited);
+  ASSERT_EQ(run.outcome.status, 0);
   const TestRecord& r = run.record;
   EXPECT_EQ(r.fileCode.view(), c.fileCode);
   EXPECT_EQ(r.resultFileName.view(), c.resultFileName);
@@ -124,115 +95,43 @@ TEST_P(RegistrationRecordTest, LeavesTheRespondentFields) {
 const std::string a29(29, 'a');
 const std::string b30(30, 'b');
 
-INSTANTIATE_TEST_SUITE_P(Cases, RegistrationRecordTest,
-                         testing::Values(RecordCase{"ShortNames",
-                                                    {},
-                                                    "Ab\nXy\n1\n30\n2\n1. 2. 2024\n",
-                                                    "AbXy",
-                                                    "AbXy.s%1",
-                                                    "1",
-                                                    1,
-                                                    30,
-                                                    2,
-                                                    "Ab Xy",
-                                                    "30",
-                                                    "1. 2. 2024"},
-                                         RecordCase{"TwentyNineCharacterSurname",
-                                                    {},
-                                                    a29 + "\nJan\n2\n40\n1\n\n",
-                                                    "aaaJan",
-                                                    "aaaJan.s%2",
-                                                    "2",
-                                                    2,
-                                                    40,
-                                                    1,
-                                                    a29 + " ",
-                                                    "40",
-                                                    ""},
-                                         RecordCase{"ThirtyCharacterSurname",
-                                                    {},
-                                                    b30 + "\nJan\n2\n40\n1\nx\n",
-                                                    "bbbJan",
-                                                    "bbbJan.s%2",
-                                                    "2",
-                                                    2,
-                                                    40,
-                                                    1,
-                                                    b30,
-                                                    "40",
-                                                    "x"},
-                                         RecordCase{"FirstNameCutToThirty",
-                                                    {},
-                                                    "Novak\n" + a29 + "\n1\n40\n1\nx\n",
-                                                    "Novaaa",
-                                                    "Novaaa.s%1",
-                                                    "1",
-                                                    1,
-                                                    40,
-                                                    1,
-                                                    "Novak " + a29.substr(0, 24),
-                                                    "40",
-                                                    "x"},
-                                         RecordCase{"TypedFormsKept",
-                                                    {},
-                                                    " Abcd\nefgh\n01\n -5\n-7\n  dnes  \n",
-                                                    " Abefg",
-                                                    " Abefg.s%01",
-                                                    "01",
-                                                    1,
-                                                    -5,
-                                                    -7,
-                                                    " Abcd efgh",
-                                                    " -5",
-                                                    "  dnes  "},
-                                         RecordCase{"NumbersWrapToSixteenBits",
-                                                    {},
-                                                    "Ab\nXy\n+2\n70000\n$1F\nx\n",
-                                                    "AbXy",
-                                                    "AbXy.s%+2",
-                                                    "+2",
-                                                    2,
-                                                    4464,
-                                                    31,
-                                                    "Ab Xy",
-                                                    "70000",
-                                                    "x"},
-                                         RecordCase{
-                                             "RefusedRepliesLeaveNoTrace",
-                                             {},
-                                             "Ab\nXy\n1 \n0\n3\n\n 2\n\n  \nx\n50\n\nano\n2\nx\n",
-                                             "AbXy",
-                                             "AbXy.s% 2",
-                                             " 2",
-                                             2,
-                                             50,
-                                             2,
-                                             "Ab Xy",
-                                             "50",
-                                             "x"},
-                                         RecordCase{"DisambiguatedCode",
-                                                    {"AbcFgh.s%1", "AbcFgh1.s%1"},
-                                                    "Abcde\nFghij\n1\n\n1\n1\n30\n2\nx\n",
-                                                    "AbcFgh11",
-                                                    "AbcFgh11.s%1",
-                                                    "1",
-                                                    1,
-                                                    30,
-                                                    2,
-                                                    "Abcde Fghij",
-                                                    "30",
-                                                    "x"},
-                                         RecordCase{"SlashKeptInsideReplacedInName",
-                                                    {},
-                                                    "a/b\nc/d\n1\n30\n2\nx\n",
-                                                    "a/bc/d",
-                                                    "a_bc_d.s%1",
-                                                    "1",
-                                                    1,
-                                                    30,
-                                                    2,
-                                                    "a/b c/d",
-                                                    "30",
-                                                    "x"}));
+constexpr auto byTitle = [](const auto& info) { return std::string(info.param.title); };
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, RegistrationRecordTest, testing::Values(
+    //         title, files there before, typed lines,
+    //         fileCode, resultFileName, genderText, gender, age, biologist,
+    //         slot 206, slot 208, slot 209
+    RecordCase{"ShortNames", {}, "Ab\nXy\n1\n30\n2\n1. 2. 2024\n",
+               "AbXy", "AbXy.s%1", "1", 1, 30, 2,
+               "Ab Xy", "30", "1. 2. 2024"},
+    RecordCase{"TwentyNineCharacterSurname", {}, a29 + "\nJan\n2\n40\n1\n\n",
+               "aaaJan", "aaaJan.s%2", "2", 2, 40, 1,
+               a29 + " ", "40", ""},
+    RecordCase{"ThirtyCharacterSurname", {}, b30 + "\nJan\n2\n40\n1\nx\n",
+               "bbbJan", "bbbJan.s%2", "2", 2, 40, 1,
+               b30, "40", "x"},
+    RecordCase{"FirstNameCutToThirty", {}, "Novak\n" + a29 + "\n1\n40\n1\nx\n",
+               "Novaaa", "Novaaa.s%1", "1", 1, 40, 1,
+               "Novak " + a29.substr(0, 24), "40", "x"},
+    RecordCase{"TypedFormsKept", {}, " Abcd\nefgh\n01\n -5\n-7\n  dnes  \n",
+               " Abefg", " Abefg.s%01", "01", 1, -5, -7,
+               " Abcd efgh", " -5", "  dnes  "},
+    RecordCase{"NumbersWrapToSixteenBits", {}, "Ab\nXy\n+2\n70000\n$1F\nx\n",
+               "AbXy", "AbXy.s%+2", "+2", 2, 4464, 31,
+               "Ab Xy", "70000", "x"},
+    RecordCase{"RefusedRepliesLeaveNoTrace", {},
+               "Ab\nXy\n1 \n0\n3\n\n 2\n\n  \nx\n50\n\nano\n2\nx\n",
+               "AbXy", "AbXy.s% 2", " 2", 2, 50, 2,
+               "Ab Xy", "50", "x"},
+    RecordCase{"DisambiguatedCode", {"AbcFgh.s%1", "AbcFgh1.s%1"},
+               "Abcde\nFghij\n1\n\n1\n1\n30\n2\nx\n",
+               "AbcFgh11", "AbcFgh11.s%1", "1", 1, 30, 2,
+               "Abcde Fghij", "30", "x"},
+    RecordCase{"SlashKeptInsideReplacedInName", {}, "a/b\nc/d\n1\n30\n2\nx\n",
+               "a/bc/d", "a_bc_d.s%1", "1", 1, 30, 2,
+               "a/b c/d", "30", "x"}),
+    byTitle);
+// clang-format on
 
 }  // namespace

@@ -21,8 +21,8 @@ class ResultFileNameTest : public testing::TestWithParam<NameCase> {};
 TEST_P(ResultFileNameTest, FollowsTheNamingRule) {
   const NameCase& c = GetParam();
   TestRecord record;
-  record.fileCode = c.fileCode;
-  record.genderText = c.genderText;
+  record.fileCode = std::string_view(c.fileCode);
+  record.genderText = std::string_view(c.genderText);
   EXPECT_EQ(resultFileNameFor(record, c.extension).view(), c.expected);
 }
 
