@@ -4,6 +4,8 @@
 // no controlling terminal, as in a scripted run; the child hands its record back through a
 // pipe.
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,8 +17,10 @@
 #include <vector>
 
 #include "control/registration.h"
+#include "control/result_file_name.h"
 #include "control/test_record.h"
 #include "platform/child_process.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "support/workspace.h"
 
@@ -31,15 +35,34 @@ struct Registered {
   TestRecord record;     // the record it left
 };
 
-// Runs the registration in `folder` on the typed `input`.
-Registered registerInChild(const fs::path& folder, const std::string& input) {
-  std::ofstream(folder / "typed-input", std::ios::binary) << input;
+// Runs the registration in `folder` on the typed `input`: read from a file, or typed at a
+// terminal that is the controlling terminal and the standard input (the console output goes
+// to a pipe either way).
+Registered registerInChild(const fs::path& folder, const std::string& input,
+                           bool atTerminal = false) {
+  int master = -1;
+  int terminal = -1;
+  if (atTerminal) {
+    if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) ADD_FAILURE() << "openpty";
+    // The terminal holds the typed lines until they are read.
+    if (::write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+      ADD_FAILURE() << "typing";
+    }
+  } else {
+    std::ofstream(folder / "typed-input", std::ios::binary) << input;
+  }
   const fs::path recordFile = folder / "record";
   Registered result;
   result.outcome = runInChild([&] {
-    ::setsid();  // no controlling terminal: clearing the screen goes nowhere
-    const int typed = ::open((folder / "typed-input").c_str(), O_RDONLY);
-    if (typed < 0 || ::dup2(typed, STDIN_FILENO) < 0 || ::chdir(folder.c_str()) != 0) _exit(120);
+    ::setsid();  // a new session: without a terminal, clearing the screen goes nowhere
+    if (atTerminal) {
+      ::close(master);
+      if (::ioctl(terminal, TIOCSCTTY, 0) != 0 || ::dup2(terminal, STDIN_FILENO) < 0) _exit(120);
+    } else {
+      const int typed = ::open((folder / "typed-input").c_str(), O_RDONLY);
+      if (typed < 0 || ::dup2(typed, STDIN_FILENO) < 0) _exit(120);
+    }
+    if (::chdir(folder.c_str()) != 0) _exit(120);
     startConsole();
     bindConsole();
     static TestRecord record;
@@ -49,6 +72,10 @@ Registered registerInChild(const fs::path& folder, const std::string& input) {
         .write(reinterpret_cast<const char*>(&record), sizeof record);
     _exit(0);
   });
+  if (atTerminal) {
+    ::close(master);
+    ::close(terminal);
+  }
   std::ifstream saved(recordFile, std::ios::binary);
   saved.read(reinterpret_cast<char*>(&result.record), sizeof result.record);
   return result;
@@ -133,5 +160,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistrationRecordTest, testing::Values(
                "a/b c/d", "30", "x"}),
     byTitle);
 // clang-format on
+
+// Typed UTF-8 becomes Kamenický: the names count characters, slot 206 holds Kamenický bytes
+// and the file on disk is named in UTF-8.
+TEST(RegistrationRecordAtTerminal, TypedCzechIsKeptInKamenicky) {
+  const kvztest::Workspace workspace;
+  const Registered run = registerInChild(workspace.path(), "Říha\rJan\r1\r30\r2\rúterý\r", true);
+  ASSERT_TRUE(run.outcome.exited);
+  ASSERT_EQ(run.outcome.status, 0);
+  const TestRecord& r = run.record;
+  EXPECT_EQ(r.answerMarks[fullNameSlot].view(), kamenicky(u8"Říha Jan").view());
+  EXPECT_EQ(r.answerMarks[dateSlot].view(), kamenicky(u8"úterý").view());
+  EXPECT_EQ(r.fileCode.view(), kamenicky(u8"ŘíhJan").view());
+  EXPECT_EQ(r.resultFileName.view(), kamenicky(u8"ŘíhJan.s%1").view());
+  EXPECT_EQ(diskName(r.resultFileName).view(), "ŘíhJan.s%1");
+  EXPECT_TRUE(workspace.exists("ŘíhJan.s%1"));
+}
 
 }  // namespace
