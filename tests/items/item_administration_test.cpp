@@ -18,7 +18,7 @@ namespace kvztest {
 namespace {
 
 // The registration dialogue comes before the instruction screen once it is part of the run.
-constexpr bool registrationAsked = false;
+constexpr bool registrationAsked = true;
 
 // The replies to the registration questions, as typed lines on standard input.
 std::string registrationLines() {
@@ -370,6 +370,7 @@ TEST(AnswerKeys, TheQuitKeyDuringAnItemEndsTheRunWith255AndBooksNothing) {
     if (std::find(inputs.begin(), inputs.end(), name) != inputs.end()) continue;
     EXPECT_EQ(workspace.read(name), placeholder) << name;
   }
+  EXPECT_EQ(workspace.files().size(), inputs.size() + (registrationAsked ? 1 : 0));
 }
 
 }  // namespace
