@@ -44,6 +44,31 @@ void registerOnTerminal(ProgramRun& run) {
   }
 }
 
+// The result files, where the booked answers become visible, are written at the end of a run.
+constexpr bool resultFilesWritten = false;
+
+// The comma-separated values of a one-line result file, without the empty last field.
+std::vector<std::string> resultFields(const Workspace& workspace, std::string_view name) {
+  std::string line = workspace.read(name);
+  std::vector<std::string> fields;
+  if (!line.ends_with(", \r\n")) {
+    ADD_FAILURE() << name << " does not end in a comma, a blank and CR LF: " << printable(line);
+    return fields;
+  }
+  line.resize(line.size() - 2);
+  for (std::size_t start = 0; start < line.size();) {
+    const std::size_t comma = line.find(", ", start);
+    fields.push_back(line.substr(start, comma - start));
+    start = comma + 2;
+  }
+  return fields;
+}
+
+std::vector<std::string> firstFields(const std::vector<std::string>& fields, std::size_t count) {
+  return {fields.begin(),
+          fields.begin() + static_cast<std::ptrdiff_t>(std::min(count, fields.size()))};
+}
+
 const std::string readyPrompt = toKamenicky(u8" ▀▄  jestli chcete začít, stiskněte ENTER   ");
 const std::string retry = toKamenicky(" Znovu! (1, 2, 3)   :") + std::string(crlf);
 const std::string bell = "\a\r\n";
@@ -279,10 +304,62 @@ TEST(ItemTurns, TheBellSoundsAfterItem25AndNotAfter24Or26) {
   EXPECT_FALSE(phase.substr(expected.size()).starts_with(bell)) << printable(phase);
 }
 
+TEST(ItemScoring, TheResultFilesShowTheBookedMarksAndScores) {
+  if (!resultFilesWritten) GTEST_SKIP() << "the result files are not written yet";
+  struct Booked {
+    const char* scale;
+    const char* key;
+    char answer;
+    const char* mark;
+  } const booked[] = {
+      {"2", "3", '3', "2"},   // scale 2 by the key: 1 point
+      {"2", "3", '2', "0"},   // scale 2, not the key: nothing, though the middle answer
+      {"5", "1", '2', "1"},   // the middle answer: 1 point
+      {"5", "2", '2', "2"},   // the middle answer keyed: 3 points
+      {" 7", "1", '3', "0"},  // neither: no mark written, the slot keeps its "0"
+      {"7 ", "1", '1', "2"},  // a trailing blank: slot 0
+      {"29", "1", '1', "2"},  // beyond the scale slots: slot 0
+      {"18", "1", '1', "2"},  // T1: 2 points, counted into X as well
+      {"21", "1", '1', "2"},  // T4: 2 points, not counted into X
+      {"17", "3", '3', "2"},  // X itself: 2 points, the T total comes on top
+      {"5", "", '2', "1"},    // an empty key line: only the middle answer scores
+  };
+  std::vector<Item> items;
+  std::string keys;
+  for (const Booked& b : booked) {
+    items.push_back(makeItem("Otázka", b.scale, b.key, static_cast<int>(items.size()) + 1));
+    keys += b.answer;
+  }
+  Workspace workspace;
+  prepare(workspace, std::to_string(items.size()), itemFileOf(items));
+  itemPhaseOf(workspace, keys);
+
+  const std::vector<std::string> answers = resultFields(workspace, "NovJan.s%1");
+  ASSERT_EQ(answers.size(), 210u + 6u);
+  for (std::size_t i = 0; i < std::size(booked); ++i) EXPECT_EQ(answers[i], booked[i].mark) << i;
+  for (std::size_t i = std::size(booked); i < 205; ++i) EXPECT_EQ(answers[i], "0") << i;
+
+  std::vector<std::string> scores(28, "0");
+  scores[2 - 1] = "1";
+  scores[5 - 1] = "5";
+  scores[17 - 1] = "4";
+  scores[18 - 1] = "2";
+  scores[21 - 1] = "2";
+  EXPECT_EQ(firstFields(resultFields(workspace, "NovJan.v%1"), 28), scores);
+  // Every answer came at once: each scale time is a few seconds at most.
+  for (const std::string& seconds : firstFields(resultFields(workspace, "NovJan.c%1"), 28)) {
+    EXPECT_TRUE(seconds == "0" || seconds == "1" || seconds == "2") << seconds;
+  }
+}
+
 TEST(ItemFile, RecordsAreFoundByCountingLinesAndMissingOnesAreEmpty) {
   // One extra line in record 1 shifts everything after it by one line; the file ends inside
-  // item 3.
-  const std::vector<Item> records = numberedItems(2);
+  // item 3. Record 2 is meant for scale 4, key 2; shifted, its display line 12 ("3") becomes
+  // the scale line and its scale line ("4") the key.
+  std::vector<Item> records = numberedItems(2);
+  records[1][11] = "3";
+  records[1][12] = "4";
+  records[1][13] = "2";
   std::vector<std::string> lines;
   for (const Item& record : records) lines.insert(lines.end(), record.begin(), record.end());
   lines.insert(lines.begin() + 1, "navic");
@@ -302,8 +379,18 @@ TEST(ItemFile, RecordsAreFoundByCountingLinesAndMissingOnesAreEmpty) {
   }
   // Item 2 shows the key line of record 1 as its first line.
   ASSERT_TRUE(expected.find("2.1\r\n") != std::string::npos);
-  const std::string phase = itemPhaseOf(workspace, "123");
+  const std::string phase = itemPhaseOf(workspace, "122");
   EXPECT_TRUE(phase.starts_with(expected)) << printable(phase);
+  if (!resultFilesWritten) return;
+  // Item 1: scale line not a number, key 5: answer 1 scores nothing. Item 2: scale 3, key 4:
+  // answer 2 is the middle answer. Item 3: empty scale and key lines: slot 0.
+  const std::vector<std::string> marks = resultFields(workspace, "NovJan.s%1");
+  ASSERT_GE(marks.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(marks.begin(), marks.begin() + 3),
+            (std::vector<std::string>{"0", "1", "1"}));
+  std::vector<std::string> scores(28, "0");
+  scores[3 - 1] = "1";
+  EXPECT_EQ(firstFields(resultFields(workspace, "NovJan.v%1"), 28), scores);
 }
 
 TEST(ItemFile, IsOpenedEvenWhenNoItemIsShown) {
