@@ -5,4 +5,6 @@ namespace {
 TestRecord record;  // all state of this run
 }
 
-int main() { runTest(record); }
+int main() {
+  runTest(record);
+}

@@ -15,4 +15,6 @@ Text30 resultFileNameFor(const TestRecord& record, std::string_view extension) {
   return safe;
 }
 
-Text255 diskName(std::string_view resultFileName) { return kamenickyToUtf8(resultFileName); }
+Text255 diskName(std::string_view resultFileName) {
+  return kamenickyToUtf8(resultFileName);
+}

@@ -22,7 +22,7 @@ inline constexpr int fileCodeSlot = 210;
 
 // The five lines of kvz.cfg.
 struct TestConfig {
-  std::int16_t itemCount = 0;  // number of items administered
+  std::int16_t itemCount = 0;   // number of items administered
   std::int16_t pauseCount = 0;  // iterations of the busy pause after each key
   Text15 itemFileName;          // the item file
   Text15 instructionFileName;   // the instruction file
@@ -50,20 +50,20 @@ struct TestRecord {
   Text30 resultFileName;       // name of the result file being written (Kamenický)
 
   // Item state
-  std::int16_t currentItem = 0;  // 1-based number of the item being administered
-  std::int16_t bellCounter = 0;  // counts items between two bells, 1 to 25
-  ItemRecord itemLines;          // the current item; the instruction screen passes lines via 1
-  std::int16_t answer = 0;       // the valid answer key of the current item, 1 to 3
-  std::int16_t itemScale = 0;    // scale number of the current item, from line 13
-  std::int16_t itemKey = 0;      // keyed answer of the current item, from line 14
+  std::int16_t currentItem = 0;      // 1-based number of the item being administered
+  std::int16_t bellCounter = 0;      // counts items between two bells, 1 to 25
+  ItemRecord itemLines;              // the current item; the instruction screen passes lines via 1
+  std::int16_t answer = 0;           // the valid answer key of the current item, 1 to 3
+  std::int16_t itemScale = 0;        // scale number of the current item, from line 13
+  std::int16_t itemKey = 0;          // keyed answer of the current item, from line 14
   std::int16_t startSeconds = 0;     // clock reading when the item's answer is first awaited
   std::int16_t keySeconds = 0;       // clock reading right after each key
   std::int32_t startDaySeconds = 0;  // seconds since midnight at the same moment as startSeconds
   std::int32_t keyDaySeconds = 0;    // seconds since midnight at the same moment as keySeconds
 
   // Per-item and per-scale tallies
-  std::array<Text30, maxItems + 1> answerMarks;        // slots 1-210: marks; 206-210 respondent
-  std::array<std::int32_t, maxItems + 1> itemSeconds{};  // answer time of each item; slot 0 unused
+  std::array<Text30, maxItems + 1> answerMarks;           // slots 1-210: marks; 206-210 respondent
+  std::array<std::int32_t, maxItems + 1> itemSeconds{};   // answer time of each item; slot 0 unused
   std::array<std::int32_t, maxScale + 1> scaleSeconds{};  // summed answer time per scale
   std::array<std::int16_t, maxScale + 1> scaleScores{};   // raw points, then norm scores for 1-16
 

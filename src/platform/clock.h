@@ -14,4 +14,6 @@ constexpr std::int16_t clockSecondsOf(std::int32_t daySeconds) {
 }
 
 // The time of day as a 16-bit clock reading.
-inline std::int16_t ClockSeconds() { return clockSecondsOf(daySecondsNow()); }
+inline std::int16_t ClockSeconds() {
+  return clockSecondsOf(daySecondsNow());
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <source_location>
+#include <string_view>
 
 // Failure codes of the run-time failure message.
 namespace FailureCode {
@@ -29,4 +30,4 @@ inline constexpr int breakExitStatus = 255;
 int failureCodeFor(int errorNumber, bool openingForReading);
 
 // Ends the run before the banner with a one-line message on the standard error stream.
-[[noreturn]] void failStartup(const char* message, int exitStatus);
+[[noreturn]] void failStartup(std::string_view message, int exitStatus);

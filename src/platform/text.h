@@ -17,6 +17,7 @@ struct FixedText {
 
   constexpr FixedText() = default;
   constexpr FixedText(std::string_view text) { assign(text); }  // NOLINT: texts convert freely
+  constexpr FixedText(const char* text) : FixedText(std::string_view(text)) {}  // NOLINT
   template <int Other>
   constexpr FixedText(const FixedText<Other>& text) {  // NOLINT: a longer text is cut
     assign(text.view());

@@ -18,16 +18,16 @@ inline constexpr int fileBufferSize = 128;
 
 struct TextFile {
   enum class State { closed, reading, writing };
-  State state = State::closed;                 // closed, open for reading or open for writing
-  int descriptor = -1;                         // the open file; 0 for the standard input stream
-  bool standardInput = false;                  // opened with the empty name: closeFile leaves it
-  bool endOfText = false;                      // physical end or Ctrl-Z reached
-  bool atomic = false;                         // written to `temporaryName`, renamed at close
-  int bufferStart = 0;                         // next unread byte (reading)
-  int bufferLength = 0;                        // bytes held in the buffer
-  std::array<char, fileBufferSize> buffer{};   // the file's own buffer
-  Text255 name;                                // the name it was opened under
-  Text255 temporaryName;                       // where an atomic write goes until closeFile
+  State state = State::closed;                // closed, open for reading or open for writing
+  int descriptor = -1;                        // the open file; 0 for the standard input stream
+  bool standardInput = false;                 // opened with the empty name: closeFile leaves it
+  bool endOfText = false;                     // physical end or Ctrl-Z reached
+  bool atomic = false;                        // written to `temporaryName`, renamed at close
+  int bufferStart = 0;                        // next unread byte (reading)
+  int bufferLength = 0;                       // bytes held in the buffer
+  std::array<char, fileBufferSize> buffer{};  // the file's own buffer
+  Text255 name;                               // the name it was opened under
+  Text255 temporaryName;                      // where an atomic write goes until closeFile
 };
 
 using Where = std::source_location;
