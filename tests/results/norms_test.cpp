@@ -131,7 +131,8 @@ TEST_F(NormsConversion, RawScoreOutsideTheTableConvertsToZero) {
 }
 
 TEST_F(NormsConversion, OnlyRightAlignedNumbersFillingTheirFieldCount) {
-  writeFile("normy.txt", std::string("  1212   12     +5  -2") + "\r\n");
+  writeFile("normy.txt",
+            joinLines({std::string("  12") + "12  " + " 12 " + "    " + "  +5" + "  -2"}));
   TestRecord record = respondent(woman, 19);
   convertToNorms(record);
   const std::int16_t expected[] = {12, 0, 0, 0, 5, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

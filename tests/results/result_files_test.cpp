@@ -123,9 +123,9 @@ TEST_F(ResultFiles, MarksOfItems206To208StandInTheRespondentSlots) {
 
 TEST_F(ResultFiles, TextsAsStoredAndNegativeNumbersWithTheirSign) {
   TestRecord record = finishedRun(0);
-  record.fileCode = kamenicky(u8"ŘíhJan");
+  record.fileCode = kamenicky(u8"ŘíhJan").view();
   record.genderText = " 2";
-  record.answerMarks[fullNameSlot] = kamenicky(u8"Říha, Jan");
+  record.answerMarks[fullNameSlot] = kamenicky(u8"Říha, Jan").view();
   record.answerMarks[genderSlot] = " 2";
   record.answerMarks[ageSlot] = "-3";
   record.biologist = -1;

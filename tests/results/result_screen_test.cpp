@@ -38,7 +38,7 @@ std::string expectedScreen() {
          " sec.     0   5   3  -7   4   2   5   3   4   6   3   2" + lineEnd +  //
          barLine + lineEnd +                                                    //
          lineEnd +
-         " \xDF\xDC  Test sko\x87"
+         " \xDF\xDC  Test skon\x87"
          "en, d\x88"
          "kuji za spolupr\xA0"
          "ci. Stiskn\x88"

@@ -144,7 +144,9 @@ TEST_P(SummaryTable, GivesTheFiguresOfTheCase) {
 
   EXPECT_EQ(record.scaleScores[17], c.expectedX);
   for (int slot = 0; slot <= maxScale; ++slot) {
-    if (slot != 17) EXPECT_EQ(record.scaleScores[slot], scoresBefore[slot]) << "score " << slot;
+    if (slot != 17) {
+      EXPECT_EQ(record.scaleScores[slot], scoresBefore[slot]) << "score " << slot;
+    }
   }
   EXPECT_EQ(record.averageSeconds, c.expectedAverage);
   EXPECT_EQ(record.totalSeconds, c.expectedTotal);
