@@ -11,39 +11,15 @@
 
 namespace {
 
+using results_test::entry;
+using results_test::joinLines;
+using results_test::normsLines;
 using results_test::runInChild;
 using results_test::ScratchDirectory;
 using results_test::writeFile;
 
 constexpr int man = 1;
 constexpr int woman = 2;
-
-// A norm score that tells where it was read: block, row (raw score) and scale.
-std::int16_t entry(int block, int row, int scale) {
-  return static_cast<std::int16_t>(block * 432 + row * 16 + scale - 1);
-}
-
-std::string field(int value) {
-  std::string text = std::to_string(value);
-  return std::string(4 - text.size(), ' ') + text;
-}
-
-// The norms file lines 1 to `lineCount`, every entry telling its place.
-std::vector<std::string> normsLines(int lineCount = 270) {
-  std::vector<std::string> lines;
-  for (int line = 0; line < lineCount; ++line) {
-    std::string row;
-    for (int scale = 1; scale <= 16; ++scale) row += field(entry(line / 27, line % 27, scale));
-    lines.push_back(row);
-  }
-  return lines;
-}
-
-std::string joinLines(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
-  std::string text;
-  for (const auto& line : lines) text += line + lineEnd;
-  return text;
-}
 
 TestRecord respondent(int gender, int age, const char* normsFile = "normy.txt") {
   TestRecord record;

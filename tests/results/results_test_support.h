@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,35 @@ inline ChildResult runInChild(const std::function<void()>& body, const std::stri
   waitpid(child, &status, 0);
   const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return {exitStatus, output};
+}
+
+// Norms files whose every entry tells where it stands.
+// A norm score that tells where it was read: block, row (raw score) and scale.
+inline std::int16_t entry(int block, int row, int scale) {
+  return static_cast<std::int16_t>(block * 432 + row * 16 + scale - 1);
+}
+
+inline std::string field(int value) {
+  std::string text = std::to_string(value);
+  return std::string(4 - text.size(), ' ') + text;
+}
+
+// The norms file lines 1 to `lineCount`, every entry telling its place.
+inline std::vector<std::string> normsLines(int lineCount = 270) {
+  std::vector<std::string> lines;
+  for (int line = 0; line < lineCount; ++line) {
+    std::string row;
+    for (int scale = 1; scale <= 16; ++scale) row += field(entry(line / 27, line % 27, scale));
+    lines.push_back(row);
+  }
+  return lines;
+}
+
+inline std::string joinLines(const std::vector<std::string>& lines,
+                             const std::string& lineEnd = "\r\n") {
+  std::string text;
+  for (const auto& line : lines) text += line + lineEnd;
+  return text;
 }
 
 }  // namespace results_test

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,10 @@ const SummaryCase summaryCases[] = {
      {{1, 360}, {2, 650}}},
     {"no items", {}, {}, 0, 0, 0, 0, 0, 0, 0, 1, {}},
 };
+
+void PrintTo(const SummaryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SummaryTable : public testing::TestWithParam<SummaryCase> {};
 
