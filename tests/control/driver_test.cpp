@@ -152,7 +152,8 @@ std::string wholeRunInput(int keys = answerKeys, std::string_view normsLines = "
 std::string itemFile(int count) {
   std::string items;
   for (int i = 0; i < count; ++i) {
-    items += crlfLines({"Otázka", "", "", "", "", "", "", "", "", "", "", "", "1", "1"});
+    items +=
+        toKamenicky(crlfLines({"Otázka", "", "", "", "", "", "", "", "", "", "", "", "1", "1"}));
   }
   return items;
 }
@@ -167,7 +168,7 @@ int itemScreensShown(const std::string& output) {
   return count;
 }
 
-TEST(WholeRun, DISABLED_TheItemCountLineDecidesHowManyItemsAreShown) {
+TEST(WholeRun, TheItemCountLineDecidesHowManyItemsAreShown) {
   struct Case {
     const char* line;
     int items;
@@ -191,7 +192,7 @@ TEST(WholeRun, DISABLED_TheItemCountLineDecidesHowManyItemsAreShown) {
   }
 }
 
-TEST(WholeRun, DISABLED_AFourLineConfigurationTakesTheNormsFromStandardInput) {
+TEST(WholeRun, AFourLineConfigurationTakesTheNormsFromStandardInput) {
   Workspace workspace;
   workspace.write("kvz.cfg", crlfLines({"0", "0", "items.txt", "instr.txt"}));
   workspace.write("items.txt", "");
@@ -205,7 +206,7 @@ TEST(WholeRun, DISABLED_AFourLineConfigurationTakesTheNormsFromStandardInput) {
       << printable(run.output());
 }
 
-TEST(WholeRun, DISABLED_FileNamesAreTheFirst15CharactersOfTheirLinesBlanksIncluded) {
+TEST(WholeRun, FileNamesAreTheFirst15CharactersOfTheirLinesBlanksIncluded) {
   Workspace workspace;
   workspace.write("kvz.cfg", crlfLines({"1", "0", "items 123456789ABC", "instr.txt      ", "n"}));
   workspace.write("items 123456789", itemFile(1));
@@ -216,7 +217,7 @@ TEST(WholeRun, DISABLED_FileNamesAreTheFirst15CharactersOfTheirLinesBlanksInclud
   EXPECT_EQ(itemScreensShown(run.output()), 1);
 }
 
-TEST(WholeRun, DISABLED_ACompleteRunEndsWithStatus0AndTheResultScreenLast) {
+TEST(WholeRun, ACompleteRunEndsWithStatus0AndTheResultScreenLast) {
   Workspace workspace;
   workspace.write("kvz.cfg", crlfLines({"0", "0", "items.txt", "instr.txt", "norms.txt"}));
   workspace.write("items.txt", "");

@@ -32,8 +32,8 @@ bool inKeyMode(const termios& modes) {
 // A test of `itemCount` items: one item in the item file, empty instruction and norms files.
 void prepareTest(const Workspace& workspace, std::string_view itemCount) {
   workspace.write("kvz.cfg", crlfLines({itemCount, "0", "items.txt", "instr.txt", "norms.txt"}));
-  workspace.write("items.txt", crlfLines({"Otázka první", "", "", "", "", "", "", "", "", "", "",
-                                          "", "1", "1"}));
+  workspace.write("items.txt", toKamenicky(crlfLines({"Otázka první", "", "", "", "", "", "", "",
+                                                      "", "", "", "", "1", "1"})));
   workspace.write("instr.txt", "");
   workspace.write("norms.txt", "");
 }
@@ -68,8 +68,8 @@ TEST(Terminal, IsLeftAsFoundWhenTheRunFailsOrIsRefusedAtStartUp) {
   EXPECT_TRUE(sameTerminalModes(refused.modesBefore(), refused.terminalModes()));
 }
 
-// Needs registration, instruction screen and result screen: the whole run with no item.
-TEST(Terminal, DISABLED_IsLeftAsFoundAfterACompleteRun) {
+// The whole run with no item.
+TEST(Terminal, IsLeftAsFoundAfterACompleteRun) {
   Workspace workspace;
   prepareTest(workspace, "0");
   ProgramRun run(workspace, inUnusualTerminal());
@@ -80,8 +80,8 @@ TEST(Terminal, DISABLED_IsLeftAsFoundAfterACompleteRun) {
   EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
 }
 
-// Needs registration: the surname question waits for a typed line.
-TEST(Terminal, DISABLED_SignalsAndCtrlCWhileALineIsReadEndTheRunWith255) {
+// The surname question waits for a typed line.
+TEST(Terminal, SignalsAndCtrlCWhileALineIsReadEndTheRunWith255) {
   struct Case {
     const char* what;
     int signal;  // sent to the program, or 0 for Ctrl-C typed on the terminal
@@ -105,9 +105,8 @@ TEST(Terminal, DISABLED_SignalsAndCtrlCWhileALineIsReadEndTheRunWith255) {
   }
 }
 
-// Needs registration, the instruction screen and the item screen: the first item waits for
-// its key in key mode.
-TEST(Terminal, DISABLED_SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
+// The first item waits for its key in key mode.
+TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
   struct Case {
     const char* what;
     int signal;  // sent to the program, or 0 for the break key Ctrl-\ typed
