@@ -4,8 +4,6 @@
 // The runs are fed without pauses, so every answer time is 0 or, when a clock second begins
 // during the wait, 1. At most two such times occur in a run that takes less than two seconds,
 // and the two slowest-answer statistics take both out again: all scale times end at 0.
-//
-// Disabled until registration and the items have landed: the runs need both.
 #include <gtest/gtest.h>
 
 #include <termios.h>
@@ -152,7 +150,7 @@ std::vector<int> withNorms(const std::vector<int>& raw) {
   return concatenated(normsOfBlock7(raw), std::vector<int>(raw.begin() + 16, raw.end()));
 }
 
-TEST(CompleteRun, DISABLED_OneHundredEightySevenItemsLeaveFourFilesAndTheProfile) {
+TEST(CompleteRun, OneHundredEightySevenItemsLeaveFourFilesAndTheProfile) {
   Workspace workspace;
   writeQuestionnaire(workspace, 187);
   ProgramRun run(workspace, withoutTerminal(typedInput(187)));
@@ -171,7 +169,7 @@ TEST(CompleteRun, DISABLED_OneHundredEightySevenItemsLeaveFourFilesAndTheProfile
   EXPECT_TRUE(endsWith(run.output(), resultScreen(withNorms(raw187))));
 }
 
-TEST(CompleteRun, DISABLED_NoItemsGivesZeroMarksAndTheFirstRowOfTheBlock) {
+TEST(CompleteRun, NoItemsGivesZeroMarksAndTheFirstRowOfTheBlock) {
   Workspace workspace;
   writeQuestionnaire(workspace, 0);
   ProgramRun run(workspace, withoutTerminal(typedInput(0)));
@@ -187,7 +185,7 @@ TEST(CompleteRun, DISABLED_NoItemsGivesZeroMarksAndTheFirstRowOfTheBlock) {
   EXPECT_TRUE(endsWith(run.output(), resultScreen(withNorms(raw))));
 }
 
-TEST(CompleteRun, DISABLED_TwoHundredEightItemsPutTheirLastMarksWhereGenderAndAgeStand) {
+TEST(CompleteRun, TwoHundredEightItemsPutTheirLastMarksWhereGenderAndAgeStand) {
   Workspace workspace;
   writeQuestionnaire(workspace, 208);
   // The gender reply 01 is a man as well; the marks 1 and 2 of items 207 and 208 differ from it.
@@ -202,7 +200,7 @@ TEST(CompleteRun, DISABLED_TwoHundredEightItemsPutTheirLastMarksWhereGenderAndAg
   EXPECT_EQ(workspace.read("AbcFgh.c%01"), repeated("0, ", 28) + trailer);
 }
 
-TEST(CompleteRun, DISABLED_OnATerminalTheSameFilesAreWritten) {
+TEST(CompleteRun, OnATerminalTheSameFilesAreWritten) {
   Workspace workspace;
   writeQuestionnaire(workspace, 187);
   ProgramRun run(workspace, inTerminal());
@@ -231,7 +229,7 @@ TEST(CompleteRun, DISABLED_OnATerminalTheSameFilesAreWritten) {
   EXPECT_EQ(workspace.read("AbcFgh.c%1"), repeated("0, ", 28) + trailer);
 }
 
-TEST(ClosingSequenceFailure, DISABLED_ReadOnlyRawScoreFileEndsTheRunWithCode5) {
+TEST(ClosingSequenceFailure, ReadOnlyRawScoreFileEndsTheRunWithCode5) {
   Workspace workspace;
   writeQuestionnaire(workspace, 0);
   workspace.write("AbcFgh.v%1", "an earlier run\r\n");
@@ -250,7 +248,7 @@ TEST(ClosingSequenceFailure, DISABLED_ReadOnlyRawScoreFileEndsTheRunWithCode5) {
                                       "pokyny.txt", "polozky.txt"}));
 }
 
-TEST(ClosingSequenceFailure, DISABLED_MissingNormsFileLeavesOnlyTheBarLineAboveTheMessage) {
+TEST(ClosingSequenceFailure, MissingNormsFileLeavesOnlyTheBarLineAboveTheMessage) {
   Workspace workspace;
   writeQuestionnaire(workspace, 0, /*withNorms=*/false);
   ProgramRun run(workspace, withoutTerminal(typedInput(0)));

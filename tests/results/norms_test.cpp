@@ -93,17 +93,18 @@ TEST_F(NormsConversion, EachScaleLooksUpItsRawScoreRowInTheRespondentsBlock) {
 TEST_F(NormsConversion, RawScoreOutsideTheTableConvertsToZero) {
   writeFile("normy.txt", joinLines(normsLines()));
   TestRecord record = respondent(man, 30);
-  record.scaleScores[1] = -1;
-  record.scaleScores[2] = 27;
-  record.scaleScores[3] = 32767;
-  record.scaleScores[4] = -32768;
-  record.scaleScores[5] = 26;
+  // Next to each missing row lies a row of another scale, whose entries are not 0.
+  record.scaleScores[2] = -1;
+  record.scaleScores[3] = 27;
+  record.scaleScores[4] = 32767;
+  record.scaleScores[5] = -32768;
+  record.scaleScores[6] = 26;
   convertToNorms(record);
-  EXPECT_EQ(record.scaleScores[1], 0);
   EXPECT_EQ(record.scaleScores[2], 0);
   EXPECT_EQ(record.scaleScores[3], 0);
   EXPECT_EQ(record.scaleScores[4], 0);
-  EXPECT_EQ(record.scaleScores[5], entry(7, 26, 5));
+  EXPECT_EQ(record.scaleScores[5], 0);
+  EXPECT_EQ(record.scaleScores[6], entry(7, 26, 6));
 }
 
 TEST_F(NormsConversion, OnlyRightAlignedNumbersFillingTheirFieldCount) {
