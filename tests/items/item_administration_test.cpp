@@ -274,6 +274,8 @@ TEST(AnswerKeys, KeysTypedAheadAnswerTheNextItemAtOnce) {
   ASSERT_TRUE(run.waitFor(std::string(clearScreenCodes) + toUtf8(itemScreen(2, items[1])) +
                           std::string(clearScreenCodes) + toUtf8(itemScreen(3, items[2]))));
   run.type("3");
+  ASSERT_TRUE(run.waitFor("Stiskněte ENTER"));
+  run.type("\r");  // the result screen waits for ENTER
   EXPECT_EQ(run.wait(), exitedWith(0));
 }
 
