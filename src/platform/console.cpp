@@ -405,8 +405,8 @@ void discardLineInput() {
 }
 
 Text255 readReply(int maximum, Where where) {
-  discardLineInput();
   leaveKeyMode();
+  discardLineInput();
   Text255 reply;
   console.lineOpen = true;
   while (reply.size() < maximum) {

@@ -6,12 +6,10 @@
 // delivers its output before it returns.
 #pragma once
 
-#include <source_location>
 #include <string_view>
 
 #include "platform/text.h"
-
-using Where = std::source_location;
+#include "platform/where.h"
 
 // Prepares the console: notes which streams are terminals, guards closed standard streams
 // and installs the signal handlers that restore the terminal. Called once, first thing.

@@ -1,8 +1,10 @@
 // The one way a failed file or console operation ends the run.
 #pragma once
 
-#include <source_location>
 #include <string_view>
+
+#include "platform/text.h"
+#include "platform/where.h"
 
 // Failure codes of the run-time failure message.
 namespace FailureCode {
@@ -23,11 +25,15 @@ inline constexpr int breakExitStatus = 255;
 // standard output stream, restores the terminal, removes any half-written result file and
 // ends the process with `code` as its exit status. `where` is the place of the call that
 // failed; it becomes the location of the message.
-[[noreturn]] void failRun(int code, std::source_location where = std::source_location::current());
+[[noreturn]] void failRun(int code, Where where = Where::current());
 
-// The failure code for a system error number (errno); `opening` tells a missing file (2)
-// from a missing directory part (3) when the error is ENOENT.
-int failureCodeFor(int errorNumber, bool openingForReading);
+// The failure code for a system error number (errno). For ENOENT, `fileItselfMissing` tells a
+// missing file being opened for reading (2) from a missing directory part of the path (3).
+int failureCodeFor(int errorNumber, bool fileItselfMissing);
+
+// The location of the message: a hash of the source file's base name and the line of the
+// call, "XXXX:XXXX" in upper-case hexadecimal.
+Text15 failureLocation(Where where);
 
 // Ends the run before the banner with a one-line message on the standard error stream.
 [[noreturn]] void failStartup(std::string_view message, int exitStatus);

@@ -9,10 +9,10 @@
 #pragma once
 
 #include <array>
-#include <source_location>
 #include <string_view>
 
 #include "platform/text.h"
+#include "platform/where.h"
 
 inline constexpr int fileBufferSize = 128;
 
@@ -29,8 +29,6 @@ struct TextFile {
   Text255 name;                               // the name it was opened under
   Text255 temporaryName;                      // where an atomic write goes until closeFile
 };
-
-using Where = std::source_location;
 
 // Opens an existing file at its start; the empty name stands for the standard input stream.
 void openForReading(TextFile& file, std::string_view name, Where where = Where::current());

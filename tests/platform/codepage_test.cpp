@@ -65,7 +65,9 @@ TEST(CodePage, DecodesUtf8AndRejectsMalformedSequences) {
     const Utf8Character decoded = decodeUtf8(c.bytes);
     EXPECT_EQ(decoded.valid, c.valid) << c.bytes;
     EXPECT_EQ(decoded.length, c.length) << c.bytes;
-    if (c.valid) EXPECT_EQ(decoded.character, c.character) << c.bytes;
+    if (c.valid) {
+      EXPECT_EQ(decoded.character, c.character) << c.bytes;
+    }
   }
 }
 

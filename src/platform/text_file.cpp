@@ -1,0 +1,350 @@
+#include "platform/text_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>  // rename
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/failure.h"
+#include "platform/numbers.h"
+#include "platform/standard_input.h"
+
+namespace {
+
+constexpr char carriageReturn = '\r';
+constexpr char lineFeed = '\n';
+constexpr char endOfTextMark = 0x1A;  // Ctrl-Z: nothing at or after it is read
+constexpr int noCharacter = -1;       // what peekCharacter gives at the end of text
+
+// A file name as the NUL-terminated path that the system calls take.
+struct Path {
+  static constexpr std::size_t capacity = Text255::capacity() + 1;
+  char bytes[capacity] = {};
+  bool valid = false;  // false for a name with a NUL byte in it or one longer than a text
+};
+
+Path pathOf(std::string_view name) {
+  Path path;
+  if (name.size() >= Path::capacity || name.find('\0') != std::string_view::npos) return path;
+  name.copy(path.bytes, name.size());
+  path.bytes[name.size()] = '\0';
+  path.valid = true;
+  return path;
+}
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+  int descriptor;
+  do {
+    descriptor = ::open(path, flags | O_CLOEXEC, mode);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+// The directory part of a name with its final "/", or empty for a name in the working directory.
+std::string_view directoryPrefix(std::string_view name) {
+  const std::size_t slash = name.find_last_of('/');
+  return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
+}
+
+// Whether the directory that a name lies in exists, to tell a missing file from a missing path.
+bool directoryPartExists(std::string_view name) {
+  const std::string_view prefix = directoryPrefix(name);
+  if (prefix.empty()) return true;
+  const Path directory = pathOf(prefix);
+  struct stat status {};
+  return directory.valid && ::stat(directory.bytes, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Temporary files of writes in progress, kept where a signal handler can find them. The names
+// are copies, so a registered name stays valid whatever happens to the TextFile.
+struct PendingWrite {
+  volatile sig_atomic_t inUse = 0;
+  char path[Path::capacity] = {};
+};
+constexpr int maxPendingWrites = 4;
+PendingWrite pendingWrites[maxPendingWrites];
+
+PendingWrite* freePendingWrite() {
+  for (PendingWrite& pending : pendingWrites) {
+    if (!pending.inUse) return &pending;
+  }
+  return nullptr;
+}
+
+// The name is complete before the slot is marked, so a handler never unlinks half a name.
+void registerPendingWrite(PendingWrite& pending, const Path& temporary) {
+  for (std::size_t i = 0; i < Path::capacity; ++i) pending.path[i] = temporary.bytes[i];
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  pending.inUse = 1;
+}
+
+void forgetPendingWrite(std::string_view temporaryName) {
+  const Path temporary = pathOf(temporaryName);
+  for (PendingWrite& pending : pendingWrites) {
+    if (pending.inUse && std::string_view(pending.path) == std::string_view(temporary.bytes)) {
+      pending.inUse = 0;
+    }
+  }
+}
+
+// A hidden name beside `name` that no other run and no earlier write of this run uses.
+Text255 temporaryNameFor(std::string_view name) {
+  static int writesStarted = 0;
+  Text255 temporary(directoryPrefix(name));
+  temporary.append(".kvz-");
+  temporary.append(formatInteger(static_cast<std::int32_t>(::getpid()), 0));
+  temporary.append('-');
+  temporary.append(formatInteger(writesStarted++, 0));
+  temporary.append(".tmp");
+  return temporary;
+}
+
+void resetFile(TextFile& file) {
+  file.state = TextFile::State::closed;
+  file.descriptor = -1;
+  file.standardInput = false;
+  file.endOfText = false;
+  file.atomic = false;
+  file.bufferStart = 0;
+  file.bufferLength = 0;
+  file.temporaryName.clear();
+}
+
+void openFile(TextFile& file, TextFile::State state, int descriptor, std::string_view name) {
+  resetFile(file);
+  file.state = state;
+  file.descriptor = descriptor;
+  file.name = name;
+}
+
+// Ends the run for a failed write: the temporary file goes first, so the name keeps its
+// earlier content and nothing half-written stays behind.
+[[noreturn]] void failWrite(TextFile& file, int code, Where where) {
+  if (file.atomic) {
+    const Path temporary = pathOf(file.temporaryName);
+    if (temporary.valid) ::unlink(temporary.bytes);
+    forgetPendingWrite(file.temporaryName);
+  }
+  failRun(code, where);
+}
+
+void requireState(const TextFile& file, TextFile::State state, Where where) {
+  if (file.state != state) failRun(FailureCode::invalidHandle, where);
+}
+
+// Writes out the buffer of a file open for writing.
+void flushBuffer(TextFile& file, Where where) {
+  int done = 0;
+  while (done < file.bufferLength) {
+    const ssize_t written = ::write(file.descriptor, file.buffer.data() + done,
+                                    static_cast<std::size_t>(file.bufferLength - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) failWrite(file, failureCodeFor(errno, false), where);
+    if (written == 0) failWrite(file, FailureCode::diskWriteError, where);
+    done += static_cast<int>(written);
+  }
+  file.bufferLength = 0;
+}
+
+// Refills the buffer of a file open for reading; at the physical end marks the end of text.
+void fillBuffer(TextFile& file, Where where) {
+  ssize_t received;
+  do {
+    received = ::read(file.descriptor, file.buffer.data(), file.buffer.size());
+  } while (received < 0 && errno == EINTR);
+  if (received < 0) failRun(failureCodeFor(errno, false), where);
+  file.bufferStart = 0;
+  file.bufferLength = static_cast<int>(received);
+  if (received == 0) file.endOfText = true;
+}
+
+// The next character (0 to 255) without consuming it, or noCharacter at the end of text.
+int peekCharacter(TextFile& file, Where where) {
+  requireState(file, TextFile::State::reading, where);
+  if (file.endOfText) return noCharacter;
+  if (file.standardInput) {
+    // Shared with typed replies; every line end comes as one CR.
+    const int c = peekInputCharacter();
+    if (c == endOfInput || c == endOfTextMark) file.endOfText = true;
+    return file.endOfText ? noCharacter : c;
+  }
+  if (file.bufferStart == file.bufferLength) {
+    fillBuffer(file, where);
+    if (file.endOfText) return noCharacter;
+  }
+  const char c = file.buffer[static_cast<std::size_t>(file.bufferStart)];
+  if (c == endOfTextMark) {
+    file.endOfText = true;
+    return noCharacter;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+// Takes the character that peekCharacter showed.
+void advance(TextFile& file) {
+  if (file.standardInput) {
+    takeInputCharacter();
+  } else {
+    ++file.bufferStart;
+  }
+}
+
+}  // namespace
+
+void openForReading(TextFile& file, std::string_view name, Where where) {
+  closeFile(file, where);
+  if (name.empty()) {
+    if (::fcntl(STDIN_FILENO, F_GETFD) < 0) failRun(FailureCode::invalidHandle, where);
+    openFile(file, TextFile::State::reading, STDIN_FILENO, name);
+    file.standardInput = true;
+    return;
+  }
+  const Path path = pathOf(name);
+  if (!path.valid) failRun(FailureCode::pathNotFound, where);
+  const int descriptor = openRetrying(path.bytes, O_RDONLY);
+  if (descriptor < 0) {
+    const int error = errno;
+    failRun(failureCodeFor(error, error == ENOENT && directoryPartExists(name)), where);
+  }
+  openFile(file, TextFile::State::reading, descriptor, name);
+}
+
+void createForWriting(TextFile& file, std::string_view name, Where where) {
+  closeFile(file, where);
+  const Path path = pathOf(name);
+  if (!path.valid) failRun(FailureCode::pathNotFound, where);
+
+  // The rename at closeFile would replace even a file that may not be written, so an existing
+  // file is first opened for writing (without emptying it) to honour its mode.
+  const int probe = openRetrying(path.bytes, O_WRONLY | O_NONBLOCK);
+  if (probe >= 0) {
+    ::close(probe);
+  } else if (errno != ENOENT) {
+    failRun(failureCodeFor(errno, false), where);
+  }
+
+  PendingWrite* pending = freePendingWrite();
+  if (pending == nullptr) failRun(FailureCode::tooManyOpenFiles, where);
+  constexpr int attempts = 100;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const Text255 temporaryName = temporaryNameFor(name);
+    const Path temporary = pathOf(temporaryName);
+    if (!temporary.valid || temporaryName.full()) failRun(FailureCode::generalFailure, where);
+    const int descriptor = openRetrying(temporary.bytes, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (descriptor < 0 && errno == EEXIST) continue;
+    if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
+    registerPendingWrite(*pending, temporary);
+    openFile(file, TextFile::State::writing, descriptor, name);
+    file.atomic = true;
+    file.temporaryName = temporaryName;
+    return;
+  }
+  failRun(FailureCode::generalFailure, where);
+}
+
+bool createNewForWriting(TextFile& file, std::string_view name, Where where) {
+  closeFile(file, where);
+  const Path path = pathOf(name);
+  if (!path.valid) failRun(FailureCode::pathNotFound, where);
+  const int descriptor = openRetrying(path.bytes, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (descriptor < 0 && errno == EEXIST) return false;
+  if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
+  openFile(file, TextFile::State::writing, descriptor, name);
+  return true;
+}
+
+bool canOpenForReading(std::string_view name) {
+  const Path path = pathOf(name);
+  if (!path.valid) return false;
+  const int descriptor = openRetrying(path.bytes, O_RDONLY | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  ::close(descriptor);
+  return true;
+}
+
+Text255 readField(TextFile& file, int maximum, Where where) {
+  requireState(file, TextFile::State::reading, where);
+  Text255 field;
+  while (field.size() < maximum && !field.full()) {
+    const int c = peekCharacter(file, where);
+    if (c == noCharacter || c == carriageReturn) break;
+    field.append(static_cast<char>(c));
+    advance(file);
+  }
+  return field;
+}
+
+void skipLine(TextFile& file, Where where) {
+  requireState(file, TextFile::State::reading, where);
+  for (;;) {
+    const int c = peekCharacter(file, where);
+    if (c == noCharacter) return;
+    advance(file);
+    if (c == carriageReturn) break;
+  }
+  // The standard input stream has taken the whole line end already; looking further would
+  // wait for the next typed line.
+  if (!file.standardInput && peekCharacter(file, where) == lineFeed) ++file.bufferStart;
+}
+
+Text255 readTextLine(TextFile& file, int maximum, Where where) {
+  const Text255 line = readField(file, maximum, where);
+  skipLine(file, where);
+  return line;
+}
+
+void writeText(TextFile& file, std::string_view text, Where where) {
+  requireState(file, TextFile::State::writing, where);
+  for (char c : text) {
+    file.buffer[static_cast<std::size_t>(file.bufferLength++)] = c;
+    if (file.bufferLength == fileBufferSize) flushBuffer(file, where);
+  }
+}
+
+void writeLine(TextFile& file, std::string_view text, Where where) {
+  writeText(file, text, where);
+  writeText(file, "\r\n", where);
+}
+
+void closeFile(TextFile& file, Where where) {
+  switch (file.state) {
+    case TextFile::State::closed:
+      return;
+    case TextFile::State::reading:
+      // The standard input stream stays open for the console.
+      if (!file.standardInput && ::close(file.descriptor) < 0 && errno != EINTR) {
+        failRun(failureCodeFor(errno, false), where);
+      }
+      break;
+    case TextFile::State::writing:
+      flushBuffer(file, where);
+      if (file.atomic && ::fsync(file.descriptor) < 0) {
+        failWrite(file, failureCodeFor(errno, false), where);
+      }
+      if (::close(file.descriptor) < 0 && errno != EINTR) {
+        failWrite(file, failureCodeFor(errno, false), where);
+      }
+      if (file.atomic) {
+        const Path temporary = pathOf(file.temporaryName);
+        const Path path = pathOf(file.name);
+        if (::rename(temporary.bytes, path.bytes) < 0) {
+          failWrite(file, failureCodeFor(errno, false), where);
+        }
+        forgetPendingWrite(file.temporaryName);
+      }
+      break;
+  }
+  resetFile(file);
+}
+
+void discardUnfinishedWrites() {
+  for (PendingWrite& pending : pendingWrites) {
+    if (pending.inUse) ::unlink(pending.path);
+  }
+}

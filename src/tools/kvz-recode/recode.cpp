@@ -1,0 +1,97 @@
+#include "recode.h"
+
+#include <cstdio>
+
+#include "platform/codepage.h"
+
+namespace {
+
+constexpr char32_t lineFeed = 0x0A;
+constexpr char32_t carriageReturn = 0x0D;
+constexpr char32_t endOfText = 0x1A;  // Ctrl-Z: kvz reads nothing at or after it
+
+std::string utf8Of(char32_t character) {
+  char encoded[4] = {};
+  return std::string(encoded, static_cast<std::size_t>(encodeUtf8(character, encoded)));
+}
+
+std::string notInCodePage(char32_t character) {
+  char codePoint[16] = {};
+  std::snprintf(codePoint, sizeof codePoint, "(U+%04X)", static_cast<unsigned>(character));
+  std::string message;
+  // Invisible characters (C1 controls) are named by their code point alone.
+  if (character >= 0xA0) message.append("'").append(utf8Of(character)).append("' ");
+  return message.append(codePoint).append(" is not in the Kamenický code page");
+}
+
+std::string malformed(unsigned char byte) {
+  char text[48] = {};
+  std::snprintf(text, sizeof text, "malformed UTF-8 (byte 0x%02X)", byte);
+  return text;
+}
+
+constexpr const char* ctrlZ = "Ctrl-Z (0x1A) would end the file's text here";
+
+}  // namespace
+
+RecodeResult recodeToKamenicky(std::string_view utf8Text) {
+  RecodeResult result;
+  int line = 1;
+  int column = 1;
+  const auto problem = [&](std::string message) {
+    result.problems.push_back({line, column, std::move(message)});
+  };
+  for (std::string_view rest = utf8Text; !rest.empty();) {
+    const Utf8Character step = decodeUtf8(rest);
+    const auto firstByte = static_cast<unsigned char>(rest[0]);
+    rest.remove_prefix(static_cast<std::size_t>(step.length));
+    if (!step.valid) {
+      problem(malformed(firstByte));
+    } else if (step.character == lineFeed) {
+      result.output += "\r\n";
+      ++line;
+      column = 1;
+      continue;
+    } else if (step.character == carriageReturn) {
+      problem("carriage return (0x0D); the lines of a UTF-8 text end in LF alone");
+    } else if (step.character == endOfText) {
+      problem(ctrlZ);
+    } else if (const int byte = unicodeToKamenicky(step.character); byte < 0) {
+      problem(notInCodePage(step.character));
+    } else {
+      result.output += static_cast<char>(byte);
+    }
+    ++column;
+  }
+  return result;
+}
+
+RecodeResult recodeToUtf8(std::string_view kamenickyText) {
+  RecodeResult result;
+  int line = 1;
+  int column = 1;
+  const auto problem = [&](std::string message) {
+    result.problems.push_back({line, column, std::move(message)});
+  };
+  for (std::size_t i = 0; i < kamenickyText.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(kamenickyText[i]);
+    if (byte == carriageReturn && i + 1 < kamenickyText.size() && kamenickyText[i + 1] == '\n') {
+      result.output += '\n';
+      ++i;
+      ++line;
+      column = 1;
+      continue;
+    }
+    if (byte == carriageReturn) {
+      problem("carriage return without line feed; the lines of a Kamenický text end in CR LF");
+    } else if (byte == lineFeed) {
+      problem("line feed without carriage return; the lines of a Kamenický text end in CR LF");
+    } else if (byte == endOfText) {
+      problem(ctrlZ);
+    } else {
+      result.output += utf8Of(kamenickyToUnicode(byte));
+    }
+    ++column;
+  }
+  return result;
+}

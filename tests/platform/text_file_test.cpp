@@ -1,0 +1,473 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "platform/failure.h"
+
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh temporary working directory, because names are relative to it.
+class TextFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kvz-text-file-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    // Open to all, so that a child that gives up root privileges can still work in it.
+    fs::permissions(directory_, fs::perms::all);
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contentOf(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static std::set<std::string> entries() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path directory_;
+  fs::path previous_;
+};
+
+// Root may write any file; the access tests run as an unprivileged user in the child.
+void giveUpRoot() {
+  if (::geteuid() != 0) return;
+  constexpr uid_t nobody = 65534;
+  if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(198);
+}
+
+// ---------------------------------------------------------------- reading
+
+struct ReadStep {
+  enum Operation { field, line, skip } operation;
+  int maximum;
+  std::string expected;
+};
+
+struct ReadCase {
+  const char* title;
+  std::string content;
+  std::vector<ReadStep> steps;
+};
+
+std::string repeated(char c, int count) {
+  return std::string(static_cast<std::size_t>(count), c);
+}
+
+const ReadCase readCases[] = {
+    {"CrEndsALine", "AB\rCD", {{ReadStep::line, 10, "AB"}, {ReadStep::line, 10, "CD"}}},
+    {"LfAfterCrBelongsToTheLineEnd",
+     "AB\r\nCD\r\n",
+     {{ReadStep::line, 10, "AB"}, {ReadStep::line, 10, "CD"}, {ReadStep::line, 10, ""}}},
+    {"LfAloneIsAnOrdinaryCharacter",
+     "AB\nCD\nEF",
+     {{ReadStep::field, 5, "AB\nCD"}, {ReadStep::field, 10, "\nEF"}, {ReadStep::field, 10, ""}}},
+    {"OnlyOneLfBelongsToACr",
+     "A\r\n\nB\r\r\nC",
+     {{ReadStep::line, 10, "A"},
+      {ReadStep::line, 10, "\nB"},
+      {ReadStep::line, 10, ""},
+      {ReadStep::line, 10, "C"}}},
+    {"CtrlZEndsTheText",
+     "AB\x1a"
+     "CD\r\nEF",
+     {{ReadStep::line, 10, "AB"},
+      {ReadStep::line, 10, ""},
+      {ReadStep::field, 10, ""},
+      {ReadStep::skip, 0, ""},
+      {ReadStep::line, 10, ""}}},
+    {"CtrlZRightAfterACr", "A\r\x1a\nB", {{ReadStep::line, 10, "A"}, {ReadStep::field, 10, ""}}},
+    {"ALongerLineIsCutAndItsRestDropped",
+     "ABCDE\r\nXY",
+     {{ReadStep::line, 3, "ABC"}, {ReadStep::field, 10, "XY"}, {ReadStep::field, 10, ""}}},
+    {"ReadFieldStopsBeforeTheCr",
+     "AB\rCD",
+     {{ReadStep::field, 10, "AB"},
+      {ReadStep::field, 10, ""},
+      {ReadStep::skip, 0, ""},
+      {ReadStep::field, 1, "C"},
+      {ReadStep::field, 1, "D"}}},
+    {"ReadingPastTheEndGivesEmptyTexts",
+     "A",
+     {{ReadStep::line, 10, "A"},
+      {ReadStep::skip, 0, ""},
+      {ReadStep::field, 10, ""},
+      {ReadStep::line, 10, ""}}},
+    {"AnEmptyFile", "", {{ReadStep::field, 10, ""}, {ReadStep::line, 10, ""}}},
+    {"BytesComeThroughUnchanged",
+     "\x87\x00\xff\t \x1b\r\n"s,
+     {{ReadStep::line, 10, "\x87\x00\xff\t \x1b"s}}},
+    {"ALineStraddlesTheBufferBoundary",
+     repeated('X', 126) + "\r\n" + repeated('Y', 200) + "\r\nZ",
+     {{ReadStep::line, 255, repeated('X', 126)},
+      {ReadStep::line, 255, repeated('Y', 200)},
+      {ReadStep::line, 255, "Z"}}},
+    {"TheLfOfACrAtByte128IsInTheNextBuffer",
+     repeated('A', 127) + "\r\nB",
+     {{ReadStep::line, 255, repeated('A', 127)}, {ReadStep::line, 255, "B"}}},
+    {"CtrlZAtTheStartOfTheSecondBuffer",
+     repeated('A', 128) + "\x1a"
+                          "B",
+     {{ReadStep::field, 255, repeated('A', 128)}, {ReadStep::field, 255, ""}}},
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+  *out << c.title;
+}
+
+class ReadRulesTest : public TextFileTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadRulesTest, ReadsAsTheLineRulesSay) {
+  const ReadCase& c = GetParam();
+  put("fixture.txt", c.content);
+  TextFile file;
+  openForReading(file, "fixture.txt");
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    const ReadStep& step = c.steps[i];
+    switch (step.operation) {
+      case ReadStep::field:
+        EXPECT_EQ(std::string(readField(file, step.maximum).view()), step.expected) << "step " << i;
+        break;
+      case ReadStep::line:
+        EXPECT_EQ(std::string(readTextLine(file, step.maximum).view()), step.expected)
+            << "step " << i;
+        break;
+      case ReadStep::skip:
+        skipLine(file);
+        break;
+    }
+  }
+  closeFile(file);
+  EXPECT_EQ(file.state, TextFile::State::closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadRulesTest, testing::ValuesIn(readCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(TextFileTest, TheEmptyNameReadsTheStandardInputStreamAndLeavesItOpen) {
+  // Lines that come from the terminal end with an LF; CR LF and Ctrl-Z keep their meaning.
+  put("typed.txt",
+      "12\nAB\r\nCD\x1a"
+      "EF\n");
+  const ChildOutcome outcome = runInChild([] {
+    const int typed = ::open("typed.txt", O_RDONLY);
+    ::dup2(typed, STDIN_FILENO);
+    ::close(typed);
+    TextFile file;
+    openForReading(file, "");
+    std::string seen;
+    for (int i = 0; i < 4; ++i) seen += std::string(readTextLine(file, 10).view()) + "|";
+    closeFile(file);
+    seen += ::fcntl(STDIN_FILENO, F_GETFD) >= 0 ? "open" : "closed";
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, seen.data(), seen.size());
+  });
+  EXPECT_EQ(outcome.output, "12|AB|CD||open");
+  EXPECT_EQ(outcome.status, childReturnedStatus);
+}
+
+TEST_F(TextFileTest, CanOpenForReadingAnswersWithoutEndingTheRun) {
+  put("here.txt", "x");
+  fs::create_directory("folder");
+  EXPECT_TRUE(canOpenForReading("here.txt"));
+  EXPECT_FALSE(canOpenForReading("missing.txt"));
+  EXPECT_FALSE(canOpenForReading("missing/here.txt"));
+  EXPECT_FALSE(canOpenForReading(""));
+  EXPECT_FALSE(canOpenForReading("here.txt\0"s));
+  // A directory of the name can be opened, so the name counts as taken.
+  EXPECT_TRUE(canOpenForReading("folder"));
+
+  put("locked.txt", "x");
+  fs::permissions("locked.txt", fs::perms::none);
+  const ChildOutcome outcome = runInChild([] {
+    giveUpRoot();
+    ::_exit(canOpenForReading("locked.txt") ? 1 : 0);
+  });
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// ---------------------------------------------------------------- writing
+
+bool isTemporary(const std::string& name) {
+  return name.rfind(".kvz-", 0) == 0;
+}
+
+TEST_F(TextFileTest, CreateForWritingReplacesTheFileOnlyAtClose) {
+  put("out.txt", "OLD CONTENT THAT IS LONGER\r\n");
+  ::umask(022);
+  TextFile file;
+  createForWriting(file, "out.txt");
+  const std::string longText = repeated('L', 300);
+  writeText(file, longText);  // more than two buffers: reaches the temporary file already
+  writeLine(file, "END");
+  writeLine(file, "");
+
+  // Until the close the name keeps its old content, and the text waits in a hidden file.
+  EXPECT_EQ(contentOf("out.txt"), "OLD CONTENT THAT IS LONGER\r\n");
+  const std::set<std::string> during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  std::string temporary;
+  for (const std::string& name : during) {
+    if (name != "out.txt") temporary = name;
+  }
+  EXPECT_TRUE(isTemporary(temporary)) << temporary;
+  EXPECT_EQ(contentOf(temporary).size(), 256u);  // two full buffers written out
+
+  closeFile(file);
+  EXPECT_EQ(contentOf("out.txt"), longText + "END\r\n\r\n");
+  EXPECT_EQ(entries(), std::set<std::string>{"out.txt"});
+  EXPECT_EQ(fs::status("out.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                     fs::perms::group_read |
+                                                     fs::perms::others_read);
+}
+
+TEST_F(TextFileTest, CreateForWritingInASubdirectoryKeepsTheTemporaryThere) {
+  fs::create_directory("results");
+  TextFile file;
+  createForWriting(file, "results/out.txt");
+  writeLine(file, "A");
+  EXPECT_EQ(entries(), std::set<std::string>{"results"});
+  closeFile(file);
+  EXPECT_EQ(contentOf("results/out.txt"), "A\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("results"), fs::directory_iterator()), 1);
+}
+
+TEST_F(TextFileTest, CreateNewForWritingReservesOnlyAFreeName) {
+  put("taken.txt", "KEEP");
+  TextFile file;
+  EXPECT_FALSE(createNewForWriting(file, "taken.txt"));
+  EXPECT_EQ(file.state, TextFile::State::closed);
+  EXPECT_EQ(contentOf("taken.txt"), "KEEP");
+
+  ASSERT_TRUE(createNewForWriting(file, "free.txt"));
+  EXPECT_TRUE(fs::exists("free.txt"));  // the name is reserved at once
+  writeLine(file, "P");
+  closeFile(file);
+  EXPECT_EQ(contentOf("free.txt"), "P\r\n");
+  EXPECT_EQ(entries(), (std::set<std::string>{"free.txt", "taken.txt"}));
+}
+
+TEST_F(TextFileTest, OpeningAnOpenFileClosesItFirst) {
+  put("in.txt", "IN\r\n");
+  TextFile file;
+  createForWriting(file, "out.txt");
+  writeText(file, "OUT");
+  openForReading(file, "in.txt");
+  EXPECT_EQ(contentOf("out.txt"), "OUT");
+  EXPECT_EQ(std::string(readTextLine(file, 10).view()), "IN");
+  openForReading(file, "in.txt");
+  EXPECT_EQ(std::string(readTextLine(file, 10).view()), "IN");
+  closeFile(file);
+  closeFile(file);  // closing a closed file does nothing
+  EXPECT_EQ(entries(), (std::set<std::string>{"in.txt", "out.txt"}));
+}
+
+TEST_F(TextFileTest, DiscardUnfinishedWritesRemovesTheTemporaryFile) {
+  put("out.txt", "OLD\r\n");
+  const ChildOutcome outcome = runInChild([] {
+    TextFile file;
+    createForWriting(file, "out.txt");
+    writeText(file, repeated('N', 200));
+    discardUnfinishedWrites();  // as a signal handler does before the process ends
+    ::_exit(0);
+  });
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(contentOf("out.txt"), "OLD\r\n");
+  EXPECT_EQ(entries(), std::set<std::string>{"out.txt"});
+}
+
+// ---------------------------------------------------------------- failures
+
+struct FailureCase {
+  const char* title;
+  int code;
+  std::function<void()> prepare;         // in the test process, before the child starts
+  std::function<void(Where)> operation;  // in the child; must end the run at `where`
+};
+
+void limitFileSize(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);  // an oversized write then fails with EFBIG
+  const rlimit limit{bytes, bytes};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+const FailureCase failureCases[] = {
+    {"MissingFile", 2, [] {},
+     [](Where where) {
+       TextFile file;
+       openForReading(file, "missing.txt", where);
+     }},
+    {"MissingDirectoryWhenReading", 3, [] {},
+     [](Where where) {
+       TextFile file;
+       openForReading(file, "nowhere/in.txt", where);
+     }},
+    {"AFileUsedAsADirectory", 3, [] {},
+     [](Where where) {
+       TextFile file;
+       openForReading(file, "out.txt/in.txt", where);
+     }},
+    {"MissingDirectoryWhenCreating", 3, [] {},
+     [](Where where) {
+       TextFile file;
+       createForWriting(file, "nowhere/out.txt", where);
+     }},
+    {"MissingDirectoryForAPlaceholder", 3, [] {},
+     [](Where where) {
+       TextFile file;
+       createNewForWriting(file, "nowhere/out.txt", where);
+     }},
+    {"ReadOnlyExistingFile", 5, [] { fs::permissions("out.txt", fs::perms::owner_read); },
+     [](Where where) {
+       giveUpRoot();
+       TextFile file;
+       createForWriting(file, "out.txt", where);
+     }},
+    {"UnreadableFile", 5, [] { fs::permissions("out.txt", fs::perms::none); },
+     [](Where where) {
+       giveUpRoot();
+       TextFile file;
+       openForReading(file, "out.txt", where);
+     }},
+    {"ReadOnlyDirectory", 5,
+     [] {
+       fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+     },
+     [](Where where) {
+       giveUpRoot();
+       TextFile file;
+       createForWriting(file, "new.txt", where);
+     }},
+    {"CreatingOverADirectory", 5, [] { fs::create_directory("folder"); },
+     [](Where where) {
+       TextFile file;
+       createForWriting(file, "folder", where);
+     }},
+    {"ReadingADirectory", 5, [] { fs::create_directory("folder"); },
+     [](Where where) {
+       TextFile file;
+       openForReading(file, "folder");
+       readField(file, 5, where);
+     }},
+    {"TooManyOpenFiles", 4, [] {},
+     [](Where where) {
+       const rlimit limit{3, 3};
+       ::setrlimit(RLIMIT_NOFILE, &limit);
+       TextFile file;
+       openForReading(file, "out.txt", where);
+     }},
+    {"ReadingAClosedFile", 6, [] {},
+     [](Where where) {
+       TextFile file;
+       readField(file, 5, where);
+     }},
+    {"WritingAFileOpenForReading", 6, [] {},
+     [](Where where) {
+       TextFile file;
+       openForReading(file, "out.txt");
+       writeText(file, "X", where);
+     }},
+    {"ClosedStandardInput", 6, [] {},
+     [](Where where) {
+       ::close(STDIN_FILENO);
+       TextFile file;
+       openForReading(file, "", where);
+     }},
+    {"DiskFullInTheMiddleOfAWrite", 101, [] {},
+     [](Where where) {
+       limitFileSize(200);
+       TextFile file;
+       createForWriting(file, "out.txt");
+       writeText(file, repeated('N', 1000), where);
+     }},
+    {"DiskFullAtTheClose", 101, [] {},
+     [](Where where) {
+       limitFileSize(10);
+       TextFile file;
+       createForWriting(file, "out.txt");
+       writeText(file, repeated('N', 50));
+       closeFile(file, where);
+     }},
+    {"DiskFullWhileWritingAPlaceholder", 101, [] {},
+     [](Where where) {
+       limitFileSize(10);
+       TextFile file;
+       createNewForWriting(file, "new.txt");
+       writeText(file, repeated('N', 50));
+       closeFile(file, where);
+     }},
+    {"AnotherFailureWhileAWriteIsInProgress", 2, [] {},
+     [](Where where) {
+       TextFile file;
+       createForWriting(file, "out.txt");
+       writeText(file, repeated('N', 300));
+       TextFile other;
+       openForReading(other, "missing.txt", where);
+     }},
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.title;
+}
+
+class FailureTest : public TextFileTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, EndsTheRunWithTheCodeAndKeepsTheOldContent) {
+  const FailureCase& c = GetParam();
+  put("out.txt", "OLD\r\n");
+  c.prepare();
+  const std::set<std::string> before = entries();
+  const Where where = Where::current();
+  const ChildOutcome outcome = runInChild([&] { c.operation(where); });
+  fs::permissions(".", fs::perms::all);
+  fs::permissions("out.txt", fs::perms::owner_read | fs::perms::owner_write);
+
+  ASSERT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, c.code);
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%03d", c.code);
+  EXPECT_EQ(outcome.output, "Runtime error "s + digits + " at " +
+                                std::string(failureLocation(where).view()) + ".\r\n");
+  EXPECT_EQ(contentOf("out.txt"), "OLD\r\n");
+  std::set<std::string> after = entries();
+  after.erase("new.txt");  // a placeholder cut by the failure may stay, as it was written directly
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FailureTest, testing::ValuesIn(failureCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+}  // namespace
