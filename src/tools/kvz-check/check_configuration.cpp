@@ -33,8 +33,8 @@ void checkLineCount(CheckContext& context, const CheckedFile& file) {
   }
   std::string message = "kvz.cfg has " + std::to_string(lines) + " of its five lines; missing:";
   for (std::size_t line = lines + 1; line <= configurationLineCount; ++line) {
-    message += std::string(line == lines + 1 ? " " : "; ") + "line " + std::to_string(line) +
-               " (" + std::string(lineRoles[line - 1]) + "), so " +
+    message += std::string(line == lines + 1 ? " " : "; ") + "line " + std::to_string(line) + " (" +
+               std::string(lineRoles[line - 1]) + "), so " +
                std::string(missingLineEffects[line - 1]);
   }
   addDiagnostic(context, file, file.raw.textEnd, Severity::error, "too-few-lines",
@@ -48,7 +48,7 @@ void checkLineLengths(CheckContext& context, const CheckedFile& file,
     addLineDiagnostic(context, file, line, configurationLineLength + 1, Severity::error,
                       "long-line",
                       "only the first 15 characters count: the test reads the " +
-                          std::string(lineRoles[line - 1]) + " as " + quoted(lines[line - 1]));
+                          std::string(lineRoles[line - 1]) + " as " + quotedText(lines[line - 1]));
   }
 }
 
@@ -58,11 +58,10 @@ void checkNumberLine(CheckContext& context, const CheckedFile& file, std::size_t
   const ParsedInteger parsed = ParseInteger(text);
   const std::string role(lineRoles[line - 1]);
   if (parsed.errorPosition != 0) {
-    addLineDiagnostic(context, file, line, parseFaultColumn(text, parsed), Severity::error,
-                      "not-a-number",
-                      "the " + role + " " + quoted(text) + " is not a number (" +
-                          parseFault(text, parsed) + "): the test reads 0, so " +
-                          std::string(missingLineEffects[line - 1]));
+    addLineDiagnostic(
+        context, file, line, parseFaultColumn(text, parsed), Severity::error, "not-a-number",
+        "the " + role + " " + quotedText(text) + " is not a number (" + parseFault(text, parsed) +
+            "): the test reads 0, so " + std::string(missingLineEffects[line - 1]));
     return;
   }
   if (text.find('$') != std::string_view::npos) {
@@ -76,9 +75,9 @@ void checkNumberLine(CheckContext& context, const CheckedFile& file, std::size_t
                       "the item count " + std::to_string(parsed.value) +
                           " is above 210, the most a run holds: kvz refuses to start");
   } else if (parsed.value < 1) {
-    addLineDiagnostic(context, file, line, 1, Severity::error, "item-count-range",
-                      "the item count " + std::to_string(parsed.value) +
-                          " is below 1: no item is administered");
+    addLineDiagnostic(
+        context, file, line, 1, Severity::error, "item-count-range",
+        "the item count " + std::to_string(parsed.value) + " is below 1: no item is administered");
   }
 }
 
@@ -104,7 +103,7 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
   if (blank != std::string_view::npos) {
     std::error_code error;
     const bool exists = std::filesystem::exists(std::string(name), error);
-    const std::string message = "the " + role + " name " + quoted(name) +
+    const std::string message = "the " + role + " name " + quotedText(name) +
                                 " holds a blank, which is part of the name the test opens";
     if (exists) {
       addLineDiagnostic(context, file, line, blank + 1, Severity::warning, "blank-in-name",
@@ -114,7 +113,7 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
       const bool trimmedExists = !trimmed.empty() && std::filesystem::exists(trimmed, error);
       addLineDiagnostic(context, file, line, blank + 1, Severity::error, "blank-in-name",
                         message + "; there is no such file" +
-                            (trimmedExists ? ", but there is " + quoted(trimmed) : ""));
+                            (trimmedExists ? ", but there is " + quotedText(trimmed) : ""));
       return false;
     }
   }

@@ -7,8 +7,8 @@
 void addDiagnostic(CheckContext& context, const CheckedFile& file, std::size_t offset,
                    Severity severity, std::string_view kind, std::string message) {
   const EditorPosition position = file.raw.positionOf(offset);
-  context.report.diagnostics.push_back({file.displayName, position.line, position.column,
-                                        severity, std::string(kind), std::move(message)});
+  context.report.diagnostics.push_back({file.displayName, position.line, position.column, severity,
+                                        std::string(kind), std::move(message)});
 }
 
 void addLineDiagnostic(CheckContext& context, const CheckedFile& file, std::size_t line,
@@ -31,7 +31,7 @@ void addReaderDisagreement(CheckContext& context, const CheckedFile& file, std::
                         " differently from the test; this is a fault of kvz-check");
 }
 
-std::string quoted(std::string_view text) {
+std::string quotedText(std::string_view text) {
   std::string result = "\"";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -79,7 +79,7 @@ std::string parseFault(std::string_view text, const ParsedInteger& parsed) {
   if (text.empty()) return "the line is empty";
   if (column > text.size()) {
     if (isBlank(text)) return "there is nothing but blanks";
-    return "no digit follows " + quoted(trimBlanks(text));
+    return "no digit follows " + quotedText(trimBlanks(text));
   }
   const char c = text[column - 1];
   const std::string where = " at column " + std::to_string(column);
@@ -89,16 +89,15 @@ std::string parseFault(std::string_view text, const ParsedInteger& parsed) {
   }
   if (c == '\t') return "a tab" + where + " (only blanks may stand before the number)";
   const bool hexadecimal = text.find('$') < column - 1;
-  const bool digit = (c >= '0' && c <= '9') ||
-                     (hexadecimal && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
+  const bool digit =
+      (c >= '0' && c <= '9') || (hexadecimal && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
   if (digit) return "the number is too large" + where;
-  return quoted(std::string_view(&text[column - 1], 1)) + where + " is not a digit";
+  return quotedText(std::string_view(&text[column - 1], 1)) + where + " is not a digit";
 }
 
 std::string_view scaleLabel(int scale) {
   static constexpr std::array<std::string_view, maxScale + 1> labels = {
-      "none", "A",  "B",  "C",  "E",  "F",  "G",  "H",  "I",  "L",
-      "M",    "N",  "O",  "Q1", "Q2", "Q3", "Q4", "X",  "T1", "T2",
-      "T3",   "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
+      "none", "A",  "B", "C",  "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",   "Q1", "Q2",
+      "Q3",   "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
   return scale >= 0 && scale <= maxScale ? labels[static_cast<std::size_t>(scale)] : "none";
 }

@@ -40,7 +40,7 @@ void addReaderDisagreement(CheckContext& context, const CheckedFile& file, std::
 
 // A text of the file, in double quotes, as UTF-8 for the report: the Kamenický characters the
 // test will show, with control characters written as \t, \xHH and the like.
-std::string quoted(std::string_view text);
+std::string quotedText(std::string_view text);
 
 // Why ParseInteger refused `text`, for a message ("a blank after the number").
 std::string parseFault(std::string_view text, const ParsedInteger& parsed);

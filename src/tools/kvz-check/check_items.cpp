@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <vector>
 
 #include "check_steps.h"
@@ -15,7 +16,9 @@ constexpr int lowestKey = 1;
 constexpr int highestKey = 3;
 
 // The scale slot an item is booked on: a scale outside 0-28 counts on slot 0.
-int scaleSlot(int scale) { return scale >= 0 && scale <= maxScale ? scale : 0; }
+int scaleSlot(int scale) {
+  return scale >= 0 && scale <= maxScale ? scale : 0;
+}
 
 // The most points one item can give: scale 2 gives 1 for the key; any other scale gives 2 for
 // the key and 1 for the middle answer 2, so 3 when the key is 2. A key outside 1-3 is never
@@ -27,26 +30,32 @@ int highestPoints(int slot, int key) {
   return keyed ? 2 : 1;
 }
 
-bool parses(std::string_view text) { return ParseInteger(text).errorPosition == 0; }
+bool parses(std::string_view text) {
+  return ParseInteger(text).errorPosition == 0;
+}
 
-// Lines 13 and 14 hold text while a display line holds a number: the record's lines have
-// slipped. Returns the display line with the number, or 0.
-std::size_t shiftedNumberLine(const ItemRecord& record) {
-  const auto text = [&](std::size_t line) {
-    return !isBlank(record.lines[line]) && !parses(record.lines[line]);
+// How far an item's scale and key numbers have slipped from lines 13 and 14: when one of those
+// lines is not a number, the nearest pair of number lines within twelve lines either way.
+// 0 when the item does not look shifted.
+int shiftOf(const RawFile& raw, std::size_t firstLine, const ItemRecord& record) {
+  if (parses(record.lines[scaleLine]) && parses(record.lines[keyLine])) return 0;
+  const auto numberAt = [&](long line) {
+    return line >= 1 && parses(raw.line(static_cast<std::size_t>(line)).substr(0, lineWidth));
   };
-  if (!text(scaleLine) && !text(keyLine)) return 0;
-  for (std::size_t line = 1; line <= displayLines; ++line) {
-    if (!isBlank(record.lines[line]) && parses(record.lines[line])) return line;
+  const long scaleAt = static_cast<long>(firstLine + scaleLine - 1);
+  for (long distance = 1; distance <= static_cast<long>(displayLines); ++distance) {
+    for (const long shift : {distance, -distance}) {
+      if (numberAt(scaleAt + shift) && numberAt(scaleAt + shift + 1))
+        return static_cast<int>(shift);
+    }
   }
   return 0;
 }
 
 struct ShiftedRecords {
-  int firstItem = 0;             // the first item that looks shifted, or 0
-  std::size_t numberLine = 0;    // its display line that holds a number
-  Text80 number;                 // that line's text
-  int count = 0;                 // items that look shifted
+  int firstItem = 0;  // the first item that looks shifted, or 0
+  int shift = 0;      // by how many lines its numbers have slipped (+ later, - earlier)
+  int count = 0;      // items that look shifted
 };
 
 void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_t firstLine,
@@ -54,9 +63,9 @@ void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_
   const std::string_view scaleText = record.lines[scaleLine];
   const ParsedInteger scale = ParseInteger(scaleText);
   if (scale.errorPosition != 0) {
-    addLineDiagnostic(context, file, firstLine + scaleLine - 1,
-                      parseFaultColumn(scaleText, scale), Severity::error, "scale-not-a-number",
-                      "the scale line " + quoted(scaleText) + " is not a number (" +
+    addLineDiagnostic(context, file, firstLine + scaleLine - 1, parseFaultColumn(scaleText, scale),
+                      Severity::error, "scale-not-a-number",
+                      "the scale line " + quotedText(scaleText) + " is not a number (" +
                           parseFault(scaleText, scale) + "): the item counts on no scale");
   } else if (scale.value < 0 || scale.value > maxScale) {
     addLineDiagnostic(context, file, firstLine + scaleLine - 1, 1, Severity::error,
@@ -72,13 +81,12 @@ void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_
   if (key.errorPosition != 0) {
     addLineDiagnostic(context, file, firstLine + keyLine - 1, parseFaultColumn(keyText, key),
                       Severity::error, "key-not-a-number",
-                      "the key line " + quoted(keyText) + " is not a number (" +
+                      "the key line " + quotedText(keyText) + " is not a number (" +
                           parseFault(keyText, key) + "): " + effect);
   } else if (key.value < lowestKey || key.value > highestKey) {
-    addLineDiagnostic(context, file, firstLine + keyLine - 1, 1, Severity::error,
-                      "key-out-of-range",
-                      "the keyed answer " + std::to_string(key.value) + " is outside 1-3: " +
-                          effect);
+    addLineDiagnostic(
+        context, file, firstLine + keyLine - 1, 1, Severity::error, "key-out-of-range",
+        "the keyed answer " + std::to_string(key.value) + " is outside 1-3: " + effect);
   }
 }
 
@@ -145,11 +153,10 @@ void checkItems(CheckContext& context, const CheckedFile& file, const TestConfig
                         "the line is longer than 80 characters: the test reads the first 80");
     }
     if (firstLine + keyLine - 1 > raw.lines.size()) continue;  // reported with the count
-    if (const std::size_t numberLine = shiftedNumberLine(record); numberLine != 0) {
+    if (const int shift = shiftOf(raw, firstLine, record); shift != 0) {
       if (shifted.count++ == 0) {
         shifted.firstItem = item;
-        shifted.numberLine = numberLine;
-        shifted.number = record.lines[numberLine];
+        shifted.shift = shift;
       }
       continue;
     }
@@ -159,14 +166,21 @@ void checkItems(CheckContext& context, const CheckedFile& file, const TestConfig
 
   if (shifted.count > 0) {
     const std::size_t firstLine = recordLines * static_cast<std::size_t>(shifted.firstItem - 1) + 1;
-    addLineDiagnostic(
-        context, file, firstLine, 1, Severity::error, "shifted-items",
-        "item " + std::to_string(shifted.firstItem) + " looks shifted: its display line " +
-            std::to_string(shifted.numberLine) + " holds the number " + quoted(shifted.number) +
-            " and its scale or key line holds text; a line too many or too few before here "
-            "moves every later item (" +
-            std::to_string(shifted.count) + (shifted.count == 1 ? " item looks" : " items look") +
-            " shifted)");
+    const int distance = std::abs(shifted.shift);
+    const std::size_t scaleAt = firstLine + scaleLine - 1 + static_cast<std::size_t>(shifted.shift);
+    addLineDiagnostic(context, file, firstLine, 1, Severity::error, "shifted-items",
+                      "item " + std::to_string(shifted.firstItem) +
+                          " looks shifted: its scale and key "
+                          "numbers stand on lines " +
+                          std::to_string(scaleAt) + " and " + std::to_string(scaleAt + 1) + ", " +
+                          std::to_string(distance) + (distance == 1 ? " line " : " lines ") +
+                          (shifted.shift > 0 ? "below" : "above") +
+                          " lines 13 and 14 of the item: its display lines " +
+                          std::to_string(firstLine) + " to " + std::to_string(scaleAt - 1) +
+                          " hold " + (shifted.shift > 0 ? "more" : "fewer") +
+                          " than 12 lines, which moves every later item too (" +
+                          std::to_string(shifted.count) +
+                          (shifted.count == 1 ? " item looks" : " items look") + " shifted)");
   }
   reportRecordCount(context, file, config.itemCount);
   for (int scale = 1; scale <= primaryScales; ++scale) {

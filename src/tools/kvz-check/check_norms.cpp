@@ -43,12 +43,12 @@ bool checkField(CheckContext& context, const CheckedFile& file, std::size_t line
                       "blank field" + where + ": the test reads norm score 0");
   } else if (ParseInteger(trimBlanks(field)).errorPosition == 0) {
     addLineDiagnostic(context, file, line, column, Severity::error, "not-right-aligned",
-                      "the norm score " + quoted(trimBlanks(field)) +
+                      "the norm score " + quotedText(trimBlanks(field)) +
                           " is not right-aligned in its field" + where +
                           ": the test reads it as 0");
   } else {
     addLineDiagnostic(context, file, line, column, Severity::error, "not-a-number",
-                      "the field " + quoted(field) + " is not a number (" +
+                      "the field " + quotedText(field) + " is not a number (" +
                           parseFault(field, parsed) + ")" + where + ": the test reads 0");
   }
   return false;
@@ -95,15 +95,13 @@ void checkFallingScores(CheckContext& context, const CheckedFile& file, const No
         const int before = norms[block][scale][rawScore - 1];
         const int now = norms[block][scale][rawScore];
         if (now >= before) continue;
-        const std::size_t line =
-            static_cast<std::size_t>(block * normsBlockLines + rawScore) + 1;
-        addLineDiagnostic(context, file, line,
-                          static_cast<std::size_t>(scale - 1) * normsFieldWidth + 1,
-                          Severity::warning, "falling-norm",
-                          "the norm score falls from " + std::to_string(before) + " to " +
-                              std::to_string(now) + " as the raw score rises to " +
-                              std::to_string(rawScore) + " (" +
-                              entryName(block, scale, rawScore) + ")");
+        const std::size_t line = static_cast<std::size_t>(block * normsBlockLines + rawScore) + 1;
+        addLineDiagnostic(
+            context, file, line, static_cast<std::size_t>(scale - 1) * normsFieldWidth + 1,
+            Severity::warning, "falling-norm",
+            "the norm score falls from " + std::to_string(before) + " to " + std::to_string(now) +
+                " as the raw score rises to " + std::to_string(rawScore) + " (scale " +
+                std::string(scaleLabel(scale)) + ", " + blockName(block) + ")");
       }
     }
   }
@@ -132,8 +130,7 @@ void checkNorms(CheckContext& context, const CheckedFile& file) {
                   "the file ends after " + std::to_string(lines) +
                       " of its 270 lines: the norm scores from raw score " +
                       std::to_string(rawScore) + ", " + blockName(block) +
-                      (block + 1 < normsBlocks ? ", and of every later group" : "") +
-                      ", read 0");
+                      (block + 1 < normsBlocks ? ", and of every later group" : "") + ", read 0");
   }
   EntryFlags numbers{};
   for (std::size_t line = 1; line <= lines && line <= normsFileLines; ++line) {

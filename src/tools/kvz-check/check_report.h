@@ -15,9 +15,9 @@ enum class Severity { warning, error };
 // editor shows them (a line ends at LF, CR LF or a lone CR); 0 when the fault concerns the
 // file as a whole.
 struct Diagnostic {
-  std::string file;     // the file's name as the user sees it (with the folder in front)
-  int line = 0;         // 1-based editor line, or 0
-  int column = 0;       // 1-based byte column, or 0
+  std::string file;  // the file's name as the user sees it (with the folder in front)
+  int line = 0;      // 1-based editor line, or 0
+  int column = 0;    // 1-based byte column, or 0
   Severity severity = Severity::error;
   std::string kind;     // short name of the kind of fault, for the JSON report and the tests
   std::string message;  // UTF-8
@@ -36,9 +36,9 @@ struct ScaleTally {
 };
 
 struct CheckReport {
-  std::string folder;                     // the folder as given
-  std::vector<Diagnostic> diagnostics;    // in the order found: file by file, line by line
-  std::optional<TestConfig> config;       // what kvz reads from kvz.cfg, when it exists
+  std::string folder;                            // the folder as given
+  std::vector<Diagnostic> diagnostics;           // in the order found: file by file, line by line
+  std::optional<TestConfig> config;              // what kvz reads from kvz.cfg, when it exists
   std::optional<std::vector<ItemValues>> items;  // items 1 to itemCount, when the file is read
   std::optional<ScaleTally> scales;              // over those items
   std::optional<std::array<NormsTable, normsBlocks>> norms;  // every block, when read

@@ -17,8 +17,7 @@ bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kin
 // Opens `name` for the checks: reports a missing file, one that is no regular file or that
 // cannot be read, where `reportAt` says (a line of kvz.cfg, or the file itself when null).
 bool loadCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
-                     const CheckedFile* reportAt, std::size_t reportLine,
-                     std::string_view role);
+                     const CheckedFile* reportAt, std::size_t reportLine, std::string_view role);
 
 // The three files that kvz.cfg names, each with whether it can be checked.
 struct DataFiles {

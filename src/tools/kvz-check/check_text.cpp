@@ -68,9 +68,8 @@ void checkUtf8(CheckContext& context, const CheckedFile& file) {
   if (first == std::string::npos) return;
   const std::string_view sequence = text.substr(first, firstLength);
   addDiagnostic(context, file, first, Severity::warning, "utf-8",
-                "the file looks saved in UTF-8: the test shows " +
-                    std::string(sequence) + " as " + quoted(sequence) +
-                    "; save it in the Kamenický code page (KEYBCS2)");
+                "the file looks saved in UTF-8: the test shows " + std::string(sequence) + " as " +
+                    quotedText(sequence) + "; save it in the Kamenický code page (KEYBCS2)");
 }
 
 }  // namespace
@@ -84,8 +83,7 @@ bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kin
 }
 
 bool loadCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
-                     const CheckedFile* reportAt, std::size_t reportLine,
-                     std::string_view role) {
+                     const CheckedFile* reportAt, std::size_t reportLine, std::string_view role) {
   file.name = std::string(name);
   file.displayName = context.prefix + file.name;
   const auto report = [&](std::string message) {
@@ -99,7 +97,7 @@ bool loadCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
   };
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(file.name, error);
-  const std::string what = std::string(role) + " " + quoted(name);
+  const std::string what = std::string(role) + " " + quotedText(name);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     report("the " + what + " is not a regular file");
     return false;

@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
     } else if (!optionsEnded && argument == "--json") {
       json = true;
     } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-      return usageError((argument.starts_with("--") ? "unrecognized option '"
-                                                    : "invalid option '") +
-                        std::string(argument) + "'");
+      return usageError(
+          (argument.starts_with("--") ? "unrecognized option '" : "invalid option '") +
+          std::string(argument) + "'");
     } else if (folderGiven) {
       return usageError("extra operand '" + std::string(argument) + "'");
     } else {

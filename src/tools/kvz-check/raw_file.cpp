@@ -38,8 +38,9 @@ void splitRawFile(RawFile& file) {
   }
   file.editorLineStarts.assign(1, 0);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const bool lineEnd = bytes[i] == lineFeed ||
-                         (bytes[i] == carriageReturn && (i + 1 >= bytes.size() || bytes[i + 1] != lineFeed));
+    const bool lineEnd =
+        bytes[i] == lineFeed ||
+        (bytes[i] == carriageReturn && (i + 1 >= bytes.size() || bytes[i + 1] != lineFeed));
     if (lineEnd) file.editorLineStarts.push_back(i + 1);
   }
 }

@@ -28,9 +28,9 @@ struct EditorPosition {
 };
 
 struct RawFile {
-  std::string bytes;             // the whole file
-  std::size_t textEnd = 0;       // offset of the first Ctrl-Z, else the size
-  std::vector<RawLine> lines;    // the lines of the text, as the test counts them
+  std::string bytes;                          // the whole file
+  std::size_t textEnd = 0;                    // offset of the first Ctrl-Z, else the size
+  std::vector<RawLine> lines;                 // the lines of the text, as the test counts them
   std::vector<std::size_t> editorLineStarts;  // offsets where editor lines begin
 
   // Line `number` (1-based) as the test reads it; empty beyond the text.

@@ -33,10 +33,10 @@ void writeScaleRows(std::ostream& out, const ScaleTally& tally, int first, int l
 void writeSummary(std::ostream& out, const CheckReport& report) {
   if (report.config) {
     const TestConfig& config = *report.config;
-    out << "kvz.cfg: " << plural(config.itemCount, "item") << ", pause count "
-        << config.pauseCount << "; item file " << quoted(config.itemFileName)
-        << ", instruction file " << quoted(config.instructionFileName) << ", norms file "
-        << quoted(config.normsFileName) << '\n';
+    out << "kvz.cfg: " << plural(config.itemCount, "item") << ", pause count " << config.pauseCount
+        << "; item file " << quotedText(config.itemFileName) << ", instruction file "
+        << quotedText(config.instructionFileName) << ", norms file "
+        << quotedText(config.normsFileName) << '\n';
   }
   if (report.scales) {
     out << "items per scale and the highest raw score they can give:\n";
@@ -75,8 +75,8 @@ void writeJsonKamenicky(std::ostream& out, std::string_view text) {
   std::string utf8;
   for (const char c : text) {
     char encoded[4] = {};
-    utf8.append(encoded, static_cast<std::size_t>(
-                             encodeUtf8(kamenickyToUnicode(static_cast<unsigned char>(c)), encoded)));
+    utf8.append(encoded, static_cast<std::size_t>(encodeUtf8(
+                             kamenickyToUnicode(static_cast<unsigned char>(c)), encoded)));
   }
   writeJsonString(out, utf8);
 }
@@ -133,8 +133,8 @@ void writeJsonItems(std::ostream& out, const CheckReport& report) {
   }
   out << '[';
   for (int scale = 0; scale <= maxScale; ++scale) {
-    out << (scale == 0 ? "" : ",") << "{\"scale\":" << scale << ",\"label\":\""
-        << scaleLabel(scale) << "\",\"items\":" << report.scales->items[scale]
+    out << (scale == 0 ? "" : ",") << "{\"scale\":" << scale << ",\"label\":\"" << scaleLabel(scale)
+        << "\",\"items\":" << report.scales->items[scale]
         << ",\"highestRawScore\":" << report.scales->highestRawScore[scale] << '}';
   }
   out << ']';
@@ -174,8 +174,8 @@ void writeTextReport(std::ostream& out, const CheckReport& report) {
         ++it;
         continue;
       }
-      out << file << ": note: " << plural(it->second, "more fault")
-          << " of this kind not listed (" << it->first.second << "); --json lists all\n";
+      out << file << ": note: " << plural(it->second, "more fault") << " of this kind not listed ("
+          << it->first.second << "); --json lists all\n";
       it = unlisted.erase(it);
     }
   };
