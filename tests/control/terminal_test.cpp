@@ -1,0 +1,136 @@
+// The terminal is left as it was found, however the run ends: at its end, after a failure,
+// after a signal or a break key while it waits for a typed line or for a key.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "support/kvz_run.h"
+#include "support/texts.h"
+
+namespace kvztest {
+namespace {
+
+// A terminal set up unlike the usual defaults, so that "restored" cannot mean "reset".
+RunOptions inUnusualTerminal() {
+  RunOptions options = inTerminal();
+  options.terminalSetup = [](termios& modes) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    modes.c_iflag |= IXANY;
+    modes.c_cc[VERASE] = 0x08;
+    modes.c_cc[VMIN] = 3;
+  };
+  return options;
+}
+
+bool inKeyMode(const termios& modes) {
+  return (modes.c_lflag & ICANON) == 0;
+}
+
+// A test of `itemCount` items: one item in the item file, empty instruction and norms files.
+void prepareTest(const Workspace& workspace, std::string_view itemCount) {
+  workspace.write("kvz.cfg", crlfLines({itemCount, "0", "items.txt", "instr.txt", "norms.txt"}));
+  workspace.write("items.txt", crlfLines({"Otázka první", "", "", "", "", "", "", "", "", "", "",
+                                          "", "1", "1"}));
+  workspace.write("instr.txt", "");
+  workspace.write("norms.txt", "");
+}
+
+// Answers the registration questions and the ready prompt of the instruction screen.
+void registerAndStart(ProgramRun& run) {
+  const std::pair<std::string_view, std::string_view> dialogue[] = {
+      {"Příjmeni ?", "Novák"},
+      {"Jmeno ?", "Jan"},
+      {"pohlaví", "1"},
+      {"věk", "30"},
+      {"jste biolog", "2"},
+      {"dnešní datum", "1.1.2000"},
+      {"jestli chcete začít", ""},
+  };
+  for (const auto& [question, reply] : dialogue) {
+    ASSERT_TRUE(run.waitFor(question));
+    run.type(std::string(reply) + "\r");
+  }
+}
+
+TEST(Terminal, IsLeftAsFoundWhenTheRunFailsOrIsRefusedAtStartUp) {
+  Workspace workspace;
+  ProgramRun missing(workspace, inUnusualTerminal());  // no kvz.cfg
+  EXPECT_EQ(missing.wait(), exitedWith(2));
+  EXPECT_TRUE(sameTerminalModes(missing.modesBefore(), missing.terminalModes()));
+
+  workspace.write("kvz.cfg", crlfLines({"211", "0", "i", "n", "o"}));
+  ProgramRun refused(workspace, inUnusualTerminal());
+  EXPECT_NE(refused.wait(), exitedWith(0));
+  EXPECT_NE(refused.output().find("211"), std::string::npos) << printable(refused.output());
+  EXPECT_TRUE(sameTerminalModes(refused.modesBefore(), refused.terminalModes()));
+}
+
+// Needs registration, instruction screen and result screen: the whole run with no item.
+TEST(Terminal, DISABLED_IsLeftAsFoundAfterACompleteRun) {
+  Workspace workspace;
+  prepareTest(workspace, "0");
+  ProgramRun run(workspace, inUnusualTerminal());
+  registerAndStart(run);
+  ASSERT_TRUE(run.waitFor("Test skončen, děkuji za spolupráci. Stiskněte ENTER"));
+  run.type("\r");
+  EXPECT_EQ(run.wait(), exitedWith(0));
+  EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
+}
+
+// Needs registration: the surname question waits for a typed line.
+TEST(Terminal, DISABLED_SignalsAndCtrlCWhileALineIsReadEndTheRunWith255) {
+  struct Case {
+    const char* what;
+    int signal;  // sent to the program, or 0 for Ctrl-C typed on the terminal
+  } const cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl-C", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace workspace;
+    prepareTest(workspace, "1");
+    ProgramRun run(workspace, inUnusualTerminal());
+    ASSERT_TRUE(run.waitFor("Příjmeni ? (ukončete stiskem klávesy ENTER) :   "));
+    ASSERT_TRUE(run.waitFor("  :  "));
+    run.type("Nov");  // half a line typed
+    if (c.signal != 0) {
+      run.sendSignal(c.signal);
+    } else {
+      run.type("\x03");
+    }
+    EXPECT_EQ(run.wait(), exitedWith(255));
+    EXPECT_EQ(run.output().find("Runtime error"), std::string::npos) << printable(run.output());
+    EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
+  }
+}
+
+// Needs registration, the instruction screen and the item screen: the first item waits for
+// its key in key mode.
+TEST(Terminal, DISABLED_SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
+  struct Case {
+    const char* what;
+    int signal;  // sent to the program, or 0 for the break key Ctrl-\ typed
+  } const cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl-\\", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace workspace;
+    prepareTest(workspace, "1");
+    ProgramRun run(workspace, inUnusualTerminal());
+    registerAndStart(run);
+    ASSERT_TRUE(run.waitFor("1.Otázka první"));
+    ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+    if (c.signal != 0) {
+      run.sendSignal(c.signal);
+    } else {
+      run.type("\x1C");
+      EXPECT_TRUE(run.waitFor("^C\r"));
+    }
+    EXPECT_EQ(run.wait(), exitedWith(255));
+    EXPECT_EQ(run.output().find("Runtime error"), std::string::npos) << printable(run.output());
+    EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
+  }
+}
+
+}  // namespace
+}  // namespace kvztest

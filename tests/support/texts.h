@@ -1,0 +1,35 @@
+// Spelling the program's texts in tests.
+//
+// The program works in Kamenický bytes: a redirected standard output and every file carry them
+// unchanged, a terminal shows them as UTF-8. Tests write the texts readably in UTF-8 and turn
+// them into the bytes they expect.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace kvztest {
+
+// The Kamenický bytes of a UTF-8 text; a character the code page lacks fails the test.
+std::string toKamenicky(std::string_view utf8);
+std::string toKamenicky(std::u8string_view utf8);
+
+// The UTF-8 form of Kamenický bytes, as a terminal shows them.
+std::string toUtf8(std::string_view kamenickyBytes);
+
+// Each line followed by CR LF: the content of a text file such as kvz.cfg.
+std::string crlfLines(std::initializer_list<std::string_view> lines);
+
+// The bytes readable in a failure message: control and upper-half bytes as \xNN.
+std::string printable(std::string_view bytes);
+
+inline constexpr std::string_view crlf = "\r\n";
+
+// What clearScreen writes to the terminal: cursor home, erase the screen.
+inline constexpr std::string_view clearScreenCodes = "\x1b[H\x1b[2J";
+
+// The three banner lines in Kamenický bytes, as written to a redirected standard output.
+std::string bannerBytes();
+
+}  // namespace kvztest
