@@ -1,5 +1,7 @@
-#include "platform/numbers.h"
+// Reading one block of the norms file.
 #include "results/norms.h"
+
+#include "platform/numbers.h"
 
 void readNormsBlock(TextFile& normsFile, int block, NormsTable& table) {
   for (int line = 0; line < normsBlockLines * block; ++line) skipLine(normsFile);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,9 +49,8 @@ std::string items(const std::vector<std::vector<std::string>>& records) {
 std::string normsRow(int rawScore) {
   std::string row;
   for (int scale = 1; scale <= 16; ++scale) {
-    char field[8];
-    std::snprintf(field, sizeof field, "%4d", rawScore / 3 + 1);
-    row += field;
+    const std::string score = std::to_string(rawScore / 3 + 1);
+    row += std::string(4 - score.size(), ' ') + score;
   }
   return row;
 }
