@@ -18,9 +18,9 @@ namespace fuzz {
 inline const std::filesystem::path& scratchFolder() {
   static const std::filesystem::path folder = [] {
     std::random_device random;
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("kvz-fuzz-" + std::to_string(random()) +
-                                        std::to_string(random()));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("kvz-fuzz-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(path);
     std::atexit([] {
       std::error_code error;

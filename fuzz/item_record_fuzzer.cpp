@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t record = 0; record < records; ++record) {
     const ItemRecord item = readItemRecord(file);
     for (std::size_t line = 1; line <= recordLines; ++line) {
-      const std::string_view expected =
-          raw.line(record * recordLines + line).substr(0, lineWidth);
+      const std::string_view expected = raw.line(record * recordLines + line).substr(0, lineWidth);
       fuzz::require(item.lines[line].view() == expected, "readItemRecord line");
     }
     const ParsedInteger scale = ParseInteger(item.lines[13]);

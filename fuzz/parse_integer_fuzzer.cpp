@@ -16,7 +16,9 @@ int digitValue(char c, int base) {
 }
 
 ParsedInteger expectedParse(std::string_view text) {
-  const auto fail = [](std::size_t position) { return ParsedInteger{0, static_cast<int>(position)}; };
+  const auto fail = [](std::size_t position) {
+    return ParsedInteger{0, static_cast<int>(position)};
+  };
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   if (i == text.size()) return fail(text.size() + 1);
@@ -32,7 +34,8 @@ ParsedInteger expectedParse(std::string_view text) {
   }
   std::uint64_t value = 0;
   for (; i < text.size() && digitValue(text[i], base) >= 0; ++i) {
-    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digitValue(text[i], base));
+    value = value * static_cast<std::uint64_t>(base) +
+            static_cast<std::uint64_t>(digitValue(text[i], base));
     if ((base == 10 && value > 2147483647u) || (base == 16 && value >= (std::uint64_t{1} << 32))) {
       return fail(i + 1);
     }
