@@ -1,5 +1,89 @@
 #include "results/result_files.h"
 
-void writeAnswerFile(TestRecord&) {}
-void writeScoreFile(TestRecord&, std::string_view) {}
-void writeTimeFile(TestRecord&) {}
+#include "control/result_file_name.h"
+#include "platform/numbers.h"
+#include "platform/text_file.h"
+
+namespace {
+
+// Every value of a result file, the last one too, is followed by this.
+constexpr std::string_view separator = ", ";
+// Fixed pieces of the lines: an empty field, the constant 2, and an empty field before the total.
+constexpr std::string_view answerTrailerStart = " , 2, ";
+constexpr std::string_view emptyField = ", , ";
+constexpr std::string_view constantTwo = ", 2, ";
+
+void writeNumber(TextFile& file, std::int32_t value) {
+  writeText(file, formatInteger(value, 0));
+}
+
+void openResultFile(TextFile& file, const TestRecord& record) {
+  createForWriting(file, diskName(record.resultFileName));
+}
+
+// The line end, then the file is closed: only now does it get its name.
+void finishResultFile(TextFile& file) {
+  writeLine(file, {});
+  closeFile(file);
+}
+
+// What follows the 28 values of the score and time files.
+void writeResultTrailer(TextFile& file, const TestRecord& record) {
+  writeText(file, record.fileCode);
+  writeText(file, emptyField);
+  writeText(file, record.answerMarks[genderSlot]);
+  writeText(file, separator);
+  writeText(file, record.answerMarks[ageSlot]);
+  writeText(file, constantTwo);
+  writeNumber(file, record.biologist);
+  writeText(file, separator);
+  writeNumber(file, record.speedClass);
+  writeText(file, emptyField);
+  writeNumber(file, record.totalSeconds);
+  writeText(file, separator);
+}
+
+}  // namespace
+
+void writeAnswerFile(TestRecord& record) {
+  // Written over the placeholder under the name reserved at registration.
+  TextFile file;
+  openResultFile(file, record);
+  for (int slot = 1; slot <= maxItems; ++slot) {
+    writeText(file, record.answerMarks[slot]);
+    writeText(file, separator);
+  }
+  writeText(file, answerTrailerStart);
+  writeNumber(file, record.biologist);
+  writeText(file, separator);
+  writeNumber(file, record.speedClass);
+  writeText(file, emptyField);
+  writeNumber(file, record.totalSeconds);
+  writeText(file, separator);
+  finishResultFile(file);
+}
+
+void writeScoreFile(TestRecord& record, std::string_view extension) {
+  record.resultFileName = resultFileNameFor(record, extension);
+  TextFile file;
+  openResultFile(file, record);
+  for (int scale = 1; scale <= maxScale; ++scale) {
+    record.scratchText = formatInteger(record.scaleScores[scale], 0);
+    writeText(file, record.scratchText);
+    writeText(file, separator);
+  }
+  writeResultTrailer(file, record);
+  finishResultFile(file);
+}
+
+void writeTimeFile(TestRecord& record) {
+  record.resultFileName = resultFileNameFor(record, timeFileExtension);
+  TextFile file;
+  openResultFile(file, record);
+  for (int scale = 1; scale <= maxScale; ++scale) {
+    writeNumber(file, record.scaleSeconds[scale]);
+    writeText(file, separator);
+  }
+  writeResultTrailer(file, record);
+  finishResultFile(file);
+}

@@ -1,4 +1,101 @@
 #include "results/result_screen.h"
 
-void beginResultScreen(TestRecord&) {}
-void finishResultScreen(TestRecord&) {}
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/codepage.h"
+#include "platform/console.h"
+#include "platform/numbers.h"
+
+namespace {
+
+constexpr auto fullBlock = kamenicky(u8"█");
+constexpr auto rightHalfBlock = kamenicky(u8"▐");
+constexpr auto leftHalfBlock = kamenicky(u8"▌");
+constexpr auto lightShade = kamenicky(u8"░");
+constexpr auto mediumShade = kamenicky(u8"▒");
+constexpr auto lightHorizontal = kamenicky(u8"─");
+
+// `count` copies of a text.
+constexpr Text80 repeated(std::string_view text, int count) {
+  Text80 result;
+  for (int i = 0; i < count; ++i) result.append(text);
+  return result;
+}
+
+constexpr Text80 joined(std::initializer_list<std::string_view> pieces) {
+  Text80 result;
+  for (std::string_view piece : pieces) result.append(piece);
+  return result;
+}
+
+// 80 characters: a full-width row, framed by blocks and half blocks.
+constexpr Text80 barLine =
+    joined({" ", fullBlock, repeated(rightHalfBlock, 3), repeated(lightShade, 70),
+            repeated(leftHalfBlock, 3), fullBlock, " "});
+
+constexpr auto firstLabels =
+    kamenicky(u8"          A   B   C   E   F   G   H   I   L   M   N   O  Q1  Q2  Q3  Q4");
+constexpr Text80 firstUnderline = joined({repeated(" ", 10), repeated(lightHorizontal, 61)});
+constexpr auto secondLabels =
+    kamenicky(u8"          X  T1  T2  T3  T4  T5  T6  T7  T8  T9 T10 T11");
+constexpr Text80 secondUnderline = joined({repeated(" ", 10), repeated(lightHorizontal, 45)});
+
+constexpr Text80 shadedLine =
+    joined({repeated(" ", 8), rightHalfBlock, repeated(mediumShade, 63), leftHalfBlock});
+
+constexpr auto scoreRowStart = kamenicky(u8"       ");
+constexpr auto timeRowStart = kamenicky(u8" sec.  ");
+// Values stand right-aligned in columns of this width; a longer value is written whole.
+constexpr int valueWidth = 4;
+
+constexpr auto closingLine =
+    kamenicky(u8" ▀▄  Test skončen, děkuji za spolupráci. Stiskněte ENTER  ");
+constexpr Text80 firstDecoration = joined({repeated(" ", 70), kamenicky(u8"╘╣ ⌠     ")});
+constexpr Text80 secondDecoration = joined({repeated(" ", 71), kamenicky(u8"╠╦╣     ")});
+
+static_assert(barLine.size() == 80);
+static_assert(firstLabels.view().size() == 71 && firstUnderline.size() == 71);
+static_assert(secondLabels.view().size() == 55 && secondUnderline.size() == 55);
+static_assert(shadedLine.size() == 73);
+static_assert(closingLine.view().size() == 58);
+static_assert(firstDecoration.size() == 79 && secondDecoration.size() == 79);
+
+template <typename Value, std::size_t Slots>
+void writeRow(std::string_view start, const std::array<Value, Slots>& values, int first, int last) {
+  writeText(start);
+  for (int slot = first; slot <= last; ++slot) writeText(formatInteger(values[slot], valueWidth));
+  writeLine();
+}
+
+// One block of the profile: labels, underline, scores, times.
+void writeBlock(const TestRecord& record, std::string_view labels, std::string_view underline,
+                int first, int last) {
+  writeLine(labels);
+  writeLine(underline);
+  writeRow(scoreRowStart, record.scaleScores, first, last);
+  writeRow(timeRowStart, record.scaleSeconds, first, last);
+}
+
+}  // namespace
+
+void beginResultScreen(TestRecord&) {
+  clearScreen();
+  writeLine(barLine);
+}
+
+void finishResultScreen(TestRecord& record) {
+  writeLine();
+  writeBlock(record, firstLabels, firstUnderline, 1, primaryScales);
+  writeLine(shadedLine);
+  writeLine();
+  writeBlock(record, secondLabels, secondUnderline, primaryScales + 1, maxScale);
+  writeLine(barLine);
+  writeLine();
+  writeLine(closingLine);
+  writeLine(firstDecoration);
+  writeLine(secondDecoration);
+  // Waits for ENTER; the line's text does not matter.
+  readReply(0);
+}

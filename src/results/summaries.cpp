@@ -1,3 +1,49 @@
 #include "results/summaries.h"
 
-void computeSummaries(TestRecord&) {}
+#include <cstdint>
+
+namespace {
+
+// Scales summed into "X" on top of what it holds: "T1" to "T11" except "T4" (slot 21).
+constexpr int xTotalScales[] = {18, 19, 20, 22, 23, 24, 25, 26, 27, 28};
+constexpr int xScale = 17;
+
+// The total time is shared out over this fixed number of answers, whatever the item count.
+constexpr int averageDivisor = 186;
+// A total below this many seconds is the fast speed class.
+constexpr int fastLimitSeconds = 700;
+
+// Sums that wrap at 16 and 32 bits, as the stored figures do.
+constexpr std::int16_t add16(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int16_t>(static_cast<std::int64_t>(a) + b);
+}
+constexpr std::int32_t add32(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a + b));
+}
+
+}  // namespace
+
+void computeSummaries(TestRecord& record) {
+  for (int scale : xTotalScales) {
+    record.scaleScores[xScale] = add16(record.scaleScores[xScale], record.scaleScores[scale]);
+  }
+
+  // Each slowest answer's time leaves its scale ...
+  record.totalSeconds = 0;
+  std::int32_t& slowestSlot = record.scaleSeconds[record.slowestScale];
+  slowestSlot = add32(slowestSlot, -static_cast<std::int64_t>(record.slowestSeconds));
+  std::int32_t& secondSlot = record.scaleSeconds[record.secondScale];
+  secondSlot = add32(secondSlot, -static_cast<std::int64_t>(record.secondSeconds));
+
+  for (int scale = 1; scale <= primaryScales; ++scale) {
+    record.totalSeconds = add16(record.totalSeconds, record.scaleSeconds[scale]);
+  }
+
+  // ... and the average answer time takes its place, in the scale and in the total.
+  record.averageSeconds = static_cast<std::int16_t>(record.totalSeconds / averageDivisor);
+  slowestSlot = add32(slowestSlot, record.averageSeconds);
+  secondSlot = add32(secondSlot, record.averageSeconds);
+  record.totalSeconds = add16(record.totalSeconds, 2 * record.averageSeconds);
+
+  record.speedClass = record.totalSeconds < fastLimitSeconds ? 1 : 2;
+}

@@ -1,0 +1,188 @@
+// The demo questionnaire taken at a real terminal: tmux at 80x25, keys sent as a person types
+// them, screens read back as the terminal shows them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/tool_run.h"
+#include "support/workspace.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One tmux server of our own, with one 80x25 window running a plain shell in `folder`.
+class TmuxTerminal {
+ public:
+  explicit TmuxTerminal(const std::string& folder)
+      : socket_("kvz-test-" + std::to_string(::getpid())) {
+    const ToolRun started =
+        tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", folder, "env", "-i",
+              "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+              "PS1=shell> ", "bash", "--norc", "--noprofile"});
+    running_ = started.exitStatus == 0;
+    if (!running_) error_ = started.standardError;
+  }
+  ~TmuxTerminal() {
+    if (running_) tmux({"kill-server"});
+  }
+
+  bool running() const { return running_; }
+  const std::string& error() const { return error_; }
+
+  // Types text as it stands (no key names), then optionally ENTER.
+  void type(const std::string& text) { tmux({"send-keys", "-t", "0", "-l", text}); }
+  void press(const std::string& key) { tmux({"send-keys", "-t", "0", key}); }
+  void typeLine(const std::string& text) {
+    type(text);
+    press("Enter");
+  }
+
+  // The visible screen, one string per row.
+  std::vector<std::string> screen() {
+    const ToolRun captured = tmux({"capture-pane", "-p", "-t", "0"});
+    std::vector<std::string> rows;
+    std::string row;
+    for (char c : captured.standardOutput) {
+      if (c == '\n') {
+        rows.push_back(row);
+        row.clear();
+      } else {
+        row += c;
+      }
+    }
+    if (!row.empty()) rows.push_back(row);
+    return rows;
+  }
+  std::string screenText() {
+    std::string text;
+    for (const std::string& row : screen()) text += row + "\n";
+    return text;
+  }
+
+  // Waits until the screen shows `text`; false after the timeout.
+  bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (screenText().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+ private:
+  ToolRun tmux(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"-u", "-L", socket_, "-f", "/dev/null"});
+    return runTool("/usr/bin/tmux", arguments);
+  }
+
+  std::string socket_;
+  bool running_ = false;
+  std::string error_;
+};
+
+// The column (counted in characters from 1) at which `text` ends in `row`, or 0.
+int endColumn(const std::string& row, const std::string& text) {
+  const auto at = row.find(text);
+  if (at == std::string::npos) return 0;
+  int characters = 0;
+  for (std::size_t i = 0; i < at + text.size(); ++i) {
+    if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++characters;
+  }
+  return characters;
+}
+
+TEST(DemoInTerminal, ATestTakenAtTheTerminalShowsCzechTextBlocksAndAnAlignedProfile) {
+  if (!std::filesystem::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+  kvztest::Workspace workspace;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(KVZ_SOURCE_DIR "/examples/demo/data")) {
+    std::filesystem::copy_file(entry.path(), workspace.pathOf(entry.path().filename().string()));
+  }
+  TmuxTerminal terminal(workspace.path());
+  ASSERT_TRUE(terminal.running()) << terminal.error();
+  ASSERT_TRUE(terminal.waitFor("shell>"));
+  terminal.typeLine("stty -a > modes-before; " + std::string(KVZ_BINARY) +
+                    "; echo \"kvz-status=$?\"; stty -a > modes-after");
+
+  // Registration: the questions appear with their Czech letters.
+  ASSERT_TRUE(terminal.waitFor("Příjmeni ? (ukončete stiskem klávesy ENTER) :"))
+      << terminal.screenText();
+  const std::string banner = terminal.screen()[0];
+  EXPECT_EQ(banner.substr(0, 6), "▄▀") << banner;
+  terminal.typeLine("Nováková");
+  ASSERT_TRUE(terminal.waitFor("Jmeno ?"));
+  terminal.typeLine("Jana");
+  ASSERT_TRUE(terminal.waitFor("pohlaví (1 -muž, 2 -žena"));
+  terminal.typeLine("2");
+  ASSERT_TRUE(terminal.waitFor("věk (ukončete klávesou ENTER)"));
+  terminal.typeLine("30");
+  ASSERT_TRUE(terminal.waitFor("jste biolog nebo student biologie"));
+  terminal.typeLine("2");
+  ASSERT_TRUE(terminal.waitFor("dnešní datum"));
+  terminal.typeLine("22.12.2026");
+
+  // The instruction screen, then the ready prompt on row 20.
+  ASSERT_TRUE(terminal.waitFor("jestli chcete začít, stiskněte ENTER")) << terminal.screenText();
+  EXPECT_NE(terminal.screenText().find("řadu krátkých vět"), std::string::npos)
+      << terminal.screenText();
+  EXPECT_EQ(terminal.screen()[19].rfind(" ▀▄  jestli chcete začít", 0), 0u)
+      << terminal.screen()[19];
+  terminal.press("Enter");
+
+  // Every item answered with one key, the middle answer each time.
+  for (int item = 1; item <= 36; ++item) {
+    const std::string number = std::to_string(item) + ".";
+    ASSERT_TRUE(terminal.waitFor(number)) << "item " << item << "\n" << terminal.screenText();
+    ASSERT_EQ(terminal.screen()[0].rfind(number, 0), 0u) << terminal.screen()[0];
+    terminal.type("2");
+    if (item < 36) {
+      ASSERT_TRUE(terminal.waitFor(std::to_string(item + 1) + "."));
+    }
+  }
+
+  // The profile: block characters as Unicode, and every score and time under its label.
+  ASSERT_TRUE(terminal.waitFor("Test skončen, děkuji za spolupráci. Stiskněte ENTER"))
+      << terminal.screenText();
+  const std::vector<std::string> rows = terminal.screen();
+  EXPECT_EQ(rows[0].rfind(" █▐▐▐░", 0), 0u) << rows[0];
+  int labels = -1;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    if (rows[i].find("  A   B   C   E") != std::string::npos) labels = i;
+  }
+  ASSERT_GE(labels, 0) << terminal.screenText();
+  const std::string& scores = rows[labels + 2];
+  const std::string& times = rows[labels + 3];
+  EXPECT_EQ(endColumn(rows[labels], "Q4"), 71);
+  EXPECT_EQ(rows[labels + 1].find("──"), 10u);
+  EXPECT_EQ(static_cast<int>(scores.size()), 71) << scores;
+  EXPECT_EQ(times.rfind(" sec.  ", 0), 0u) << times;
+  for (int column = 11; column <= 71; column += 4) {
+    EXPECT_NE(scores[column - 1], ' ') << "score row, column " << column << ": " << scores;
+    EXPECT_NE(times[column - 1], ' ') << "time row, column " << column << ": " << times;
+  }
+  EXPECT_NE(terminal.screenText().find("▀▄  Test skončen"), std::string::npos);
+  EXPECT_NE(terminal.screenText().find("╘╣ ⌠"), std::string::npos) << terminal.screenText();
+  terminal.press("Enter");
+
+  // The run ended normally and left the terminal as it found it.
+  ASSERT_TRUE(terminal.waitFor("kvz-status=0")) << terminal.screenText();
+  ASSERT_TRUE(terminal.waitFor("shell>"));
+  terminal.typeLine("echo typed-$((40 + 2))");
+  EXPECT_TRUE(terminal.waitFor("typed-42")) << terminal.screenText();
+  EXPECT_EQ(workspace.read("modes-after"), workspace.read("modes-before"));
+
+  std::vector<std::string> results;
+  for (const std::string& name : workspace.files()) {
+    if (name.find('%') != std::string::npos) results.push_back(name);
+  }
+  EXPECT_EQ(results,
+            (std::vector<std::string>{"NovJan.c%2", "NovJan.h%2", "NovJan.s%2", "NovJan.v%2"}));
+}
+
+}  // namespace

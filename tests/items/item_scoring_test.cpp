@@ -1,0 +1,138 @@
+#include "items/item_scoring.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+TestRecord freshRecord() {
+  TestRecord record;
+  setStartupValues(record);
+  record.currentItem = 1;
+  record.bellCounter = 1;
+  return record;
+}
+
+void setItem(TestRecord& record, std::string_view scaleLine, std::string_view keyLine,
+             std::int16_t answer, std::int32_t seconds = 0) {
+  record.itemLines = ItemRecord{};
+  record.itemLines.lines[13] = scaleLine;
+  record.itemLines.lines[14] = keyLine;
+  record.answer = answer;
+  record.itemSeconds[record.currentItem] = seconds;
+}
+
+struct BookingCase {
+  std::string_view scaleLine;
+  std::string_view keyLine;
+  std::int16_t answer;
+  int scale;              // slot the item books on
+  std::int16_t points;    // added to that slot
+  std::string_view mark;  // the item's mark slot afterwards ("0" from the start when none)
+};
+
+const BookingCase bookingCases[] = {
+    // Scale 2 by the key alone.
+    {"2", "3", 3, 2, 1, "2"},
+    {"2", "3", 1, 2, 0, "0"},
+    {"2", "3", 2, 2, 0, "0"},
+    {"2", "2", 2, 2, 1, "2"},
+    // Other scales: 1 point for the middle answer, 2 for the key.
+    {"5", "1", 1, 5, 2, "2"},
+    {"5", "1", 2, 5, 1, "1"},
+    {"5", "1", 3, 5, 0, "0"},
+    {"5", "2", 2, 5, 3, "2"},
+    {"5", "2", 1, 5, 0, "0"},
+    {"5", "2", 3, 5, 0, "0"},
+    // An empty key line is never matched.
+    {"2", "", 1, 2, 0, "0"},
+    {"2", "", 2, 2, 0, "0"},
+    {"2", "", 3, 2, 0, "0"},
+    {"5", "", 1, 5, 0, "0"},
+    {"5", "", 2, 5, 1, "1"},
+    {"5", "", 3, 5, 0, "0"},
+    // Scale lines: leading blanks allowed, a trailing blank or no number is slot 0, and so is
+    // a number beyond the scale slots.
+    {" 5", "1", 1, 5, 2, "2"},
+    {"7 ", "1", 1, 0, 2, "2"},
+    {"", "1", 1, 0, 2, "2"},
+    {"29", "1", 1, 0, 2, "2"},
+    {"-1", "1", 1, 0, 2, "2"},
+    {"28", "1", 1, 28, 2, "2"},
+};
+
+TEST(ItemScoring, DecisionTable) {
+  for (const BookingCase& c : bookingCases) {
+    TestRecord record = freshRecord();
+    setItem(record, c.scaleLine, c.keyLine, c.answer, 7);
+    bookAnswer(record);
+    const auto label = testing::Message() << "scale line '" << c.scaleLine << "' key line '"
+                                          << c.keyLine << "' answer " << c.answer;
+    EXPECT_EQ(record.itemScale, c.scale) << label;
+    for (int slot = 0; slot <= maxScale; ++slot) {
+      EXPECT_EQ(record.scaleScores[slot], slot == c.scale ? c.points : 0)
+          << label << " slot " << slot;
+      EXPECT_EQ(record.scaleSeconds[slot], slot == c.scale ? 7 : 0) << label << " slot " << slot;
+    }
+    EXPECT_EQ(record.answerMarks[1].view(), c.mark) << label;
+  }
+}
+
+TEST(ItemScoring, WrongAnswerOffScaleTwoKeepsWhatTheMarkSlotHeld) {
+  TestRecord record = freshRecord();
+  record.currentItem = 206;
+  record.answerMarks[206].assign("Novak Jan");
+  setItem(record, "5", "1", 3);
+  bookAnswer(record);
+  EXPECT_EQ(record.answerMarks[206].view(), "Novak Jan");
+  setItem(record, "2", "1", 3);
+  bookAnswer(record);
+  EXPECT_EQ(record.answerMarks[206].view(), "0");
+}
+
+struct TimedItem {
+  std::int32_t seconds;
+  std::string_view scaleLine;
+};
+
+struct Statistics {
+  std::int32_t slowestSeconds, slowestScale, secondSeconds, secondScale;
+  friend bool operator==(const Statistics&, const Statistics&) = default;
+};
+
+Statistics bookAll(std::initializer_list<TimedItem> items) {
+  TestRecord record = freshRecord();
+  for (const TimedItem& item : items) {
+    setItem(record, item.scaleLine, "1", 1, item.seconds);
+    bookAnswer(record);
+    ++record.currentItem;
+  }
+  return {record.slowestSeconds, record.slowestScale, record.secondSeconds, record.secondScale};
+}
+
+TEST(ItemScoring, SlowestAnswerStatistics) {
+  // A beaten time is dropped, not moved into the second statistic.
+  EXPECT_EQ(bookAll({{30, "5"}, {90, "3"}, {40, "17"}, {60, "1"}}), (Statistics{90, 3, 60, 1}));
+  EXPECT_EQ(bookAll({{50, "5"}, {80, "3"}}), (Statistics{80, 3, 0, 0}));
+  // An equal longest time does not beat it but may enter second place.
+  EXPECT_EQ(bookAll({{90, "5"}, {90, "3"}}), (Statistics{90, 5, 90, 3}));
+  // Times of 0 or below never enter.
+  EXPECT_EQ(bookAll({{0, "5"}, {-20859, "3"}, {-1, "4"}}), (Statistics{0, 0, 0, 0}));
+}
+
+TEST(ItemScoring, ScaleTimesAddUpIncludingNegativeTimes) {
+  TestRecord record = freshRecord();
+  const TimedItem items[] = {{12, "4"}, {-3, "4"}, {5, "x"}, {8, "4"}};
+  for (const TimedItem& item : items) {
+    setItem(record, item.scaleLine, "1", 1, item.seconds);
+    bookAnswer(record);
+    ++record.currentItem;
+  }
+  EXPECT_EQ(record.scaleSeconds[4], 17);
+  EXPECT_EQ(record.scaleSeconds[0], 5);
+  EXPECT_EQ(record.scaleScores[4], 6);
+}
+
+}  // namespace

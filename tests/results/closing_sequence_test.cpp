@@ -1,0 +1,274 @@
+// Whole runs of the real program, from the banner to the last ENTER, and runs that fail in
+// the closing sequence: the four result files byte for byte and the result screen.
+//
+// The runs are fed without pauses, so every answer time is 0 or, when a clock second begins
+// during the wait, 1. At most two such times occur in a run that takes less than two seconds,
+// and the two slowest-answer statistics take both out again: all scale times end at 0.
+//
+// Disabled until registration and the items have landed: the runs need both.
+#include <gtest/gtest.h>
+
+#include <termios.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "results_test_support.h"
+#include "support/kvz_run.h"
+#include "support/texts.h"
+
+namespace kvztest {
+namespace {
+
+using results_test::entry;
+using results_test::joinLines;
+using results_test::normsLines;
+
+// Item i belongs to scale 1 to 28 in turn; keys and answers follow fixed patterns that give
+// every mark and a spread of raw scores. Items 207 and 208 are answered 2, so that they write
+// marks into the respondent slots 207 and 208.
+int scaleOf(int item) {
+  return (item - 1) % 28 + 1;
+}
+int keyOf(int item) {
+  return (item * 5 / 7) % 3 + 1;
+}
+int answerOf(int item) {
+  return item == 207 || item == 208 ? 2 : (item * item + item / 4) % 3 + 1;
+}
+
+void writeQuestionnaire(const Workspace& workspace, int items, bool withNorms = true) {
+  workspace.write(
+      "kvz.cfg", crlfLines({std::to_string(items), "0", "polozky.txt", "pokyny.txt", "normy.txt"}));
+  std::vector<std::string> instructions;
+  for (int line = 1; line <= 18; ++line) instructions.push_back("pokyn " + std::to_string(line));
+  workspace.write("pokyny.txt", joinLines(instructions));
+  std::vector<std::string> lines;
+  for (int item = 1; item <= items; ++item) {
+    lines.push_back(" otazka " + std::to_string(item));
+    for (int line = 2; line <= 12; ++line) lines.push_back("  " + std::to_string(line) + ")");
+    lines.push_back(std::to_string(scaleOf(item)));
+    lines.push_back(std::to_string(keyOf(item)));
+  }
+  workspace.write("polozky.txt", joinLines(lines));
+  if (withNorms) workspace.write("normy.txt", joinLines(normsLines()));
+}
+
+// Registration of Abcde Fghij, a man of 31, biologist answer 2, dated 5.4.1995; ENTER at the
+// instruction screen; the answer keys; ENTER at the result screen.
+std::string typedInput(int items, const std::string& gender = "1") {
+  std::string input = "Abcde\nFghij\n" + gender + "\n31\n2\n5.4.1995\n\n";
+  for (int item = 1; item <= items; ++item) input += std::to_string(answerOf(item));
+  return input + "\n";
+}
+
+// "d, " for each digit: the marks of a run as the answer file holds them.
+std::string marks(const std::string& digits) {
+  std::string text;
+  for (char digit : digits) text += std::string(1, digit) + ", ";
+  return text;
+}
+
+std::string repeated(const std::string& text, int count) {
+  std::string result;
+  for (int i = 0; i < count; ++i) result += text;
+  return result;
+}
+
+std::string values(const std::vector<int>& numbers) {
+  std::string text;
+  for (int number : numbers) text += std::to_string(number) + ", ";
+  return text;
+}
+
+// The norm scores of block 7 (men of 25 to 33) for raw scores of scales 1 to 16.
+std::vector<int> normsOfBlock7(const std::vector<int>& raw) {
+  std::vector<int> converted;
+  for (int scale = 1; scale <= 16; ++scale) converted.push_back(entry(7, raw[scale - 1], scale));
+  return converted;
+}
+
+std::vector<int> concatenated(std::vector<int> first, const std::vector<int>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+std::string width4(int value) {
+  const std::string text = std::to_string(value);
+  return text.size() >= 4 ? text : std::string(4 - text.size(), ' ') + text;
+}
+
+const std::string barLine = " \xDB" + std::string(3, '\xDE') + std::string(70, '\xB0') +
+                            std::string(3, '\xDD') + "\xDB " + "\r\n";
+
+// The result screen of a run whose times are all 0, as a redirected output holds it.
+std::string resultScreen(const std::vector<int>& shownScores) {
+  std::string scores1 = "       ";
+  std::string scores2 = "       ";
+  for (int slot = 1; slot <= 28; ++slot) {
+    (slot <= 16 ? scores1 : scores2) += width4(shownScores[slot - 1]);
+  }
+  return barLine + "\r\n" +
+         "          A   B   C   E   F   G   H   I   L   M   N   O  Q1  Q2  Q3  Q4\r\n" +
+         std::string(10, ' ') + std::string(61, '\xC4') + "\r\n" + scores1 + "\r\n" + " sec.  " +
+         repeated("   0", 16) + "\r\n" + std::string(8, ' ') + "\xDE" + std::string(63, '\xB1') +
+         "\xDD\r\n" + "\r\n" + "          X  T1  T2  T3  T4  T5  T6  T7  T8  T9 T10 T11\r\n" +
+         std::string(10, ' ') + std::string(45, '\xC4') + "\r\n" + scores2 + "\r\n" + " sec.  " +
+         repeated("   0", 12) + "\r\n" + barLine + "\r\n" +
+         toKamenicky(u8" ▀▄  Test skončen, děkuji za spolupráci. Stiskněte ENTER  ") + "\r\n" +
+         std::string(70, ' ') + "\xD4\xB9 \xF4     \r\n" + std::string(71, ' ') +
+         "\xCC\xCB\xB9     \r\n";
+}
+
+testing::AssertionResult endsWith(const std::string& text, const std::string& end) {
+  if (text.ends_with(end)) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "the output ends\n"
+         << printable(text.substr(text.size() - std::min(text.size(), end.size() + 200)))
+         << "\ninstead of\n"
+         << printable(end);
+}
+
+std::regex failureMessage(const std::string& code) {
+  return std::regex("Runtime error " + code + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
+}
+
+// Marks of items 1 to 187 and, for the longer run, of items 188 to 208.
+const std::string marks187 =
+    "12020220000012020100020011022000220011202100202011200100002221200122000222000222"
+    "00021202022000001202010002001102200022001120210020201120010000222120012200022200"
+    "022200021202022000001202010";
+const std::string marks188To208 = "002001102200022001112";
+
+const std::vector<int> raw187 = {7, 3,  4,  10, 10, 15, 10, 0,  2, 4, 8, 4, 7, 11,
+                                 0, 10, 61, 9,  4,  0,  2,  12, 8, 4, 2, 4, 0, 8};
+const std::vector<int> raw208 = {9, 3,  4,  10, 12, 17, 10, 0,  3, 5, 9, 7, 7, 11,
+                                 0, 10, 67, 9,  4,  0,  2,  14, 8, 4, 3, 5, 0, 10};
+
+std::vector<int> withNorms(const std::vector<int>& raw) {
+  return concatenated(normsOfBlock7(raw), std::vector<int>(raw.begin() + 16, raw.end()));
+}
+
+TEST(CompleteRun, DISABLED_OneHundredEightySevenItemsLeaveFourFilesAndTheProfile) {
+  Workspace workspace;
+  writeQuestionnaire(workspace, 187);
+  ProgramRun run(workspace, withoutTerminal(typedInput(187)));
+  ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
+
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"),
+            marks(marks187) + repeated("0, ", 18) +
+                "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
+  const std::string trailer = "AbcFgh, , 1, 31, 2, 2, 1, , 0, \r\n";
+  EXPECT_EQ(workspace.read("AbcFgh.v%1"), values(raw187) + trailer);
+  EXPECT_EQ(workspace.read("AbcFgh.h%1"), values(withNorms(raw187)) + trailer);
+  EXPECT_EQ(workspace.read("AbcFgh.c%1"), repeated("0, ", 28) + trailer);
+  EXPECT_EQ(workspace.files(),
+            (std::vector<std::string>{"AbcFgh.c%1", "AbcFgh.h%1", "AbcFgh.s%1", "AbcFgh.v%1",
+                                      "kvz.cfg", "normy.txt", "pokyny.txt", "polozky.txt"}));
+  EXPECT_TRUE(endsWith(run.output(), resultScreen(withNorms(raw187))));
+}
+
+TEST(CompleteRun, DISABLED_NoItemsGivesZeroMarksAndTheFirstRowOfTheBlock) {
+  Workspace workspace;
+  writeQuestionnaire(workspace, 0);
+  ProgramRun run(workspace, withoutTerminal(typedInput(0)));
+  ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
+
+  const std::vector<int> raw(28, 0);
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"),
+            repeated("0, ", 205) + "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
+  const std::string trailer = "AbcFgh, , 1, 31, 2, 2, 1, , 0, \r\n";
+  EXPECT_EQ(workspace.read("AbcFgh.v%1"), values(raw) + trailer);
+  EXPECT_EQ(workspace.read("AbcFgh.h%1"), values(withNorms(raw)) + trailer);
+  EXPECT_EQ(workspace.read("AbcFgh.c%1"), repeated("0, ", 28) + trailer);
+  EXPECT_TRUE(endsWith(run.output(), resultScreen(withNorms(raw))));
+}
+
+TEST(CompleteRun, DISABLED_TwoHundredEightItemsPutTheirLastMarksWhereGenderAndAgeStand) {
+  Workspace workspace;
+  writeQuestionnaire(workspace, 208);
+  // The gender reply 01 is a man as well; the marks 1 and 2 of items 207 and 208 differ from it.
+  ProgramRun run(workspace, withoutTerminal(typedInput(208, "01")));
+  ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
+
+  EXPECT_EQ(workspace.read("AbcFgh.s%01"),
+            marks(marks187 + marks188To208) + "5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
+  const std::string trailer = "AbcFgh, , 1, 2, 2, 2, 1, , 0, \r\n";
+  EXPECT_EQ(workspace.read("AbcFgh.v%01"), values(raw208) + trailer);
+  EXPECT_EQ(workspace.read("AbcFgh.h%01"), values(withNorms(raw208)) + trailer);
+  EXPECT_EQ(workspace.read("AbcFgh.c%01"), repeated("0, ", 28) + trailer);
+}
+
+TEST(CompleteRun, DISABLED_OnATerminalTheSameFilesAreWritten) {
+  Workspace workspace;
+  writeQuestionnaire(workspace, 187);
+  ProgramRun run(workspace, inTerminal());
+  const std::pair<const char*, const char*> dialogue[] = {
+      {"Příjmeni ?", "Abcde"},    {"Jmeno ?", "Fghij"},
+      {"pohlaví", "1"},           {"věk", "31"},
+      {"jste biolog", "2"},       {"dnešní datum", "5.4.1995"},
+      {"jestli chcete začít", ""}};
+  for (const auto& [question, reply] : dialogue) {
+    ASSERT_TRUE(run.waitFor(question));
+    run.type(std::string(reply) + "\r");
+  }
+  ASSERT_TRUE(run.waitForTerminalModes([](const termios& m) { return !(m.c_lflag & ICANON); }));
+  std::string keys;
+  for (int item = 1; item <= 187; ++item) keys += std::to_string(answerOf(item));
+  run.type(keys);
+  ASSERT_TRUE(run.waitFor("Test skončen, děkuji za spolupráci. Stiskněte ENTER"));
+  run.type("\r");
+  ASSERT_EQ(run.wait(), exitedWith(0));
+
+  const std::string trailer = "AbcFgh, , 1, 31, 2, 2, 1, , 0, \r\n";
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"),
+            marks(marks187) + repeated("0, ", 18) +
+                "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
+  EXPECT_EQ(workspace.read("AbcFgh.h%1"), values(withNorms(raw187)) + trailer);
+  EXPECT_EQ(workspace.read("AbcFgh.c%1"), repeated("0, ", 28) + trailer);
+}
+
+TEST(ClosingSequenceFailure, DISABLED_ReadOnlyRawScoreFileEndsTheRunWithCode5) {
+  Workspace workspace;
+  writeQuestionnaire(workspace, 0);
+  workspace.write("AbcFgh.v%1", "an earlier run\r\n");
+  workspace.makeReadOnly("AbcFgh.v%1");
+  ProgramRun run(workspace, withoutTerminal(typedInput(0)));
+  EXPECT_EQ(run.wait(), exitedWith(5));
+
+  EXPECT_TRUE(std::regex_search(run.output(), failureMessage("005"))) << printable(run.output());
+  EXPECT_EQ(run.output().find(barLine), std::string::npos);  // the result screen never began
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"),
+            repeated("0, ", 205) + "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
+  EXPECT_EQ(workspace.read("AbcFgh.v%1"), "an earlier run\r\n");
+  // No later file, and no temporary file.
+  EXPECT_EQ(workspace.files(),
+            (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "kvz.cfg", "normy.txt",
+                                      "pokyny.txt", "polozky.txt"}));
+}
+
+TEST(ClosingSequenceFailure, DISABLED_MissingNormsFileLeavesOnlyTheBarLineAboveTheMessage) {
+  Workspace workspace;
+  writeQuestionnaire(workspace, 0, /*withNorms=*/false);
+  ProgramRun run(workspace, withoutTerminal(typedInput(0)));
+  EXPECT_EQ(run.wait(), exitedWith(2));
+
+  const std::string& output = run.output();
+  const std::size_t bar = output.rfind(barLine);
+  ASSERT_NE(bar, std::string::npos) << printable(output);
+  EXPECT_TRUE(std::regex_match(output.substr(bar + barLine.size()),
+                               std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << printable(output);
+  const std::string trailer = "AbcFgh, , 1, 31, 2, 2, 1, , 0, \r\n";
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"),
+            repeated("0, ", 205) + "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
+  EXPECT_EQ(workspace.read("AbcFgh.v%1"), repeated("0, ", 28) + trailer);
+  EXPECT_EQ(workspace.files(), (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "kvz.cfg",
+                                                         "pokyny.txt", "polozky.txt"}));
+}
+
+}  // namespace
+}  // namespace kvztest

@@ -1,0 +1,208 @@
+#include "results/norms.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "results_test_support.h"
+
+namespace {
+
+using results_test::entry;
+using results_test::joinLines;
+using results_test::normsLines;
+using results_test::runInChild;
+using results_test::ScratchDirectory;
+using results_test::writeFile;
+
+constexpr int man = 1;
+constexpr int woman = 2;
+
+TestRecord respondent(int gender, int age, const char* normsFile = "normy.txt") {
+  TestRecord record;
+  setStartupValues(record);
+  record.config.normsFileName = normsFile;
+  record.gender = static_cast<std::int16_t>(gender);
+  record.age = static_cast<std::int16_t>(age);
+  return record;
+}
+
+class NormsConversion : public testing::Test {
+ protected:
+  ScratchDirectory directory;
+};
+
+struct AgeCase {
+  int age;
+  int group;
+};
+
+TEST_F(NormsConversion, AgeGroupsPickTheWomensBlocksInOrder) {
+  writeFile("normy.txt", joinLines(normsLines()));
+  const AgeCase cases[] = {{19, 1}, {20, 2}, {24, 2}, {25, 3}, {33, 3},     {34, 4},
+                           {45, 4}, {46, 5}, {0, 1},  {-1, 1}, {-32768, 1}, {32767, 5}};
+  for (const AgeCase& c : cases) {
+    SCOPED_TRACE("age " + std::to_string(c.age));
+    TestRecord record = respondent(woman, c.age);
+    for (int scale = 1; scale <= 16; ++scale) record.scaleScores[scale] = 3;
+    convertToNorms(record);
+    EXPECT_EQ(record.ageGroup, c.group);
+    for (int scale = 1; scale <= 16; ++scale) {
+      EXPECT_EQ(record.scaleScores[scale], entry(c.group - 1, 3, scale)) << "scale " << scale;
+    }
+  }
+}
+
+struct BlockCase {
+  int gender;
+  int age;
+  int block;
+};
+
+TEST_F(NormsConversion, EachScaleLooksUpItsRawScoreRowInTheRespondentsBlock) {
+  writeFile("normy.txt", joinLines(normsLines()));
+  const BlockCase cases[] = {{woman, 30, 2}, {man, 30, 7}, {man, 50, 9}};
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE("block " + std::to_string(c.block));
+    TestRecord record = respondent(c.gender, c.age);
+    // Raw scores 0 to 14 on scales 1 to 15, and the last row, 26, on scale 16.
+    for (int scale = 1; scale <= 15; ++scale) record.scaleScores[scale] = scale - 1;
+    record.scaleScores[16] = 26;
+    for (int slot = 17; slot <= maxScale; ++slot) record.scaleScores[slot] = 100 + slot;
+    record.scaleScores[0] = 99;
+    const auto before = record.scaleScores;
+
+    convertToNorms(record);
+
+    for (int scale = 1; scale <= 15; ++scale) {
+      EXPECT_EQ(record.scaleScores[scale], entry(c.block, scale - 1, scale)) << "scale " << scale;
+    }
+    EXPECT_EQ(record.scaleScores[16], entry(c.block, 26, 16));
+    EXPECT_EQ(record.scaleScores[0], before[0]);
+    for (int slot = 17; slot <= maxScale; ++slot) {
+      EXPECT_EQ(record.scaleScores[slot], before[slot]) << "slot " << slot;
+    }
+    // The whole block is held in the table.
+    EXPECT_EQ(record.norms[7][20], entry(c.block, 20, 7));
+  }
+}
+
+TEST_F(NormsConversion, RawScoreOutsideTheTableConvertsToZero) {
+  writeFile("normy.txt", joinLines(normsLines()));
+  TestRecord record = respondent(man, 30);
+  record.scaleScores[1] = -1;
+  record.scaleScores[2] = 27;
+  record.scaleScores[3] = 32767;
+  record.scaleScores[4] = -32768;
+  record.scaleScores[5] = 26;
+  convertToNorms(record);
+  EXPECT_EQ(record.scaleScores[1], 0);
+  EXPECT_EQ(record.scaleScores[2], 0);
+  EXPECT_EQ(record.scaleScores[3], 0);
+  EXPECT_EQ(record.scaleScores[4], 0);
+  EXPECT_EQ(record.scaleScores[5], entry(7, 26, 5));
+}
+
+TEST_F(NormsConversion, OnlyRightAlignedNumbersFillingTheirFieldCount) {
+  writeFile("normy.txt",
+            joinLines({std::string("  12") + "12  " + " 12 " + "    " + "  +5" + "  -2"}));
+  TestRecord record = respondent(woman, 19);
+  convertToNorms(record);
+  const std::int16_t expected[] = {12, 0, 0, 0, 5, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int scale = 1; scale <= 16; ++scale) {
+    EXPECT_EQ(record.scaleScores[scale], expected[scale - 1]) << "scale " << scale;
+  }
+}
+
+TEST_F(NormsConversion, ShortAndLongRowsLeaveTheNextRowInPlace) {
+  const std::string shortRow = "   1   2  5";  // the third field is cut short by the line end
+  std::string longRow;
+  for (int scale = 1; scale <= 16; ++scale) longRow += "   7";
+  longRow += "  99";  // beyond column 64: dropped
+  std::string fullRow;
+  for (int scale = 1; scale <= 16; ++scale) fullRow += "   8";
+  writeFile("normy.txt", joinLines({shortRow, longRow, fullRow}));
+
+  TestRecord record = respondent(woman, 19);
+  const std::int16_t raw[] = {0, 0, 0, 0, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3};
+  for (int scale = 1; scale <= 16; ++scale) record.scaleScores[scale] = raw[scale - 1];
+  convertToNorms(record);
+  const std::int16_t expected[] = {1, 2, 5, 0, 7, 8, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0};
+  for (int scale = 1; scale <= 16; ++scale) {
+    EXPECT_EQ(record.scaleScores[scale], expected[scale - 1]) << "scale " << scale;
+  }
+}
+
+TEST_F(NormsConversion, FileOfTheWomensBlocksOnlyGivesMenZero) {
+  writeFile("normy.txt", joinLines(normsLines(135)));
+  TestRecord man30 = respondent(man, 30);
+  for (int scale = 1; scale <= 16; ++scale) man30.scaleScores[scale] = scale;
+  convertToNorms(man30);
+  for (int scale = 1; scale <= 16; ++scale) EXPECT_EQ(man30.scaleScores[scale], 0);
+
+  TestRecord woman50 = respondent(woman, 50);
+  woman50.scaleScores[1] = 26;
+  convertToNorms(woman50);
+  EXPECT_EQ(woman50.scaleScores[1], entry(4, 26, 1));
+}
+
+TEST_F(NormsConversion, LfOnlyFileIsOneLine) {
+  // The first line ends its sixteenth field early: the LF after it is part of the field.
+  std::vector<std::string> lines = normsLines();
+  lines[0] = lines[0].substr(0, 60) + "  7";
+  writeFile("normy.txt", joinLines(lines, "\n"));
+
+  TestRecord first = respondent(woman, 19);
+  first.scaleScores[2] = 1;
+  convertToNorms(first);
+  EXPECT_EQ(first.scaleScores[1], entry(0, 0, 1));
+  EXPECT_EQ(first.scaleScores[2], 0);  // row 1 does not exist
+  EXPECT_EQ(first.scaleScores[15], entry(0, 0, 15));
+  EXPECT_EQ(first.scaleScores[16], 0);  // "  7" and the LF do not parse
+
+  TestRecord later = respondent(man, 30);
+  convertToNorms(later);
+  for (int scale = 1; scale <= 16; ++scale) EXPECT_EQ(later.scaleScores[scale], 0);
+}
+
+// The sixteen converted scores, written by the child for the parent to compare.
+std::string convertedScores(TestRecord& record) {
+  convertToNorms(record);
+  std::string text;
+  for (int scale = 1; scale <= 16; ++scale) text += std::to_string(record.scaleScores[scale]) + " ";
+  return text;
+}
+
+std::string expectedScores(int block, const std::vector<int>& raw) {
+  std::string text;
+  for (int scale = 1; scale <= 16; ++scale) {
+    text += std::to_string(entry(block, raw[scale - 1], scale)) + " ";
+  }
+  return text;
+}
+
+TEST_F(NormsConversion, EmptyNameReadsTheBlockFromStandardInput) {
+  const std::vector<int> raw = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 26};
+  const BlockCase cases[] = {{woman, 19, 0}, {man, 30, 7}};
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE("block " + std::to_string(c.block));
+    const auto child = runInChild(
+        [&] {
+          TestRecord record = respondent(c.gender, c.age, "");
+          for (int scale = 1; scale <= 16; ++scale) {
+            record.scaleScores[scale] = static_cast<std::int16_t>(raw[scale - 1]);
+          }
+          const std::string text = convertedScores(record);
+          // Straight to the pipe, past the console: the child reports what it found.
+          if (write(1, text.data(), text.size()) < 0) _exit(90);
+        },
+        joinLines(normsLines()));
+    EXPECT_EQ(child.exitStatus, 0);
+    EXPECT_EQ(child.output, expectedScores(c.block, raw));
+  }
+}
+
+}  // namespace
