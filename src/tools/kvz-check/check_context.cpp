@@ -87,7 +87,7 @@ std::string parseFault(std::string_view text, const ParsedInteger& parsed) {
     if (isBlank(text.substr(column - 1))) return "a blank after the number" + where;
     return "a blank inside the number" + where;
   }
-  if (c == '\t') return "a tab" + where + " (only blanks may stand before the number)";
+  if (c == '\t') return "a tab" + where + "; only blanks may stand before the number";
   const bool hexadecimal = text.find('$') < column - 1;
   const bool digit =
       (c >= '0' && c <= '9') || (hexadecimal && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
