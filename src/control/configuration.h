@@ -1,9 +1,25 @@
 // The configuration file kvz.cfg: five lines of at most 15 characters.
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include "control/test_record.h"
 
 inline constexpr const char* configurationFileName = "kvz.cfg";
+inline constexpr int configurationLineCount = 5;
+inline constexpr int configurationLineLength = 15;
+
+// The five lines as the test reads them: the first 15 characters of each, empty where the
+// file ends early.
+using ConfigurationLines = std::array<Text15, configurationLineCount>;
+
+// Reads the five lines of a configuration file; a missing file ends the run through failRun.
+ConfigurationLines readConfigurationLines(std::string_view fileName);
+
+// The configuration that five lines give: lines 1 and 2 through ParseInteger (0 when a line
+// does not parse, without a message), lines 3 to 5 as file names exactly as they stand.
+TestConfig configurationFrom(const ConfigurationLines& lines);
 
 // Reads kvz.cfg into record.config. A number that does not parse is 0, without a message.
 void readConfiguration(TestRecord& record);

@@ -45,7 +45,7 @@ void registerOnTerminal(ProgramRun& run) {
 }
 
 // The result files, where the booked answers become visible, are written at the end of a run.
-constexpr bool resultFilesWritten = false;
+constexpr bool resultFilesWritten = true;
 
 // The comma-separated values of a one-line result file, without the empty last field.
 std::vector<std::string> resultFields(const Workspace& workspace, std::string_view name) {
@@ -67,6 +67,13 @@ std::vector<std::string> resultFields(const Workspace& workspace, std::string_vi
 std::vector<std::string> firstFields(const std::vector<std::string>& fields, std::size_t count) {
   return {fields.begin(),
           fields.begin() + static_cast<std::ptrdiff_t>(std::min(count, fields.size()))};
+}
+
+// On a terminal: ENTER at the result screen ends the run.
+void finishOnTerminal(ProgramRun& run) {
+  ASSERT_TRUE(run.waitFor("Test skončen"));
+  run.type("\r");
+  EXPECT_EQ(run.wait(), exitedWith(0));
 }
 
 const std::string readyPrompt = toKamenicky(u8" ▀▄  jestli chcete začít, stiskněte ENTER   ");
@@ -258,6 +265,7 @@ TEST(AnswerKeys, OnATerminalF2IsRefusedTwiceAndCtrlCOnce) {
                                                   toUtf8(itemScreen(2, items[1])))
       << printable(screen);
   run.type("1");
+  finishOnTerminal(run);
 }
 
 TEST(AnswerKeys, KeysTypedAheadAnswerTheNextItemAtOnce) {
@@ -274,9 +282,7 @@ TEST(AnswerKeys, KeysTypedAheadAnswerTheNextItemAtOnce) {
   ASSERT_TRUE(run.waitFor(std::string(clearScreenCodes) + toUtf8(itemScreen(2, items[1])) +
                           std::string(clearScreenCodes) + toUtf8(itemScreen(3, items[2]))));
   run.type("3");
-  ASSERT_TRUE(run.waitFor("Stiskněte ENTER"));
-  run.type("\r");  // the result screen waits for ENTER
-  EXPECT_EQ(run.wait(), exitedWith(0));
+  finishOnTerminal(run);
 }
 
 TEST(AnswerKeys, ThePauseEndsForEveryCountAndKeepsTheKeys) {

@@ -1,0 +1,103 @@
+#include "check_context.h"
+
+#include <array>
+
+#include "platform/codepage.h"
+
+void addDiagnostic(CheckContext& context, const CheckedFile& file, std::size_t offset,
+                   Severity severity, std::string_view kind, std::string message) {
+  const EditorPosition position = file.raw.positionOf(offset);
+  context.report.diagnostics.push_back({file.displayName, position.line, position.column, severity,
+                                        std::string(kind), std::move(message)});
+}
+
+void addLineDiagnostic(CheckContext& context, const CheckedFile& file, std::size_t line,
+                       std::size_t column, Severity severity, std::string_view kind,
+                       std::string message) {
+  addDiagnostic(context, file, file.raw.lineStart(line) + column - 1, severity, kind,
+                std::move(message));
+}
+
+void addFileDiagnostic(CheckContext& context, std::string_view displayName, Severity severity,
+                       std::string_view kind, std::string message) {
+  context.report.diagnostics.push_back(
+      {std::string(displayName), 0, 0, severity, std::string(kind), std::move(message)});
+}
+
+void addReaderDisagreement(CheckContext& context, const CheckedFile& file, std::size_t line,
+                           std::string_view what) {
+  addLineDiagnostic(context, file, line, 1, Severity::error, "internal",
+                    "kvz-check reads " + std::string(what) +
+                        " differently from the test; this is a fault of kvz-check");
+}
+
+std::string quotedText(std::string_view text) {
+  std::string result = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      result += '\\';
+      result += c;
+    } else if (c == '\t') {
+      result += "\\t";
+    } else if (c == lineFeed) {
+      result += "\\n";
+    } else if (c == carriageReturn) {
+      result += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr std::string_view digits = "0123456789ABCDEF";
+      result += "\\x";
+      result += digits[byte >> 4];
+      result += digits[byte & 0xF];
+    } else {
+      char encoded[4] = {};
+      const int length = encodeUtf8(kamenickyToUnicode(byte), encoded);
+      result.append(encoded, static_cast<std::size_t>(length));
+    }
+  }
+  result += '"';
+  return result;
+}
+
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::size_t parseFaultColumn(std::string_view text, const ParsedInteger& parsed) {
+  const auto position = static_cast<std::size_t>(parsed.errorPosition);
+  return position > text.size() + 1 ? text.size() + 1 : position;
+}
+
+std::string parseFault(std::string_view text, const ParsedInteger& parsed) {
+  const std::size_t column = parseFaultColumn(text, parsed);
+  if (text.empty()) return "the line is empty";
+  if (column > text.size()) {
+    if (isBlank(text)) return "there is nothing but blanks";
+    return "no digit follows " + quotedText(trimBlanks(text));
+  }
+  const char c = text[column - 1];
+  const std::string where = " at column " + std::to_string(column);
+  if (c == ' ') {
+    if (isBlank(text.substr(column - 1))) return "a blank after the number" + where;
+    return "a blank inside the number" + where;
+  }
+  if (c == '\t') return "a tab" + where + "; only blanks may stand before the number";
+  const bool hexadecimal = text.find('$') < column - 1;
+  const bool digit =
+      (c >= '0' && c <= '9') || (hexadecimal && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
+  if (digit) return "the number is too large" + where;
+  return quotedText(std::string_view(&text[column - 1], 1)) + where + " is not a digit";
+}
+
+std::string_view scaleLabel(int scale) {
+  static constexpr std::array<std::string_view, maxScale + 1> labels = {
+      "none", "A",  "B", "C",  "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",   "Q1", "Q2",
+      "Q3",   "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
+  return scale >= 0 && scale <= maxScale ? labels[static_cast<std::size_t>(scale)] : "none";
+}

@@ -1,0 +1,56 @@
+// Shared ground of the checks: the report being filled and the file under inspection.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "check_report.h"
+#include "platform/numbers.h"
+#include "raw_file.h"
+
+struct CheckContext {
+  CheckReport& report;
+  std::string prefix;  // put in front of file names in the report ("" or "FOLDER/")
+};
+
+// A data file as the test opens it, with its bytes for the diagnostics.
+struct CheckedFile {
+  std::string name;         // the name the test opens (relative to the folder)
+  std::string displayName;  // the name shown in the report
+  RawFile raw;
+};
+
+// Adds a fault at byte `offset` of the file.
+void addDiagnostic(CheckContext& context, const CheckedFile& file, std::size_t offset,
+                   Severity severity, std::string_view kind, std::string message);
+
+// Adds a fault at column `column` (1-based) of the test's line `line` (1-based).
+void addLineDiagnostic(CheckContext& context, const CheckedFile& file, std::size_t line,
+                       std::size_t column, Severity severity, std::string_view kind,
+                       std::string message);
+
+// Adds a fault of the file as a whole.
+void addFileDiagnostic(CheckContext& context, std::string_view displayName, Severity severity,
+                       std::string_view kind, std::string message);
+
+// The checker's view of a line and the test's reader disagree: a fault of kvz-check itself.
+void addReaderDisagreement(CheckContext& context, const CheckedFile& file, std::size_t line,
+                           std::string_view what);
+
+// A text of the file, in double quotes, as UTF-8 for the report: the Kamenický characters the
+// test will show, with control characters written as \t, \xHH and the like.
+std::string quotedText(std::string_view text);
+
+// Why ParseInteger refused `text`, for a message ("a blank after the number").
+std::string parseFault(std::string_view text, const ParsedInteger& parsed);
+
+// The 1-based column of the character that ParseInteger refused (one past the end for a text
+// that ends too early).
+std::size_t parseFaultColumn(std::string_view text, const ParsedInteger& parsed);
+
+bool isBlank(std::string_view text);
+std::string_view trimBlanks(std::string_view text);
+
+// "A" to "Q4", "X", "T1" to "T11" for scales 1 to 28; "none" for slot 0.
+std::string_view scaleLabel(int scale);

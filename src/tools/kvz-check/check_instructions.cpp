@@ -1,0 +1,37 @@
+#include "check_steps.h"
+#include "platform/text_file.h"
+
+namespace {
+
+constexpr std::size_t instructionLines = 18;
+constexpr std::size_t screenWidth = 80;
+
+}  // namespace
+
+void checkInstructions(CheckContext& context, const CheckedFile& file) {
+  checkTextBytes(context, file, FileKind::display);
+  const RawFile& raw = file.raw;
+
+  TextFile reader;
+  openForReading(reader, file.name);
+  for (std::size_t line = 1; line <= instructionLines; ++line) {
+    const Text255 shown = readTextLine(reader, static_cast<int>(screenWidth));
+    if (raw.line(line).substr(0, screenWidth) != shown.view()) {
+      addReaderDisagreement(context, file, line, "this line");
+    }
+  }
+  closeFile(reader);
+
+  for (std::size_t line = 1; line <= instructionLines && line <= raw.lines.size(); ++line) {
+    if (raw.line(line).size() <= screenWidth) continue;
+    addLineDiagnostic(context, file, line, screenWidth + 1, Severity::warning, "long-line",
+                      "the line is longer than 80 characters: the test shows the first 80");
+  }
+  for (std::size_t line = instructionLines + 1; line <= raw.lines.size(); ++line) {
+    if (isBlank(raw.line(line))) continue;
+    addLineDiagnostic(context, file, instructionLines + 1, 1, Severity::warning, "extra-lines",
+                      "the instruction screen shows the first 18 lines: the test never shows "
+                      "this line or those after it");
+    break;
+  }
+}

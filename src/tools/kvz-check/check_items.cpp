@@ -1,0 +1,200 @@
+#include <cstdlib>
+#include <vector>
+
+#include "check_steps.h"
+#include "items/item_loop.h"
+#include "platform/text_file.h"
+
+namespace {
+
+constexpr std::size_t recordLines = 14;
+constexpr std::size_t displayLines = 12;
+constexpr std::size_t scaleLine = 13;
+constexpr std::size_t keyLine = 14;
+constexpr std::size_t lineWidth = 80;
+constexpr int lowestKey = 1;
+constexpr int highestKey = 3;
+
+// The scale slot an item is booked on: a scale outside 0-28 counts on slot 0.
+int scaleSlot(int scale) {
+  return scale >= 0 && scale <= maxScale ? scale : 0;
+}
+
+// The most points one item can give: scale 2 gives 1 for the key; any other scale gives 2 for
+// the key and 1 for the middle answer 2, so 3 when the key is 2. A key outside 1-3 is never
+// matched.
+int highestPoints(int slot, int key) {
+  const bool keyed = key >= lowestKey && key <= highestKey;
+  if (slot == 2) return keyed ? 1 : 0;
+  if (key == 2) return 3;
+  return keyed ? 2 : 1;
+}
+
+bool parses(std::string_view text) {
+  return ParseInteger(text).errorPosition == 0;
+}
+
+// How far an item's scale and key numbers have slipped from lines 13 and 14: when one of those
+// lines is not a number, the nearest pair of number lines within twelve lines either way.
+// 0 when the item does not look shifted.
+int shiftOf(const RawFile& raw, std::size_t firstLine, const ItemRecord& record) {
+  if (parses(record.lines[scaleLine]) && parses(record.lines[keyLine])) return 0;
+  const auto numberAt = [&](long line) {
+    return line >= 1 && parses(raw.line(static_cast<std::size_t>(line)).substr(0, lineWidth));
+  };
+  const long scaleAt = static_cast<long>(firstLine + scaleLine - 1);
+  for (long distance = 1; distance <= static_cast<long>(displayLines); ++distance) {
+    for (const long shift : {distance, -distance}) {
+      if (numberAt(scaleAt + shift) && numberAt(scaleAt + shift + 1))
+        return static_cast<int>(shift);
+    }
+  }
+  return 0;
+}
+
+struct ShiftedRecords {
+  int firstItem = 0;  // the first item that looks shifted, or 0
+  int shift = 0;      // by how many lines its numbers have slipped (+ later, - earlier)
+  int count = 0;      // items that look shifted
+};
+
+void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_t firstLine,
+                      const ItemRecord& record) {
+  const std::string_view scaleText = record.lines[scaleLine];
+  const ParsedInteger scale = ParseInteger(scaleText);
+  if (scale.errorPosition != 0) {
+    addLineDiagnostic(context, file, firstLine + scaleLine - 1, parseFaultColumn(scaleText, scale),
+                      Severity::error, "scale-not-a-number",
+                      "the scale line " + quotedText(scaleText) + " is not a number (" +
+                          parseFault(scaleText, scale) + "): the item counts on no scale");
+  } else if (scale.value < 0 || scale.value > maxScale) {
+    addLineDiagnostic(context, file, firstLine + scaleLine - 1, 1, Severity::error,
+                      "scale-out-of-range",
+                      "the scale number " + std::to_string(scale.value) +
+                          " is outside 0-28: the item counts on no scale");
+  }
+  const std::string_view keyText = record.lines[keyLine];
+  const ParsedInteger key = ParseInteger(keyText);
+  const std::string effect = scaleSlot(scale.value) == 2
+                                 ? "no answer scores"
+                                 : "no answer scores as keyed (only answer 2 gives 1 point)";
+  if (key.errorPosition != 0) {
+    addLineDiagnostic(context, file, firstLine + keyLine - 1, parseFaultColumn(keyText, key),
+                      Severity::error, "key-not-a-number",
+                      "the key line " + quotedText(keyText) + " is not a number (" +
+                          parseFault(keyText, key) + "): " + effect);
+  } else if (key.value < lowestKey || key.value > highestKey) {
+    addLineDiagnostic(
+        context, file, firstLine + keyLine - 1, 1, Severity::error, "key-out-of-range",
+        "the keyed answer " + std::to_string(key.value) + " is outside 1-3: " + effect);
+  }
+}
+
+void reportRecordCount(CheckContext& context, const CheckedFile& file, int itemCount) {
+  if (itemCount < 1) return;
+  const std::size_t lines = file.raw.lines.size();
+  const std::size_t needed = recordLines * static_cast<std::size_t>(itemCount);
+  if (lines < needed) {
+    const std::size_t complete = lines / recordLines;
+    std::string message = "the file ends after " + std::to_string(lines) + " lines, " +
+                          std::to_string(complete) + " complete items; kvz.cfg asks for " +
+                          std::to_string(itemCount) + ": items " + std::to_string(complete + 1) +
+                          " to " + std::to_string(itemCount) +
+                          (lines % recordLines == 0 ? "" : " (the first of them cut short)") +
+                          " are shown with empty lines and count on no scale";
+    addDiagnostic(context, file, file.raw.textEnd, Severity::error, "too-few-items",
+                  std::move(message));
+    return;
+  }
+  for (std::size_t line = needed + 1; line <= lines; ++line) {
+    if (isBlank(file.raw.line(line))) continue;
+    addLineDiagnostic(context, file, needed + 1, 1, Severity::warning, "extra-lines",
+                      "kvz.cfg asks for " + std::to_string(itemCount) +
+                          " items: the test never reads this line or those after it");
+    break;
+  }
+}
+
+}  // namespace
+
+void checkItems(CheckContext& context, const CheckedFile& file, const TestConfig& config) {
+  checkTextBytes(context, file, FileKind::display);
+  const RawFile& raw = file.raw;
+  std::vector<ItemValues> items;
+  ScaleTally tally;
+  std::array<int, maxScale + 1> overflowItem{};  // the item that took a scale above 26
+  ShiftedRecords shifted;
+
+  TextFile reader;
+  openForReading(reader, file.name);
+  for (int item = 1; item <= config.itemCount; ++item) {
+    const ItemRecord record = readItemRecord(reader);
+    const std::size_t firstLine = recordLines * static_cast<std::size_t>(item - 1) + 1;
+    for (std::size_t line = 1; line <= recordLines; ++line) {
+      if (raw.line(firstLine + line - 1).substr(0, lineWidth) != record.lines[line].view()) {
+        addReaderDisagreement(context, file, firstLine + line - 1, "this line");
+      }
+    }
+
+    const ItemValues values{ParseInteger(record.lines[scaleLine]).value,
+                            ParseInteger(record.lines[keyLine]).value};
+    items.push_back(values);
+    const int slot = scaleSlot(values.scale);
+    ++tally.items[slot];
+    tally.highestRawScore[slot] += highestPoints(slot, values.key);
+    if (slot >= 1 && slot <= primaryScales && tally.highestRawScore[slot] > maxRawScore &&
+        overflowItem[slot] == 0) {
+      overflowItem[slot] = item;
+    }
+
+    for (std::size_t line = firstLine; line < firstLine + recordLines; ++line) {
+      if (raw.line(line).size() <= lineWidth) continue;
+      addLineDiagnostic(context, file, line, lineWidth + 1, Severity::warning, "long-line",
+                        "the line is longer than 80 characters: the test reads the first 80");
+    }
+    if (firstLine + keyLine - 1 > raw.lines.size()) continue;  // reported with the count
+    if (const int shift = shiftOf(raw, firstLine, record); shift != 0) {
+      if (shifted.count++ == 0) {
+        shifted.firstItem = item;
+        shifted.shift = shift;
+      }
+      continue;
+    }
+    checkScaleAndKey(context, file, firstLine, record);
+  }
+  closeFile(reader);
+
+  if (shifted.count > 0) {
+    const std::size_t firstLine = recordLines * static_cast<std::size_t>(shifted.firstItem - 1) + 1;
+    const int distance = std::abs(shifted.shift);
+    const std::size_t scaleAt = firstLine + scaleLine - 1 + static_cast<std::size_t>(shifted.shift);
+    addLineDiagnostic(context, file, firstLine, 1, Severity::error, "shifted-items",
+                      "item " + std::to_string(shifted.firstItem) +
+                          " looks shifted: its scale and key "
+                          "numbers stand on lines " +
+                          std::to_string(scaleAt) + " and " + std::to_string(scaleAt + 1) + ", " +
+                          std::to_string(distance) + (distance == 1 ? " line " : " lines ") +
+                          (shifted.shift > 0 ? "below" : "above") +
+                          " lines 13 and 14 of the item: its display lines " +
+                          std::to_string(firstLine) + " to " + std::to_string(scaleAt - 1) +
+                          " hold " + (shifted.shift > 0 ? "more" : "fewer") +
+                          " than 12 lines, which moves every later item too (" +
+                          std::to_string(shifted.count) +
+                          (shifted.count == 1 ? " item looks" : " items look") + " shifted)");
+  }
+  reportRecordCount(context, file, config.itemCount);
+  for (int scale = 1; scale <= primaryScales; ++scale) {
+    if (overflowItem[scale] == 0) continue;
+    const std::size_t line =
+        recordLines * static_cast<std::size_t>(overflowItem[scale] - 1) + scaleLine;
+    addLineDiagnostic(
+        context, file, line, 1, Severity::error, "scale-over-26",
+        "scale " + std::string(scaleLabel(scale)) + " (" + std::to_string(scale) +
+            ") can reach a raw score of " + std::to_string(tally.highestRawScore[scale]) +
+            " with its " + std::to_string(tally.items[scale]) +
+            " items, above 26 from this item on: the norms have no row for it, so such a "
+            "score converts to norm score 0");
+  }
+  context.report.items = std::move(items);
+  context.report.scales = tally;
+}

@@ -1,0 +1,39 @@
+// The checks of kvz-check, one per kind of file, in the order checkFolder runs them.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "check_context.h"
+#include "control/test_record.h"
+
+// What a data file holds, so that the byte-level checks know what matters in it.
+enum class FileKind { configuration, display, numbers };
+
+// Checks that concern every text file: a Ctrl-Z before the end, LF without CR, UTF-8.
+// Returns true when the file has LF-only line ends (the test reads it as one line).
+bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kind);
+
+// Opens `name` for the checks: reports a missing file, one that is no regular file or that
+// cannot be read, where `reportAt` says (a line of kvz.cfg, or the file itself when null).
+bool loadCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
+                     const CheckedFile* reportAt, std::size_t reportLine, std::string_view role);
+
+// The three files that kvz.cfg names, each with whether it can be checked.
+struct DataFiles {
+  CheckedFile items;
+  CheckedFile instructions;
+  CheckedFile norms;
+  bool itemsReadable = false;
+  bool instructionsReadable = false;
+  bool normsReadable = false;
+};
+
+// kvz.cfg: the five lines and the names in them. Returns the configuration kvz reads from it
+// and loads the files it names; nothing when there is no readable kvz.cfg.
+std::optional<TestConfig> checkConfiguration(CheckContext& context, CheckedFile& file,
+                                             DataFiles& files);
+
+void checkInstructions(CheckContext& context, const CheckedFile& file);
+void checkItems(CheckContext& context, const CheckedFile& file, const TestConfig& config);
+void checkNorms(CheckContext& context, const CheckedFile& file);

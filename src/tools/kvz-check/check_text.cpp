@@ -1,0 +1,115 @@
+#include <filesystem>
+#include <system_error>
+
+#include "check_steps.h"
+#include "platform/codepage.h"
+#include "platform/text_file.h"
+
+namespace {
+
+void checkEndOfText(CheckContext& context, const CheckedFile& file) {
+  const RawFile& raw = file.raw;
+  // A Ctrl-Z as the very last byte is the old end-of-file mark and loses nothing.
+  if (raw.textEnd + 1 >= raw.bytes.size()) return;
+  const std::size_t lost = raw.bytes.size() - raw.textEnd - 1;
+  addDiagnostic(context, file, raw.textEnd, Severity::error, "ctrl-z",
+                "a Ctrl-Z byte ends the text here: the " + std::to_string(lost) +
+                    " bytes after it are never read");
+}
+
+// Returns true when the text has line feeds but no CR at all.
+bool checkLineEnds(CheckContext& context, const CheckedFile& file) {
+  const RawFile& raw = file.raw;
+  std::size_t firstBareLineFeed = std::string::npos;
+  int bareLineFeeds = 0;
+  bool anyCarriageReturn = false;
+  for (std::size_t i = 0; i < raw.textEnd; ++i) {
+    if (raw.bytes[i] == carriageReturn) anyCarriageReturn = true;
+    if (raw.bytes[i] != lineFeed || (i > 0 && raw.bytes[i - 1] == carriageReturn)) continue;
+    if (bareLineFeeds++ == 0) firstBareLineFeed = i;
+  }
+  if (bareLineFeeds == 0) return false;
+  if (!anyCarriageReturn) {
+    addDiagnostic(context, file, firstBareLineFeed, Severity::error, "lf-only",
+                  "the lines end in LF without CR: the test reads the whole file as one line; "
+                  "save it with CR LF line ends");
+    return true;
+  }
+  std::string message =
+      "this line ends in LF without CR: the test reads it and the next line as one line";
+  if (bareLineFeeds > 1) {
+    message += " (" + std::to_string(bareLineFeeds) + " such line ends in this file)";
+  }
+  addDiagnostic(context, file, firstBareLineFeed, Severity::error, "lf-without-cr",
+                std::move(message));
+  return false;
+}
+
+// A file whose every byte above 0x7F belongs to a well-formed UTF-8 sequence, one of them a
+// character of the Kamenický code page, was almost surely saved in UTF-8.
+void checkUtf8(CheckContext& context, const CheckedFile& file) {
+  const RawFile& raw = file.raw;
+  const std::string_view text = std::string_view(raw.bytes).substr(0, raw.textEnd);
+  std::size_t first = std::string::npos;
+  std::size_t firstLength = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Character step = decodeUtf8(text.substr(i));
+    if (!step.valid) return;
+    if (first == std::string::npos && unicodeToKamenicky(step.character) >= 0x80) {
+      first = i;
+      firstLength = static_cast<std::size_t>(step.length);
+    }
+    i += static_cast<std::size_t>(step.length);
+  }
+  if (first == std::string::npos) return;
+  const std::string_view sequence = text.substr(first, firstLength);
+  addDiagnostic(context, file, first, Severity::warning, "utf-8",
+                "the file looks saved in UTF-8: the test shows " + std::string(sequence) + " as " +
+                    quotedText(sequence) + "; save it in the Kamenický code page (KEYBCS2)");
+}
+
+}  // namespace
+
+bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kind) {
+  checkEndOfText(context, file);
+  const bool lineFeedOnly = checkLineEnds(context, file);
+  // File names in kvz.cfg are used byte for byte, so a UTF-8 name finds a UTF-8 name on disk.
+  if (kind != FileKind::configuration) checkUtf8(context, file);
+  return lineFeedOnly;
+}
+
+bool loadCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
+                     const CheckedFile* reportAt, std::size_t reportLine, std::string_view role) {
+  file.name = std::string(name);
+  file.displayName = context.prefix + file.name;
+  const auto report = [&](std::string message) {
+    if (reportAt != nullptr) {
+      addLineDiagnostic(context, *reportAt, reportLine, 1, Severity::error, "missing-file",
+                        std::move(message));
+    } else {
+      addFileDiagnostic(context, file.displayName, Severity::error, "missing-file",
+                        std::move(message));
+    }
+  };
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file.name, error);
+  const std::string what = std::string(role) + " " + quotedText(name);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    report("the " + what + " is not a regular file");
+    return false;
+  }
+  if (!canOpenForReading(file.name)) {
+    report(std::filesystem::exists(status) ? "the " + what + " cannot be opened for reading"
+                                           : "there is no " + what);
+    return false;
+  }
+  if (!loadRawFile(file.name, file.raw)) {
+    report("the " + what + " cannot be read");
+    return false;
+  }
+  return true;
+}

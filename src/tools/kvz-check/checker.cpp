@@ -1,0 +1,75 @@
+#include "checker.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "check_steps.h"
+
+namespace {
+
+// Enters a folder for the lifetime of the object, so that file names mean what they mean to
+// a test run in that folder.
+struct WorkingFolder {
+  std::filesystem::path previous;
+  bool entered = false;
+
+  explicit WorkingFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    previous = std::filesystem::current_path(error);
+    if (error) return;
+    std::filesystem::current_path(folder, error);
+    entered = !error;
+  }
+  ~WorkingFolder() {
+    std::error_code error;
+    if (entered) std::filesystem::current_path(previous, error);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+};
+
+// Runs one file's check and puts its faults in the order of their place in the file.
+template <typename Check>
+void inFileOrder(CheckReport& report, Check check) {
+  const std::size_t first = report.diagnostics.size();
+  check();
+  std::stable_sort(report.diagnostics.begin() + static_cast<std::ptrdiff_t>(first),
+                   report.diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
+}
+
+std::string displayPrefix(const std::filesystem::path& folder) {
+  const std::string text = folder.string();
+  if (text.empty() || text == ".") return {};
+  return text.back() == '/' ? text : text + "/";
+}
+
+}  // namespace
+
+CheckReport checkFolder(const std::filesystem::path& folder) {
+  CheckReport report;
+  report.folder = folder.string();
+  CheckContext context{report, displayPrefix(folder)};
+  const WorkingFolder working(folder);
+  if (!working.entered) {
+    addFileDiagnostic(context, report.folder, Severity::error, "missing-folder",
+                      "there is no folder of this name, or it cannot be entered");
+    return report;
+  }
+
+  CheckedFile configuration;
+  DataFiles files;
+  inFileOrder(report, [&] { report.config = checkConfiguration(context, configuration, files); });
+  if (!report.config) return report;
+  if (files.itemsReadable) {
+    inFileOrder(report, [&] { checkItems(context, files.items, *report.config); });
+  }
+  if (files.instructionsReadable) {
+    inFileOrder(report, [&] { checkInstructions(context, files.instructions); });
+  }
+  if (files.normsReadable) {
+    inFileOrder(report, [&] { checkNorms(context, files.norms); });
+  }
+  return report;
+}

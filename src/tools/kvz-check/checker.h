@@ -1,0 +1,12 @@
+// kvz-check: reads a questionnaire folder the way kvz does and reports every place where the
+// test would read something other than what the file's author most likely meant.
+#pragma once
+
+#include <filesystem>
+
+#include "check_report.h"
+
+// Checks kvz.cfg in `folder` and the files it names. The values in the report are those that
+// kvz's own readers give. Missing or unreadable files are reported, never fatal. The working
+// directory is the folder while the check runs and is restored afterwards.
+CheckReport checkFolder(const std::filesystem::path& folder);
