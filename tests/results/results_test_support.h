@@ -2,7 +2,6 @@
 // and a phase run in a child process with chosen standard streams.
 #pragma once
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,10 +66,6 @@ inline std::string readFile(const std::string& name) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-inline bool fileExists(const std::string& name) {
-  return std::filesystem::exists(name);
 }
 
 inline std::string listDirectory() {
