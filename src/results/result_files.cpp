@@ -27,6 +27,16 @@ void finishResultFile(TextFile& file) {
   closeFile(file);
 }
 
+// The end of every result line: biologist, speed class, an empty field, the total time.
+void writeClosingFigures(TextFile& file, const TestRecord& record) {
+  writeNumber(file, record.biologist);
+  writeText(file, separator);
+  writeNumber(file, record.speedClass);
+  writeText(file, emptyField);
+  writeNumber(file, record.totalSeconds);
+  writeText(file, separator);
+}
+
 // What follows the 28 values of the score and time files.
 void writeResultTrailer(TextFile& file, const TestRecord& record) {
   writeText(file, record.fileCode);
@@ -35,12 +45,7 @@ void writeResultTrailer(TextFile& file, const TestRecord& record) {
   writeText(file, separator);
   writeText(file, record.answerMarks[ageSlot]);
   writeText(file, constantTwo);
-  writeNumber(file, record.biologist);
-  writeText(file, separator);
-  writeNumber(file, record.speedClass);
-  writeText(file, emptyField);
-  writeNumber(file, record.totalSeconds);
-  writeText(file, separator);
+  writeClosingFigures(file, record);
 }
 
 }  // namespace
@@ -54,12 +59,7 @@ void writeAnswerFile(TestRecord& record) {
     writeText(file, separator);
   }
   writeText(file, answerTrailerStart);
-  writeNumber(file, record.biologist);
-  writeText(file, separator);
-  writeNumber(file, record.speedClass);
-  writeText(file, emptyField);
-  writeNumber(file, record.totalSeconds);
-  writeText(file, separator);
+  writeClosingFigures(file, record);
   finishResultFile(file);
 }
 
