@@ -131,5 +131,26 @@ TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
   }
 }
 
+// A stop (SIGTSTP) while a key is awaited gives the shell its terminal back; after the
+// continue, key mode returns and the item is answered as usual.
+TEST(Terminal, AStopWhileAKeyIsAwaitedRestoresTheTerminalAndTheContinueGoesOn) {
+  Workspace workspace;
+  prepareTest(workspace, "1");
+  ProgramRun run(workspace, inUnusualTerminal());
+  registerAndStart(run);
+  ASSERT_TRUE(run.waitFor("1.Otázka první"));
+  ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+  run.sendSignal(SIGTSTP);
+  ASSERT_TRUE(run.waitForTerminalModes(
+      [&](const termios& modes) { return sameTerminalModes(run.modesBefore(), modes); }));
+  run.sendSignal(SIGCONT);
+  ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+  run.type("1");
+  ASSERT_TRUE(run.waitFor("Test skončen"));
+  run.type("\r");
+  EXPECT_EQ(run.wait(), exitedWith(0));
+  EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
+}
+
 }  // namespace
 }  // namespace kvztest
