@@ -129,6 +129,12 @@ void onStopSignal(int) {
   const bool wasInKeyMode = keyModeOn;
   restoreTerminal();
   ::signal(SIGTSTP, SIG_DFL);
+  // The handled signal is blocked while its handler runs: unblock it, so that the stop
+  // happens here and not again and again after the handler has returned.
+  sigset_t stopOnly;
+  ::sigemptyset(&stopOnly);
+  ::sigaddset(&stopOnly, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stopOnly, nullptr);
   ::raise(SIGTSTP);  // stops here; returns once we are continued
   struct sigaction again {};
   again.sa_handler = onStopSignal;

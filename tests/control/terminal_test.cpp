@@ -2,7 +2,10 @@
 // after a signal or a break key while it waits for a typed line or for a key.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -131,24 +134,42 @@ TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
   }
 }
 
-// A stop (SIGTSTP) while a key is awaited gives the shell its terminal back; after the
-// continue, key mode returns and the item is answered as usual.
-TEST(Terminal, AStopWhileAKeyIsAwaitedRestoresTheTerminalAndTheContinueGoesOn) {
+// The pid of the one child of `parent`.
+pid_t childOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+// A stop (SIGTSTP) while a key is awaited gives the shell its terminal back as it was; after
+// "fg" key mode returns and the item is answered as usual. The program runs as a job of a shell
+// with job control, as at a real prompt (a job without one would not be stopped at all).
+TEST(Terminal, AStopWhileAKeyIsAwaitedRestoresTheTerminalAndFgGoesOn) {
   Workspace workspace;
   prepareTest(workspace, "1");
-  ProgramRun run(workspace, inUnusualTerminal());
+  RunOptions options = inUnusualTerminal();
+  options.program = "/bin/bash";
+  options.arguments = {"-m", "-c", "stty -g > modes-before; \"$0\"; stty -g > modes-stopped; fg",
+                       KVZ_BINARY};
+  ProgramRun run(workspace, options);
   registerAndStart(run);
   ASSERT_TRUE(run.waitFor("1.Otázka první"));
   ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
-  run.sendSignal(SIGTSTP);
-  ASSERT_TRUE(run.waitForTerminalModes(
-      [&](const termios& modes) { return sameTerminalModes(run.modesBefore(), modes); }));
-  run.sendSignal(SIGCONT);
-  ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+  const pid_t kvz = childOf(run.pid());
+  ASSERT_GT(kvz, 0);
+  ::kill(kvz, SIGTSTP);
+  for (int waited = 0; !workspace.exists("modes-stopped") && waited < 500; ++waited) {
+    ::usleep(10000);
+  }
+  ASSERT_TRUE(workspace.exists("modes-stopped")) << "the program was not stopped";
+  ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));  // back in key mode after fg
   run.type("1");
   ASSERT_TRUE(run.waitFor("Test skončen"));
   run.type("\r");
   EXPECT_EQ(run.wait(), exitedWith(0));
+  EXPECT_EQ(workspace.read("modes-stopped"), workspace.read("modes-before"));
   EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
 }
 
