@@ -25,7 +25,8 @@ void refuseTooManyItems(const TestRecord& record) {
   if (record.config.itemCount <= maxItems) return;
   Text255 message("kvz: kvz.cfg asks for ");
   message.append(formatInteger(record.config.itemCount, 0));
-  message.append(" items, but a run holds at most 210");
+  message.append(" items, but a run holds at most ");
+  message.append(formatInteger(maxItems, 0));
   failStartup(message, 1);
 }
 
