@@ -1,6 +1,5 @@
 // kvz-check, run as the real program on small questionnaires written to a temporary folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "platform/text_file.h"
 #include "results/norms.h"
 #include "support/tool_run.h"
+#include "support/workspace.h"
 
 namespace {
 
@@ -101,13 +101,6 @@ std::ostream& operator<<(std::ostream& out, const Found& found) {
 
 class KvzCheck : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kvz-check-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   void write(const Files& files) {
     for (const auto& [name, content] : files) {
       std::ofstream(folder_ / name, std::ios::binary) << content;
@@ -132,7 +125,8 @@ class KvzCheck : public ::testing::Test {
     return found;
   }
 
-  fs::path folder_;
+  kvztest::Workspace workspace_;  // a fresh folder, removed after the test
+  fs::path folder_ = workspace_.path();
 };
 
 TEST_F(KvzCheck, ACleanQuestionnairePasses) {

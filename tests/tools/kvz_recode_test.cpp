@@ -1,6 +1,5 @@
 // kvz-recode, run as the real program on real files in a temporary folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "support/tool_run.h"
+#include "support/workspace.h"
 
 namespace {
 
@@ -28,19 +28,13 @@ void writeFile(const fs::path& path, const std::string& content) {
 
 class KvzRecode : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kvz-recode-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Converts `input` in the given direction into a file of the temporary folder.
   ToolRun recode(const std::string& direction, const fs::path& input, const fs::path& output) {
     return runTool(recodeProgram, {direction, input.string(), output.string()});
   }
 
-  fs::path folder_;
+  kvztest::Workspace workspace_;  // a fresh folder, removed after the test
+  fs::path folder_ = workspace_.path();
 };
 
 // The committed data files of the demo are exactly what kvz-recode makes of their sources, and
