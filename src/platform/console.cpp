@@ -173,7 +173,7 @@ void guardStandardStream(int descriptor, int standInMode) {
 // ----- standard input -----
 
 // Makes sure at least `count` unread bytes are buffered, unless the stream ends first.
-bool fillInput(int count, Where where = Where::current()) {
+bool fillInput(int count, Where where) {
   while (console.inputLength - console.inputStart < count) {
     if (console.inputEnded) return false;
     if (console.inputStart > 0) {
@@ -203,10 +203,10 @@ unsigned char inputByte(int offset) {
 }
 
 // The next typed character of a terminal: one UTF-8 sequence as its Kamenický byte.
-void peekTerminalCharacter() {
+void peekTerminalCharacter(Where where) {
   const unsigned char lead = inputByte(0);
   const int length = utf8SequenceLength(lead);
-  if (length <= 1 || !fillInput(length)) {
+  if (length <= 1 || !fillInput(length, where)) {
     console.peeked = length == 1 ? lead : '?';
     console.peekedLength = 1;
     return;
@@ -225,18 +225,18 @@ void dropPeeked() {
 }
 
 // Takes every byte of a line end that comes right after a taken CR.
-void skipLineFeedAfterCarriageReturn() {
+void skipLineFeedAfterCarriageReturn(Where where) {
   if (!console.skipLineFeed) return;
-  if (fillInput(1) && inputByte(0) == lineFeed) ++console.inputStart;
+  if (fillInput(1, where) && inputByte(0) == lineFeed) ++console.inputStart;
   console.skipLineFeed = false;
 }
 
 // Takes the rest of the line that readReply left unread, its line end included.
-void dropRestOfLine() {
+void dropRestOfLine(Where where) {
   while (console.lineOpen) {
-    const int c = peekInputCharacter();
+    const int c = peekInputCharacter(where);
     if (c == endOfInput) break;
-    takeInputCharacter();
+    takeInputCharacter(where);
     if (c == carriageReturn) break;
   }
   console.lineOpen = false;
@@ -350,16 +350,16 @@ int readTerminalKey(Where where) {
 
 // ----- standard input, shared with text files -----
 
-int peekInputCharacter() {
+int peekInputCharacter(Where where) {
   if (console.havePeeked) return console.peeked;
-  skipLineFeedAfterCarriageReturn();
-  if (!fillInput(1)) return endOfInput;
+  skipLineFeedAfterCarriageReturn(where);
+  if (!fillInput(1, where)) return endOfInput;
   const unsigned char byte = inputByte(0);
   if (byte == lineFeed || byte == carriageReturn) {
     console.peeked = carriageReturn;
     console.peekedLength = 1;
   } else if (console.inputIsTerminal) {
-    peekTerminalCharacter();
+    peekTerminalCharacter(where);
   } else {
     console.peeked = byte;
     console.peekedLength = 1;
@@ -368,8 +368,8 @@ int peekInputCharacter() {
   return console.peeked;
 }
 
-void takeInputCharacter() {
-  if (peekInputCharacter() == endOfInput) return;
+void takeInputCharacter(Where where) {
+  if (peekInputCharacter(where) == endOfInput) return;
   const bool carriageReturnTaken = inputByte(0) == carriageReturn;
   dropPeeked();
   if (carriageReturnTaken) console.skipLineFeed = true;
@@ -406,44 +406,43 @@ void ringBell(Where where) {
   writeConsole("\a\r\n", where);
 }
 
-void discardLineInput() {
-  dropRestOfLine();
+void discardLineInput(Where where) {
+  dropRestOfLine(where);
 }
 
 Text255 readReply(int maximum, Where where) {
   leaveKeyMode();
-  discardLineInput();
+  discardLineInput(where);
   Text255 reply;
   console.lineOpen = true;
   while (reply.size() < maximum) {
-    const int c = peekInputCharacter();
+    const int c = peekInputCharacter(where);
     if (c == endOfInput || c == ctrlZ) break;
     if (c == carriageReturn) {
-      takeInputCharacter();
+      takeInputCharacter(where);
       console.lineOpen = false;
       return reply;
     }
-    takeInputCharacter();
+    takeInputCharacter(where);
     reply.append(static_cast<char>(c));
   }
   // The reply is full (or ended): wait until the line is there, leaving its rest unread.
-  static_cast<void>(peekInputCharacter());
-  static_cast<void>(where);
+  static_cast<void>(peekInputCharacter(where));
   return reply;
 }
 
 void failIfInputEnded(Where where) {
-  if (console.inputEnded && peekInputCharacter() == endOfInput) {
+  if (console.inputEnded && peekInputCharacter(where) == endOfInput) {
     failRun(FailureCode::inputEnded, where);
   }
 }
 
 int readKey(Where where) {
   if (console.terminal >= 0) return readTerminalKey(where);
-  const int c = peekInputCharacter();
+  const int c = peekInputCharacter(where);
   if (c == endOfInput) failRun(FailureCode::inputEnded, where);
   const unsigned char byte = inputByte(0);
-  takeInputCharacter();
+  takeInputCharacter(where);
   return byte;  // the byte itself: a CR stays a CR, an LF an LF
 }
 

@@ -24,7 +24,7 @@ void writeLine(std::string_view text = {}, Where where = Where::current());
 void ringBell(Where where = Where::current());
 
 // Drops the unread rest of the line last taken by readReply.
-void discardLineInput();
+void discardLineInput(Where where = Where::current());
 
 // discardLineInput, then the first `maximum` characters of the next typed line; the rest of
 // the line stays unread until the next discardLineInput. At the end of input: empty text.

@@ -170,7 +170,7 @@ int peekCharacter(TextFile& file, Where where) {
   if (file.endOfText) return noCharacter;
   if (file.standardInput) {
     // Shared with typed replies; every line end comes as one CR.
-    const int c = peekInputCharacter();
+    const int c = peekInputCharacter(where);
     if (c == endOfInput || c == endOfTextMark) file.endOfText = true;
     return file.endOfText ? noCharacter : c;
   }
@@ -187,9 +187,9 @@ int peekCharacter(TextFile& file, Where where) {
 }
 
 // Takes the character that peekCharacter showed.
-void advance(TextFile& file) {
+void advance(TextFile& file, Where where) {
   if (file.standardInput) {
-    takeInputCharacter();
+    takeInputCharacter(where);
   } else {
     ++file.bufferStart;
   }
@@ -275,7 +275,7 @@ Text255 readField(TextFile& file, int maximum, Where where) {
     const int c = peekCharacter(file, where);
     if (c == noCharacter || c == carriageReturn) break;
     field.append(static_cast<char>(c));
-    advance(file);
+    advance(file, where);
   }
   return field;
 }
@@ -285,7 +285,7 @@ void skipLine(TextFile& file, Where where) {
   for (;;) {
     const int c = peekCharacter(file, where);
     if (c == noCharacter) return;
-    advance(file);
+    advance(file, where);
     if (c == carriageReturn) break;
   }
   // The standard input stream has taken the whole line end already; looking further would
