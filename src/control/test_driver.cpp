@@ -30,8 +30,7 @@ void refuseTooManyItems(const TestRecord& record) {
   failStartup(message, 1);
 }
 
-}  // namespace
-
+// The three banner lines written after start-up.
 void writeBanner() {
   Text80 alternating;
   for (int i = 0; i < bannerWidth; ++i) {
@@ -45,6 +44,8 @@ void writeBanner() {
   writeLine();
   writeLine();
 }
+
+}  // namespace
 
 void runTest(TestRecord& record) {
   startConsole();

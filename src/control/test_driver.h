@@ -6,5 +6,3 @@
 // Runs the whole test and ends the process with exit status 0.
 [[noreturn]] void runTest(TestRecord& record);
 
-// The three banner lines written after start-up.
-void writeBanner();
