@@ -1,16 +1,11 @@
 // The fields that registration leaves in the record for the norms and the result files.
 //
 // registerRespondent runs in a child process with its standard input read from a file and
-// no controlling terminal, as in a scripted run; the child hands its record back through a
-// pipe.
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
+// no controlling terminal, as in a scripted run, or at a terminal of its own; the child hands
+// its record back through a file.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <type_traits>
@@ -19,15 +14,18 @@
 #include "control/registration.h"
 #include "control/result_file_name.h"
 #include "control/test_record.h"
-#include "platform/child_process.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
+#include "support/child_process.h"
 #include "support/workspace.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using kvztest::ChildOptions;
+using kvztest::ChildOutcome;
+using kvztest::exitedWith;
 
+// The record goes back to the test as its bytes.
 static_assert(std::is_trivially_copyable_v<TestRecord>);
 
 struct Registered {
@@ -35,47 +33,28 @@ struct Registered {
   TestRecord record;     // the record it left
 };
 
-// Runs the registration in `folder` on the typed `input`: read from a file, or typed at a
+// Runs the registration in the workspace on the typed `input`: read from a file, or typed at a
 // terminal that is the controlling terminal and the standard input (the console output goes
 // to a pipe either way).
-Registered registerInChild(const fs::path& folder, const std::string& input,
+Registered registerInChild(const kvztest::Workspace& workspace, const std::string& input,
                            bool atTerminal = false) {
-  int master = -1;
-  int terminal = -1;
-  if (atTerminal) {
-    if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) ADD_FAILURE() << "openpty";
-    // The terminal holds the typed lines until they are read.
-    if (::write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-      ADD_FAILURE() << "typing";
-    }
-  } else {
-    std::ofstream(folder / "typed-input", std::ios::binary) << input;
-  }
-  const fs::path recordFile = folder / "record";
+  ChildOptions options;
+  (atTerminal ? options.typedAtTerminal : options.input) = input;
+  options.folder = workspace.path();
+  const std::string recordFile = workspace.pathOf("record");
   Registered result;
-  result.outcome = runInChild([&] {
-    ::setsid();  // a new session: without a terminal, clearing the screen goes nowhere
-    if (atTerminal) {
-      ::close(master);
-      if (::ioctl(terminal, TIOCSCTTY, 0) != 0 || ::dup2(terminal, STDIN_FILENO) < 0) _exit(120);
-    } else {
-      const int typed = ::open((folder / "typed-input").c_str(), O_RDONLY);
-      if (typed < 0 || ::dup2(typed, STDIN_FILENO) < 0) _exit(120);
-    }
-    if (::chdir(folder.c_str()) != 0) _exit(120);
-    startConsole();
-    bindConsole();
-    static TestRecord record;
-    setStartupValues(record);
-    registerRespondent(record);
-    std::ofstream(recordFile, std::ios::binary)
-        .write(reinterpret_cast<const char*>(&record), sizeof record);
-    _exit(0);
-  });
-  if (atTerminal) {
-    ::close(master);
-    ::close(terminal);
-  }
+  result.outcome = kvztest::runInChild(
+      [&] {
+        startConsole();
+        bindConsole();
+        static TestRecord record;
+        setStartupValues(record);
+        registerRespondent(record);
+        std::ofstream(recordFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(&record), sizeof record);
+        _exit(0);
+      },
+      options);
   std::ifstream saved(recordFile, std::ios::binary);
   saved.read(reinterpret_cast<char*>(&result.record), sizeof result.record);
   return result;
@@ -101,9 +80,8 @@ TEST_P(RegistrationRecordTest, LeavesTheRespondentFields) {
   const RecordCase& c = GetParam();
   const kvztest::Workspace workspace;
   for (const std::string& name : c.existingFiles) workspace.write(name, "taken");
-  const Registered run = registerInChild(workspace.path(), c.input);
-  ASSERT_TRUE(run.outcome.exited);
-  ASSERT_EQ(run.outcome.status, 0);
+  const Registered run = registerInChild(workspace, c.input);
+  ASSERT_EQ(run.outcome.status, exitedWith(0)) << run.outcome.output;
   const TestRecord& r = run.record;
   EXPECT_EQ(r.fileCode.view(), c.fileCode);
   EXPECT_EQ(r.resultFileName.view(), c.resultFileName);
@@ -165,9 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistrationRecordTest, testing::Values(
 // and the file on disk is named in UTF-8.
 TEST(RegistrationRecordAtTerminal, TypedCzechIsKeptInKamenicky) {
   const kvztest::Workspace workspace;
-  const Registered run = registerInChild(workspace.path(), "Říha\rJan\r1\r30\r2\rúterý\r", true);
-  ASSERT_TRUE(run.outcome.exited);
-  ASSERT_EQ(run.outcome.status, 0);
+  const Registered run = registerInChild(workspace, "Říha\rJan\r1\r30\r2\rúterý\r", true);
+  ASSERT_EQ(run.outcome.status, exitedWith(0)) << run.outcome.output;
   const TestRecord& r = run.record;
   EXPECT_EQ(r.answerMarks[fullNameSlot].view(), kamenicky(u8"Říha Jan").view());
   EXPECT_EQ(r.answerMarks[dateSlot].view(), kamenicky(u8"úterý").view());

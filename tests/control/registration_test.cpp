@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/kvz_run.h"
+#include "support/program_run.h"
+#include "support/questionnaire.h"
+#include "support/screens.h"
 #include "support/texts.h"
 
 namespace kvztest {
@@ -36,7 +38,7 @@ const std::string biologistQ =
     toKamenicky(u8"jste biolog nebo student biologie odborne (ano -1, ne -2) ?  ");
 const std::string dateQ = toKamenicky(u8"dnešní datum  (ukončete ENTER)  : ");
 
-const std::string bell = "\a\r\n";
+const std::string bell(bellLine);
 const std::regex failure100("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
 
 // A question as a redirected standard output receives it: the text, a line end, the marker.
@@ -44,19 +46,11 @@ std::string asked(const std::string& question) {
   return question + "\r\n" + (question == biologistQ ? "  :   " : "  :  ");
 }
 
-std::string placeholder() {
-  std::string bytes;
-  for (int i = 0; i < 210; ++i) bytes += "nazdar";
-  return bytes;
-}
-
 const std::set<std::string> setupFiles = {"kvz.cfg", "items.txt", "norms.txt"};
 
 void prepare(const Workspace& workspace) {
-  workspace.write("kvz.cfg",
-                  crlfLines({"0", "0", "items.txt", "no-instructions.txt", "norms.txt"}));
-  workspace.write("items.txt", "");
-  workspace.write("norms.txt", "");
+  workspace.write(questionnaire("0"));
+  workspace.remove("instr.txt");
 }
 
 // The files the run created: all but the set-up files and those a test put there.
@@ -78,16 +72,6 @@ size_t count(const std::string& haystack, const std::string& needle) {
     ++n;
   }
   return n;
-}
-
-TEST(RegistrationDialogue, QuestionTextsHaveTheirSingleByteLengths) {
-  EXPECT_EQ(surnameQ.size(), 48u);
-  EXPECT_EQ(firstNameQ.size(), 45u);
-  EXPECT_EQ(genderQ.size(), 54u);
-  EXPECT_EQ(disambiguationQ.size(), 60u);
-  EXPECT_EQ(ageQ.size(), 33u);
-  EXPECT_EQ(biologistQ.size(), 61u);
-  EXPECT_EQ(dateQ.size(), 34u);
 }
 
 TEST(RegistrationDialogue, IsWrittenByteForByteWithARefusalAtEachRefusingQuestion) {

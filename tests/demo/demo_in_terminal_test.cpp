@@ -9,23 +9,25 @@
 #include <thread>
 #include <vector>
 
+#include "support/questionnaire.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using kvztest::ToolRun;
 
 // One tmux server of our own, with one 80x25 window running a plain shell in `folder`.
 class TmuxTerminal {
  public:
   explicit TmuxTerminal(const std::string& folder)
-      : socket_("kvz-test-" + std::to_string(::getpid())) {
+      : folder_(folder), socket_("kvz-test-" + std::to_string(::getpid())) {
     const ToolRun started =
         tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", folder, "env", "-i",
               "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
               "PS1=shell> ", "bash", "--norc", "--noprofile"});
-    running_ = started.exitStatus == 0;
+    running_ = started.status == kvztest::exitedWith(0);
     if (!running_) error_ = started.standardError;
   }
   ~TmuxTerminal() {
@@ -45,19 +47,7 @@ class TmuxTerminal {
 
   // The visible screen, one string per row.
   std::vector<std::string> screen() {
-    const ToolRun captured = tmux({"capture-pane", "-p", "-t", "0"});
-    std::vector<std::string> rows;
-    std::string row;
-    for (char c : captured.standardOutput) {
-      if (c == '\n') {
-        rows.push_back(row);
-        row.clear();
-      } else {
-        row += c;
-      }
-    }
-    if (!row.empty()) rows.push_back(row);
-    return rows;
+    return kvztest::splitLines(tmux({"capture-pane", "-p", "-t", "0"}).standardOutput, "\n");
   }
   std::string screenText() {
     std::string text;
@@ -78,9 +68,10 @@ class TmuxTerminal {
  private:
   ToolRun tmux(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"-u", "-L", socket_, "-f", "/dev/null"});
-    return runTool("/usr/bin/tmux", arguments);
+    return kvztest::runTool(folder_, "/usr/bin/tmux", arguments);
   }
 
+  std::string folder_;
   std::string socket_;
   bool running_ = false;
   std::string error_;
@@ -100,10 +91,7 @@ int endColumn(const std::string& row, const std::string& text) {
 TEST(DemoInTerminal, ATestTakenAtTheTerminalShowsCzechTextBlocksAndAnAlignedProfile) {
   if (!std::filesystem::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
   kvztest::Workspace workspace;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(KVZ_SOURCE_DIR "/examples/demo/data")) {
-    std::filesystem::copy_file(entry.path(), workspace.pathOf(entry.path().filename().string()));
-  }
+  workspace.copyFilesOf(KVZ_SOURCE_DIR "/examples/demo/data");
   TmuxTerminal terminal(workspace.path());
   ASSERT_TRUE(terminal.running()) << terminal.error();
   ASSERT_TRUE(terminal.waitFor("shell>"));

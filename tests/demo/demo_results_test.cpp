@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/kvz_run.h"
+#include "support/program_run.h"
+#include "support/questionnaire.h"
+#include "support/screens.h"
 #include "support/texts.h"
 #include "support/workspace.h"
 
@@ -17,35 +17,6 @@ namespace {
 
 constexpr int demoItems = 36;
 
-// The lines of a Kamenický CR LF file.
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r') {
-      lines.push_back(line);
-      line.clear();
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line += bytes[i];
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-// The fields of a result file's one line, split at ", ".
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t at = line.find(", "); at != std::string::npos; at = line.find(", ", start)) {
-    fields.push_back(line.substr(start, at - start));
-    start = at + 2;
-  }
-  fields.push_back(line.substr(start));
-  return fields;
-}
-
 // The answer given to item i (1-based): 1, 2, 3, 1, 2, 3, ...
 int answerTo(int item) {
   return (item - 1) % 3 + 1;
@@ -53,23 +24,20 @@ int answerTo(int item) {
 
 TEST(DemoResults, FixedAnswersGiveTheScoresOfTheKeyAndTheNorms) {
   Workspace workspace;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(KVZ_SOURCE_DIR "/examples/demo/data")) {
-    std::filesystem::copy_file(entry.path(), workspace.pathOf(entry.path().filename().string()));
-  }
-  const std::vector<std::string> config = linesOf(workspace.read("kvz.cfg"));
+  workspace.copyFilesOf(KVZ_SOURCE_DIR "/examples/demo/data");
+  const std::vector<std::string> config = splitLines(workspace.read("kvz.cfg"));
   ASSERT_EQ(config[0], std::to_string(demoItems));
-  const std::vector<std::string> items = linesOf(workspace.read(config[2]));
-  const std::vector<std::string> norms = linesOf(workspace.read(config[4]));
+  const std::vector<std::string> items = splitLines(workspace.read(config[2]));
+  const std::vector<std::string> norms = splitLines(workspace.read(config[4]));
   ASSERT_GE(items.size(), 14u * demoItems);
   ASSERT_EQ(norms.size(), 270u);
 
   std::string keys;
   for (int item = 1; item <= demoItems; ++item) keys += std::to_string(answerTo(item));
-  const std::string input =
-      toKamenicky(crlfLines({"Nováková", "Jana", "2", "30", "2", "22.12.2026", ""})) + keys +
-      "\r\n";
-  ProgramRun run(workspace, withoutTerminal(input));
+  RunOptions options =
+      withoutTerminal(keyedInput(keys, {"Nováková", "Jana", "2", "30", "2", "22.12.2026"}) + "\r\n");
+  options.fakeClock = "2026-12-22 09:30:00";  // it stands still: every answer time is 0
+  ProgramRun run(workspace, options);
   ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
 
   // What the key gives: marks and raw scores by the scoring rules.
@@ -101,43 +69,31 @@ TEST(DemoResults, FixedAnswersGiveTheScoresOfTheKeyAndTheNorms) {
   }
 
   const auto line = [&](const char* extension) {
-    std::string name = "NovJan";
-    name += extension;
-    name += '2';
-    const std::string bytes = workspace.read(name);
-    EXPECT_TRUE(bytes.ends_with(", \r\n")) << printable(bytes);
-    return fieldsOf(bytes.substr(0, bytes.size() - 2));
+    return resultFields(workspace.read(std::string("NovJan") + extension + "2"));
   };
   const std::vector<std::string> answers = line(".s%");
   const std::vector<std::string> rawScores = line(".v%");
   const std::vector<std::string> normScores = line(".h%");
   const std::vector<std::string> times = line(".c%");
 
-  ASSERT_EQ(answers.size(), 217u);
+  ASSERT_EQ(answers.size(), 216u);
   for (int slot = 1; slot <= 205; ++slot) EXPECT_EQ(answers[slot - 1], marks[slot - 1]) << slot;
   EXPECT_EQ(std::vector<std::string>(answers.begin() + 205, answers.begin() + 210),
             (std::vector<std::string>{toKamenicky(u8"Nováková Jana"), "2", "30", "22.12.2026",
                                       "NovJan"}));
-  const std::string totalSeconds = answers[215];
   EXPECT_EQ(std::vector<std::string>(answers.begin() + 210, answers.end()),
-            (std::vector<std::string>{" ", "2", "2", "1", "", totalSeconds, ""}));
+            (std::vector<std::string>{" ", "2", "2", "1", "", "0"}));
 
   for (const auto* file : {&rawScores, &normScores, &times}) {
-    ASSERT_EQ(file->size(), 38u);
-    EXPECT_EQ(
-        std::vector<std::string>(file->begin() + 28, file->end()),
-        (std::vector<std::string>{"NovJan", "", "2", "30", "2", "2", "1", "", totalSeconds, ""}));
+    ASSERT_EQ(file->size(), 37u);
+    EXPECT_EQ(std::vector<std::string>(file->begin() + 28, file->end()),
+              (std::vector<std::string>{"NovJan", "", "2", "30", "2", "2", "1", "", "0"}));
   }
   for (int scale = 1; scale <= 28; ++scale) {
     EXPECT_EQ(rawScores[scale - 1], std::to_string(raw[scale])) << "raw, scale " << scale;
     EXPECT_EQ(normScores[scale - 1], std::to_string(normed[scale])) << "norm, scale " << scale;
   }
-  // Keys from a pipe come at once: every scale time is a few seconds at most.
-  for (int scale = 1; scale <= 28; ++scale) {
-    const int seconds = std::stoi(times[scale - 1]);
-    EXPECT_GE(seconds, -1) << scale;
-    EXPECT_LE(seconds, 5) << scale;
-  }
+  EXPECT_EQ(firstOf(times, 28), std::vector<std::string>(28, "0"));
 }
 
 }  // namespace

@@ -1,9 +1,17 @@
+// Booking an answer: the rules as a decision table on the record, and the marks and scores
+// that a whole run of the real program writes into its result files.
 #include "items/item_scoring.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/questionnaire.h"
+#include "support/screens.h"
 
 namespace {
 
@@ -133,6 +141,55 @@ TEST(ItemScoring, ScaleTimesAddUpIncludingNegativeTimes) {
   EXPECT_EQ(record.scaleSeconds[4], 17);
   EXPECT_EQ(record.scaleSeconds[0], 5);
   EXPECT_EQ(record.scaleScores[4], 6);
+}
+
+TEST(ItemScoring, TheResultFilesShowTheBookedMarksAndScores) {
+  using namespace kvztest;
+  struct Booked {
+    const char* scale;
+    const char* key;
+    char answer;
+    const char* mark;
+  } const booked[] = {
+      {"2", "3", '3', "2"},   // scale 2 by the key: 1 point
+      {"2", "3", '2', "0"},   // scale 2, not the key: nothing, though the middle answer
+      {"5", "1", '2', "1"},   // the middle answer: 1 point
+      {"5", "2", '2', "2"},   // the middle answer keyed: 3 points
+      {" 7", "1", '3', "0"},  // neither: no mark written, the slot keeps its "0"
+      {"7 ", "1", '1', "2"},  // a trailing blank: slot 0
+      {"29", "1", '1', "2"},  // beyond the scale slots: slot 0
+      {"18", "1", '1', "2"},  // T1: 2 points, counted into X as well
+      {"21", "1", '1', "2"},  // T4: 2 points, not counted into X
+      {"17", "3", '3', "2"},  // X itself: 2 points, the T total comes on top
+      {"5", "", '2', "1"},    // an empty key line: only the middle answer scores
+  };
+  std::vector<Item> items;
+  std::string keys;
+  for (const Booked& b : booked) {
+    items.push_back(item("Otázka", b.scale, b.key));
+    keys += b.answer;
+  }
+  Workspace workspace;
+  workspace.write(itemQuestionnaire(std::to_string(items.size()), items));
+  RunOptions options = withoutTerminal(keyedInput(keys));
+  options.fakeClock = "2026-01-05 10:00:00";  // every answer takes no time at all
+  ProgramRun run(workspace, options);
+  EXPECT_EQ(run.wait(), exitedWith(0));
+
+  const std::vector<std::string> answers = resultFields(workspace.read("NovJan.s%1"));
+  ASSERT_EQ(answers.size(), 210u + 6u);
+  for (std::size_t i = 0; i < std::size(booked); ++i) EXPECT_EQ(answers[i], booked[i].mark) << i;
+  for (std::size_t i = std::size(booked); i < 205; ++i) EXPECT_EQ(answers[i], "0") << i;
+
+  std::vector<std::string> scores(28, "0");
+  scores[2 - 1] = "1";
+  scores[5 - 1] = "5";
+  scores[17 - 1] = "4";
+  scores[18 - 1] = "2";
+  scores[21 - 1] = "2";
+  EXPECT_EQ(firstOf(resultFields(workspace.read("NovJan.v%1")), 28), scores);
+  EXPECT_EQ(firstOf(resultFields(workspace.read("NovJan.c%1")), 28),
+            std::vector<std::string>(28, "0"));
 }
 
 }  // namespace

@@ -1,8 +1,17 @@
+// The answer time of an item: the clock rule, and the times a whole run writes when the clock
+// moves between its keys.
 #include "items/item_time.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/questionnaire.h"
+#include "support/screens.h"
+#include "support/texts.h"
 
 namespace {
 
@@ -47,6 +56,44 @@ TEST(ItemTime, EqualsThe16BitClockDifferenceWithinADay) {
       EXPECT_EQ(itemTimeOf(shown, answered), clockDifference) << shown << " to " << answered;
     }
   }
+}
+
+// The real program on a fake clock that the test moves while a key is awaited. Each key is
+// read at the time set before it is typed, and the next item's wait starts at that time too.
+TEST(ItemTime, AWholeRunTimesEveryItemByTheClockAcrossMidnight) {
+  using namespace kvztest;
+  std::vector<Item> items;
+  for (const char* scale : {"4", "5", "6", "7"}) {
+    items.push_back(numberedItem(static_cast<int>(items.size()) + 1, "Otázka", scale));
+  }
+  Workspace workspace;
+  workspace.write(itemQuestionnaire("4", items));
+  RunOptions options = inPlainTerminal();
+  options.fakeClock = "2026-01-05 23:59:55";  // item 1 is shown at this time
+  ProgramRun run(workspace, options);
+  ASSERT_NO_FATAL_FAILURE(registerAndStartAtTerminal(run));
+  // Item times 8 (across midnight), 5, 12 and 3 seconds.
+  const char* keyTimes[] = {"2026-01-06 00:00:03", "2026-01-06 00:00:08", "2026-01-06 00:00:20",
+                            "2026-01-06 00:00:23"};
+  for (int number = 1; number <= 4; ++number) {
+    ASSERT_TRUE(run.waitFor(toUtf8(itemScreen(number, items[number - 1]))));
+    ASSERT_TRUE(run.waitUntilBlocked());
+    run.setClock(keyTimes[number - 1]);
+    run.type("1");
+  }
+  ASSERT_TRUE(run.waitFor("Test skončen"));
+  run.type("\r");
+  EXPECT_EQ(run.wait(), exitedWith(0));
+
+  // The slowest answer (12 s, scale 6) and the second slowest (5 s, scale 5) leave their
+  // scales, and their average share, 11 / 186 seconds, is 0.
+  std::vector<std::string> seconds(28, "0");
+  seconds[4 - 1] = "8";
+  seconds[7 - 1] = "3";
+  const std::vector<std::string> times = resultFields(workspace.read("NovJan.c%1"));
+  EXPECT_EQ(firstOf(times, 28), seconds);
+  ASSERT_EQ(times.size(), 37u);
+  EXPECT_EQ(times[36], "11");  // the total
 }
 
 }  // namespace

@@ -8,9 +8,13 @@
 #include <regex>
 #include <string>
 
-#include "platform/child_process.h"
+#include "support/child_process.h"
 
 namespace {
+
+using kvztest::ChildOutcome;
+using kvztest::exitedWith;
+using kvztest::runInChild;
 
 std::string expectedMessage(const char* code, Where where) {
   return std::string("Runtime error ") + code + " at " +
@@ -32,8 +36,7 @@ TEST_P(FailRunTest, WritesTheMessageAndEndsWithTheCode) {
   const MessageCase& c = GetParam();
   const Where where = Where::current();
   const ChildOutcome outcome = runInChild([&] { failRun(c.code, where); });
-  ASSERT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, c.code);
+  EXPECT_EQ(outcome.status, exitedWith(c.code));
   EXPECT_EQ(outcome.output, expectedMessage(c.digits, where));
   EXPECT_EQ(outcome.errors, "");
 }
@@ -87,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailureCodeForTest,
 
 TEST(FailStartupTest, WritesOneLineToTheErrorStream) {
   const ChildOutcome outcome = runInChild([] { failStartup("kvz: too many items", 1); });
-  ASSERT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.status, exitedWith(1));
   EXPECT_EQ(outcome.errors, "kvz: too many items\n");
   EXPECT_EQ(outcome.output, "");
 }

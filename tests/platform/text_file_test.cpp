@@ -17,48 +17,41 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
 #include "platform/failure.h"
+#include "support/child_process.h"
+#include "support/questionnaire.h"
+#include "support/workspace.h"
 
 namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-// Each test runs in a fresh temporary working directory, because names are relative to it.
+using kvztest::ChildOutcome;
+using kvztest::childReturnedStatus;
+using kvztest::exitedWith;
+using kvztest::repeated;
+using kvztest::runInChild;
+
+// Each test runs in a fresh temporary working folder, because names are relative to it.
 class TextFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kvz-text-file-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     // Open to all, so that a child that gives up root privileges can still work in it.
-    fs::permissions(directory_, fs::perms::all);
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
+    fs::permissions(workspace_.path(), fs::perms::all);
   }
 
-  static void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+  void put(const std::string& name, const std::string& bytes) const {
+    workspace_.write(name, bytes);
   }
-  static std::string contentOf(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static std::set<std::string> entries() {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
+  std::string contentOf(const std::string& name) const { return workspace_.read(name); }
+  std::set<std::string> entries() const {
+    const std::vector<std::string> names = workspace_.files();
+    return {names.begin(), names.end()};
   }
 
-  fs::path directory_;
-  fs::path previous_;
+  kvztest::Workspace workspace_;
+  kvztest::Workspace::Entered entered_ = workspace_.enter();
 };
 
 // Root may write any file; the access tests run as an unprivileged user in the child.
@@ -81,10 +74,6 @@ struct ReadCase {
   std::string content;
   std::vector<ReadStep> steps;
 };
-
-std::string repeated(char c, int count) {
-  return std::string(static_cast<std::size_t>(count), c);
-}
 
 const ReadCase readCases[] = {
     {"CrEndsALine", "AB\rCD", {{ReadStep::line, 10, "AB"}, {ReadStep::line, 10, "CD"}}},
@@ -130,17 +119,17 @@ const ReadCase readCases[] = {
      "\x87\x00\xff\t \x1b\r\n"s,
      {{ReadStep::line, 10, "\x87\x00\xff\t \x1b"s}}},
     {"ALineStraddlesTheBufferBoundary",
-     repeated('X', 126) + "\r\n" + repeated('Y', 200) + "\r\nZ",
-     {{ReadStep::line, 255, repeated('X', 126)},
-      {ReadStep::line, 255, repeated('Y', 200)},
+     repeated("X", 126) + "\r\n" + repeated("Y", 200) + "\r\nZ",
+     {{ReadStep::line, 255, repeated("X", 126)},
+      {ReadStep::line, 255, repeated("Y", 200)},
       {ReadStep::line, 255, "Z"}}},
     {"TheLfOfACrAtByte128IsInTheNextBuffer",
-     repeated('A', 127) + "\r\nB",
-     {{ReadStep::line, 255, repeated('A', 127)}, {ReadStep::line, 255, "B"}}},
+     repeated("A", 127) + "\r\nB",
+     {{ReadStep::line, 255, repeated("A", 127)}, {ReadStep::line, 255, "B"}}},
     {"CtrlZAtTheStartOfTheSecondBuffer",
-     repeated('A', 128) + "\x1a"
+     repeated("A", 128) + "\x1a"
                           "B",
-     {{ReadStep::field, 255, repeated('A', 128)}, {ReadStep::field, 255, ""}}},
+     {{ReadStep::field, 255, repeated("A", 128)}, {ReadStep::field, 255, ""}}},
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) {
@@ -194,7 +183,7 @@ TEST_F(TextFileTest, TheEmptyNameReadsTheStandardInputStreamAndLeavesItOpen) {
     [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, seen.data(), seen.size());
   });
   EXPECT_EQ(outcome.output, "12|AB|CD||open");
-  EXPECT_EQ(outcome.status, childReturnedStatus);
+  EXPECT_EQ(outcome.status, exitedWith(childReturnedStatus));
 }
 
 TEST_F(TextFileTest, CanOpenForReadingAnswersWithoutEndingTheRun) {
@@ -214,7 +203,7 @@ TEST_F(TextFileTest, CanOpenForReadingAnswersWithoutEndingTheRun) {
     giveUpRoot();
     ::_exit(canOpenForReading("locked.txt") ? 1 : 0);
   });
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, exitedWith(0));
 }
 
 // ---------------------------------------------------------------- writing
@@ -228,7 +217,7 @@ TEST_F(TextFileTest, CreateForWritingReplacesTheFileOnlyAtClose) {
   ::umask(022);
   TextFile file;
   createForWriting(file, "out.txt");
-  const std::string longText = repeated('L', 300);
+  const std::string longText = repeated("L", 300);
   writeText(file, longText);  // more than two buffers: reaches the temporary file already
   writeLine(file, "END");
   writeLine(file, "");
@@ -298,11 +287,11 @@ TEST_F(TextFileTest, DiscardUnfinishedWritesRemovesTheTemporaryFile) {
   const ChildOutcome outcome = runInChild([] {
     TextFile file;
     createForWriting(file, "out.txt");
-    writeText(file, repeated('N', 200));
+    writeText(file, repeated("N", 200));
     discardUnfinishedWrites();  // as a signal handler does before the process ends
     ::_exit(0);
   });
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, exitedWith(0));
   EXPECT_EQ(contentOf("out.txt"), "OLD\r\n");
   EXPECT_EQ(entries(), std::set<std::string>{"out.txt"});
 }
@@ -411,14 +400,14 @@ const FailureCase failureCases[] = {
        limitFileSize(200);
        TextFile file;
        createForWriting(file, "out.txt");
-       writeText(file, repeated('N', 1000), where);
+       writeText(file, repeated("N", 1000), where);
      }},
     {"DiskFullAtTheClose", 101, [] {},
      [](Where where) {
        limitFileSize(10);
        TextFile file;
        createForWriting(file, "out.txt");
-       writeText(file, repeated('N', 50));
+       writeText(file, repeated("N", 50));
        closeFile(file, where);
      }},
     {"DiskFullWhileWritingAPlaceholder", 101, [] {},
@@ -426,14 +415,14 @@ const FailureCase failureCases[] = {
        limitFileSize(10);
        TextFile file;
        createNewForWriting(file, "new.txt");
-       writeText(file, repeated('N', 50));
+       writeText(file, repeated("N", 50));
        closeFile(file, where);
      }},
     {"AnotherFailureWhileAWriteIsInProgress", 2, [] {},
      [](Where where) {
        TextFile file;
        createForWriting(file, "out.txt");
-       writeText(file, repeated('N', 300));
+       writeText(file, repeated("N", 300));
        TextFile other;
        openForReading(other, "missing.txt", where);
      }},
@@ -455,8 +444,7 @@ TEST_P(FailureTest, EndsTheRunWithTheCodeAndKeepsTheOldContent) {
   fs::permissions(".", fs::perms::all);
   fs::permissions("out.txt", fs::perms::owner_read | fs::perms::owner_write);
 
-  ASSERT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, c.code);
+  EXPECT_EQ(outcome.status, exitedWith(c.code));
   char digits[4];
   std::snprintf(digits, sizeof digits, "%03d", c.code);
   EXPECT_EQ(outcome.output, "Runtime error "s + digits + " at " +

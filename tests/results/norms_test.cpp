@@ -7,16 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "results_test_support.h"
+#include "support/child_process.h"
+#include "support/questionnaire.h"
+#include "support/texts.h"
+#include "support/workspace.h"
 
 namespace {
 
-using results_test::entry;
-using results_test::joinLines;
-using results_test::normsLines;
-using results_test::runInChild;
-using results_test::ScratchDirectory;
-using results_test::writeFile;
+using kvztest::ChildOptions;
+using kvztest::exitedWith;
+using kvztest::normEntry;
+using kvztest::normsFile;
+using kvztest::normsRows;
+using kvztest::runInChild;
+
+using kvztest::crlfLines;
 
 constexpr int man = 1;
 constexpr int woman = 2;
@@ -30,9 +35,13 @@ TestRecord respondent(int gender, int age, const char* normsFile = "normy.txt") 
   return record;
 }
 
+// The norms file is read from the working folder: a fresh one for each test.
 class NormsConversion : public testing::Test {
  protected:
-  ScratchDirectory directory;
+  void writeNorms(const std::string& bytes) const { workspace.write("normy.txt", bytes); }
+
+  kvztest::Workspace workspace;
+  kvztest::Workspace::Entered entered = workspace.enter();
 };
 
 struct AgeCase {
@@ -41,7 +50,7 @@ struct AgeCase {
 };
 
 TEST_F(NormsConversion, AgeGroupsPickTheWomensBlocksInOrder) {
-  writeFile("normy.txt", joinLines(normsLines()));
+  writeNorms(normsFile());
   const AgeCase cases[] = {{19, 1}, {20, 2}, {24, 2}, {25, 3}, {33, 3},     {34, 4},
                            {45, 4}, {46, 5}, {0, 1},  {-1, 1}, {-32768, 1}, {32767, 5}};
   for (const AgeCase& c : cases) {
@@ -51,7 +60,7 @@ TEST_F(NormsConversion, AgeGroupsPickTheWomensBlocksInOrder) {
     convertToNorms(record);
     EXPECT_EQ(record.ageGroup, c.group);
     for (int scale = 1; scale <= 16; ++scale) {
-      EXPECT_EQ(record.scaleScores[scale], entry(c.group - 1, 3, scale)) << "scale " << scale;
+      EXPECT_EQ(record.scaleScores[scale], normEntry(c.group - 1, 3, scale)) << "scale " << scale;
     }
   }
 }
@@ -63,7 +72,7 @@ struct BlockCase {
 };
 
 TEST_F(NormsConversion, EachScaleLooksUpItsRawScoreRowInTheRespondentsBlock) {
-  writeFile("normy.txt", joinLines(normsLines()));
+  writeNorms(normsFile());
   const BlockCase cases[] = {{woman, 30, 2}, {man, 30, 7}, {man, 50, 9}};
   for (const BlockCase& c : cases) {
     SCOPED_TRACE("block " + std::to_string(c.block));
@@ -78,20 +87,20 @@ TEST_F(NormsConversion, EachScaleLooksUpItsRawScoreRowInTheRespondentsBlock) {
     convertToNorms(record);
 
     for (int scale = 1; scale <= 15; ++scale) {
-      EXPECT_EQ(record.scaleScores[scale], entry(c.block, scale - 1, scale)) << "scale " << scale;
+      EXPECT_EQ(record.scaleScores[scale], normEntry(c.block, scale - 1, scale)) << "scale " << scale;
     }
-    EXPECT_EQ(record.scaleScores[16], entry(c.block, 26, 16));
+    EXPECT_EQ(record.scaleScores[16], normEntry(c.block, 26, 16));
     EXPECT_EQ(record.scaleScores[0], before[0]);
     for (int slot = 17; slot <= maxScale; ++slot) {
       EXPECT_EQ(record.scaleScores[slot], before[slot]) << "slot " << slot;
     }
     // The whole block is held in the table.
-    EXPECT_EQ(record.norms[7][20], entry(c.block, 20, 7));
+    EXPECT_EQ(record.norms[7][20], normEntry(c.block, 20, 7));
   }
 }
 
 TEST_F(NormsConversion, RawScoreOutsideTheTableConvertsToZero) {
-  writeFile("normy.txt", joinLines(normsLines()));
+  writeNorms(normsFile());
   TestRecord record = respondent(man, 30);
   // Next to each missing row lies a row of another scale, whose entries are not 0.
   record.scaleScores[2] = -1;
@@ -104,12 +113,11 @@ TEST_F(NormsConversion, RawScoreOutsideTheTableConvertsToZero) {
   EXPECT_EQ(record.scaleScores[3], 0);
   EXPECT_EQ(record.scaleScores[4], 0);
   EXPECT_EQ(record.scaleScores[5], 0);
-  EXPECT_EQ(record.scaleScores[6], entry(7, 26, 6));
+  EXPECT_EQ(record.scaleScores[6], normEntry(7, 26, 6));
 }
 
 TEST_F(NormsConversion, OnlyRightAlignedNumbersFillingTheirFieldCount) {
-  writeFile("normy.txt",
-            joinLines({std::string("  12") + "12  " + " 12 " + "    " + "  +5" + "  -2"}));
+  writeNorms(crlfLines({"  12" "12  " " 12 " "    " "  +5" "  -2"}));
   TestRecord record = respondent(woman, 19);
   convertToNorms(record);
   const std::int16_t expected[] = {12, 0, 0, 0, 5, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -125,7 +133,7 @@ TEST_F(NormsConversion, ShortAndLongRowsLeaveTheNextRowInPlace) {
   longRow += "  99";  // beyond column 64: dropped
   std::string fullRow;
   for (int scale = 1; scale <= 16; ++scale) fullRow += "   8";
-  writeFile("normy.txt", joinLines({shortRow, longRow, fullRow}));
+  writeNorms(crlfLines({shortRow, longRow, fullRow}));
 
   TestRecord record = respondent(woman, 19);
   const std::int16_t raw[] = {0, 0, 0, 0, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3};
@@ -138,7 +146,7 @@ TEST_F(NormsConversion, ShortAndLongRowsLeaveTheNextRowInPlace) {
 }
 
 TEST_F(NormsConversion, FileOfTheWomensBlocksOnlyGivesMenZero) {
-  writeFile("normy.txt", joinLines(normsLines(135)));
+  writeNorms(normsFile(135));
   TestRecord man30 = respondent(man, 30);
   for (int scale = 1; scale <= 16; ++scale) man30.scaleScores[scale] = scale;
   convertToNorms(man30);
@@ -147,21 +155,23 @@ TEST_F(NormsConversion, FileOfTheWomensBlocksOnlyGivesMenZero) {
   TestRecord woman50 = respondent(woman, 50);
   woman50.scaleScores[1] = 26;
   convertToNorms(woman50);
-  EXPECT_EQ(woman50.scaleScores[1], entry(4, 26, 1));
+  EXPECT_EQ(woman50.scaleScores[1], normEntry(4, 26, 1));
 }
 
 TEST_F(NormsConversion, LfOnlyFileIsOneLine) {
   // The first line ends its sixteenth field early: the LF after it is part of the field.
-  std::vector<std::string> lines = normsLines();
+  std::vector<std::string> lines = normsRows();
   lines[0] = lines[0].substr(0, 60) + "  7";
-  writeFile("normy.txt", joinLines(lines, "\n"));
+  std::string lfOnly;
+  for (const std::string& line : lines) lfOnly += line + "\n";
+  writeNorms(lfOnly);
 
   TestRecord first = respondent(woman, 19);
   first.scaleScores[2] = 1;
   convertToNorms(first);
-  EXPECT_EQ(first.scaleScores[1], entry(0, 0, 1));
+  EXPECT_EQ(first.scaleScores[1], normEntry(0, 0, 1));
   EXPECT_EQ(first.scaleScores[2], 0);  // row 1 does not exist
-  EXPECT_EQ(first.scaleScores[15], entry(0, 0, 15));
+  EXPECT_EQ(first.scaleScores[15], normEntry(0, 0, 15));
   EXPECT_EQ(first.scaleScores[16], 0);  // "  7" and the LF do not parse
 
   TestRecord later = respondent(man, 30);
@@ -180,7 +190,7 @@ std::string convertedScores(TestRecord& record) {
 std::string expectedScores(int block, const std::vector<int>& raw) {
   std::string text;
   for (int scale = 1; scale <= 16; ++scale) {
-    text += std::to_string(entry(block, raw[scale - 1], scale)) + " ";
+    text += std::to_string(normEntry(block, raw[scale - 1], scale)) + " ";
   }
   return text;
 }
@@ -190,6 +200,8 @@ TEST_F(NormsConversion, EmptyNameReadsTheBlockFromStandardInput) {
   const BlockCase cases[] = {{woman, 19, 0}, {man, 30, 7}};
   for (const BlockCase& c : cases) {
     SCOPED_TRACE("block " + std::to_string(c.block));
+    ChildOptions options;
+    options.input = normsFile();
     const auto child = runInChild(
         [&] {
           TestRecord record = respondent(c.gender, c.age, "");
@@ -200,8 +212,8 @@ TEST_F(NormsConversion, EmptyNameReadsTheBlockFromStandardInput) {
           // Straight to the pipe, past the console: the child reports what it found.
           if (write(1, text.data(), text.size()) < 0) _exit(90);
         },
-        joinLines(normsLines()));
-    EXPECT_EQ(child.exitStatus, 0);
+        options);
+    EXPECT_EQ(child.status, exitedWith(kvztest::childReturnedStatus));
     EXPECT_EQ(child.output, expectedScores(c.block, raw));
   }
 }

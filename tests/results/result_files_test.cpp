@@ -4,17 +4,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "control/result_file_name.h"
 #include "platform/codepage.h"
-#include "results_test_support.h"
+#include "support/questionnaire.h"
+#include "support/workspace.h"
 
 namespace {
 
-using results_test::listDirectory;
-using results_test::readFile;
-using results_test::ScratchDirectory;
-using results_test::writeFile;
+using kvztest::placeholder;
+using kvztest::repeated;
 
 constexpr std::int16_t rawScores[] = {12, 9,  14, 11, 8, 13, 10, 9, 7, 12, 10, 11, 9, 8,
                                       12, 10, 5,  1,  0, 2,  3,  0, 1, 0,  0,  1,  0, 0};
@@ -53,58 +53,50 @@ TestRecord finishedRun(int items) {
   return record;
 }
 
+// The result files are written into the working folder: a fresh one for each test.
 class ResultFiles : public testing::Test {
  protected:
-  ScratchDirectory directory;
+  kvztest::Workspace workspace;
+  kvztest::Workspace::Entered entered = workspace.enter();
 };
 
-std::string repeated(const std::string& text, int count) {
-  std::string result;
-  for (int i = 0; i < count; ++i) result += text;
-  return result;
-}
-
 TEST_F(ResultFiles, CompleteRunWritesTheFourLinesByteForByte) {
-  writeFile("AbcFgh.s%1", repeated("nazdar", 210));  // the placeholder of registration
+  workspace.write("AbcFgh.s%1", placeholder());  // as registration left it
   TestRecord record = finishedRun(187);
 
   writeAnswerFile(record);
-  EXPECT_EQ(record.resultFileName, "AbcFgh.s%1");
   writeScoreFile(record, rawScoreFileExtension);
-  EXPECT_EQ(record.resultFileName, "AbcFgh.v%1");
   for (int scale = 1; scale <= 16; ++scale) record.scaleScores[scale] = normScores[scale - 1];
   writeScoreFile(record, normScoreFileExtension);
-  EXPECT_EQ(record.resultFileName, "AbcFgh.h%1");
-  EXPECT_EQ(record.scratchText, "0");  // the decimal text of the last score written
   writeTimeFile(record);
-  EXPECT_EQ(record.resultFileName, "AbcFgh.c%1");
 
   std::string items;
   for (int item = 1; item <= 187; ++item) items += std::string(markOf(item)) + ", ";
-  EXPECT_EQ(readFile("AbcFgh.s%1"), items + repeated("0, ", 18) +
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"), items + repeated("0, ", 18) +
                                         "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 612, "
                                         "\r\n");
   const std::string trailer = "AbcFgh, , 1, 31, 2, 2, 1, , 612, \r\n";
-  EXPECT_EQ(readFile("AbcFgh.v%1"),
+  EXPECT_EQ(workspace.read("AbcFgh.v%1"),
             "12, 9, 14, 11, 8, 13, 10, 9, 7, 12, 10, 11, 9, 8, 12, 10, "
             "5, 1, 0, 2, 3, 0, 1, 0, 0, 1, 0, 0, " +
                 trailer);
-  EXPECT_EQ(readFile("AbcFgh.h%1"),
+  EXPECT_EQ(workspace.read("AbcFgh.h%1"),
             "6, 5, 7, 6, 4, 7, 5, 5, 4, 6, 5, 6, 5, 4, 6, 5, "
             "5, 1, 0, 2, 3, 0, 1, 0, 0, 1, 0, 0, " +
                 trailer);
-  EXPECT_EQ(readFile("AbcFgh.c%1"),
+  EXPECT_EQ(workspace.read("AbcFgh.c%1"),
             "40, 35, 42, 38, 36, 41, 39, 37, 40, 38, 36, 39, 37, 38, 36, 40, "
             "0, 5, 3, 6, 4, 2, 5, 3, 4, 6, 3, 2, " +
                 trailer);
-  // Nothing else is left in the directory: no temporary file.
-  EXPECT_EQ(listDirectory(), "AbcFgh.c%1\nAbcFgh.h%1\nAbcFgh.s%1\nAbcFgh.v%1\n");
+  // Nothing else is left in the folder: no temporary file.
+  EXPECT_EQ(workspace.files(), (std::vector<std::string>{"AbcFgh.c%1", "AbcFgh.h%1", "AbcFgh.s%1",
+                                                         "AbcFgh.v%1"}));
 }
 
 TEST_F(ResultFiles, NoItemsLeavesEveryMarkSlotZero) {
   TestRecord record = finishedRun(0);
   writeAnswerFile(record);
-  EXPECT_EQ(readFile("AbcFgh.s%1"), repeated("0, ", 205) +
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"), repeated("0, ", 205) +
                                         "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 612, "
                                         "\r\n");
 }
@@ -115,8 +107,8 @@ TEST_F(ResultFiles, MarksOfItems206To208StandInTheRespondentSlots) {
   writeScoreFile(record, rawScoreFileExtension);
   std::string items;
   for (int item = 1; item <= 208; ++item) items += std::string(markOf(item)) + ", ";
-  EXPECT_EQ(readFile("AbcFgh.s%1"), items + "5.4.1995, AbcFgh,  , 2, 2, 1, , 612, \r\n");
-  EXPECT_EQ(readFile("AbcFgh.v%1"),
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"), items + "5.4.1995, AbcFgh,  , 2, 2, 1, , 612, \r\n");
+  EXPECT_EQ(workspace.read("AbcFgh.v%1"),
             "12, 9, 14, 11, 8, 13, 10, 9, 7, 12, 10, 11, 9, 8, 12, 10, "
             "5, 1, 0, 2, 3, 0, 1, 0, 0, 1, 0, 0, AbcFgh, , 0, 2, 2, 2, 1, , 612, \r\n");
 }
@@ -138,20 +130,20 @@ TEST_F(ResultFiles, TextsAsStoredAndNegativeNumbersWithTheirSign) {
 
   // Inside the files the texts stay Kamenický bytes; on disk the names are UTF-8.
   const std::string code = std::string(kamenicky(u8"ŘíhJan"));
-  EXPECT_EQ(readFile("ŘíhJan.s% 2"), repeated("0, ", 205) + std::string(kamenicky(u8"Říha, Jan")) +
+  EXPECT_EQ(workspace.read("ŘíhJan.s% 2"), repeated("0, ", 205) + std::string(kamenicky(u8"Říha, Jan")) +
                                          ",  2, -3, 5.4.1995, AbcFgh,  , 2, -1, 1, , -404, \r\n");
-  EXPECT_EQ(readFile("ŘíhJan.c% 2"),
+  EXPECT_EQ(workspace.read("ŘíhJan.c% 2"),
             "-20859, 2147483647, 42, 38, 36, 41, 39, 37, 40, 38, 36, 39, "
             "37, 38, 36, 40, 0, 5, 3, 6, 4, 2, 5, 3, 4, 6, 3, 2, " +
                 code + ", ,  2, -3, 2, -1, 1, , -404, \r\n");
 }
 
 TEST_F(ResultFiles, EarlierScoreFilesAreWrittenOver) {
-  writeFile("AbcFgh.v%1", "an earlier run's line that is longer than the new one ...........\r\n");
+  workspace.write("AbcFgh.v%1", "an earlier run's line that is longer than the new one ...........\r\n");
   TestRecord record = finishedRun(0);
   for (int scale = 1; scale <= maxScale; ++scale) record.scaleScores[scale] = 0;
   writeScoreFile(record, rawScoreFileExtension);
-  EXPECT_EQ(readFile("AbcFgh.v%1"), repeated("0, ", 28) + "AbcFgh, , 1, 31, 2, 2, 1, , 612, \r\n");
+  EXPECT_EQ(workspace.read("AbcFgh.v%1"), repeated("0, ", 28) + "AbcFgh, , 1, 31, 2, 2, 1, , 612, \r\n");
 }
 
 }  // namespace

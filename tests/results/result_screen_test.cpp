@@ -4,49 +4,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
-#include "results_test_support.h"
+#include "support/child_process.h"
+#include "support/screens.h"
 
 namespace {
 
-using results_test::runInChild;
+using namespace kvztest;
 
-constexpr std::int16_t scores[] = {6, -100, 7, 6, 4, 7, 5, 5, 4, 6, 5, 6, 5, 4,
-                                   6, 5,    5, 1, 0, 2, 3, 0, 1, 0, 0, 1, 0, 0};
-constexpr std::int32_t times[] = {40, 35,    1000, 38, 10000, 41, 39, 37, 40, 38, 36, 39, 37, 38,
-                                  36, -1000, 0,    5,  3,     -7, 4,  2,  5,  3,  4,  6,  3,  2};
-
-const std::string lineEnd = "\r\n";
-const std::string barLine =
-    " \xDB" + std::string(3, '\xDE') + std::string(70, '\xB0') + std::string(3, '\xDD') + "\xDB ";
-
-// The screen bytes of the closing sequence, as they reach a redirected standard output.
-std::string expectedScreen() {
-  return barLine + lineEnd +  // beginResultScreen
-         lineEnd + "          A   B   C   E   F   G   H   I   L   M   N   O  Q1  Q2  Q3  Q4" +
-         lineEnd + std::string(10, ' ') + std::string(61, '\xC4') + lineEnd +
-         // -100 stands right against its left neighbour ...
-         "          6-100   7   6   4   7   5   5   4   6   5   6   5   4   6   5" + lineEnd +
-         // ... and 10000 and -1000 push the rest of the row to the right.
-         " sec.    40  351000  3810000  41  39  37  40  38  36  39  37  38  36-1000" + lineEnd +
-         std::string(8, ' ') + "\xDE" + std::string(63, '\xB1') + "\xDD" + lineEnd +  //
-         lineEnd +                                                                    //
-         "          X  T1  T2  T3  T4  T5  T6  T7  T8  T9 T10 T11" + lineEnd +
-         std::string(10, ' ') + std::string(45, '\xC4') + lineEnd +
-         "          5   1   0   2   3   0   1   0   0   1   0   0" + lineEnd +
-         " sec.     0   5   3  -7   4   2   5   3   4   6   3   2" + lineEnd +  //
-         barLine + lineEnd +                                                    //
-         lineEnd +
-         " \xDF\xDC  Test skon\x87"
-         "en, d\x88"
-         "kuji za spolupr\xA0"
-         "ci. Stiskn\x88"
-         "te ENTER  " +
-         lineEnd +  //
-         std::string(70, ' ') + "\xD4\xB9 \xF4     " + lineEnd + std::string(71, ' ') +
-         "\xCC\xCB\xB9     " + lineEnd;
-}
+const std::vector<int> scores = {6, -100, 7, 6, 4, 7, 5, 5, 4, 6, 5, 6, 5, 4,
+                                 6, 5,    5, 1, 0, 2, 3, 0, 1, 0, 0, 1, 0, 0};
+const std::vector<int> times = {40, 35,    1000, 38, 10000, 41, 39, 37, 40, 38, 36, 39, 37, 38,
+                                36, -1000, 0,    5,  3,     -7, 4,  2,  5,  3,  4,  6,  3,  2};
 
 void showResults() {
   startConsole();
@@ -54,7 +25,7 @@ void showResults() {
   TestRecord record;
   setStartupValues(record);
   for (int slot = 1; slot <= maxScale; ++slot) {
-    record.scaleScores[slot] = scores[slot - 1];
+    record.scaleScores[slot] = static_cast<std::int16_t>(scores[slot - 1]);
     record.scaleSeconds[slot] = times[slot - 1];
   }
   record.scaleScores[0] = 77;  // slot 0 is shown nowhere
@@ -63,17 +34,26 @@ void showResults() {
   finishResultScreen(record);
 }
 
+// The closing sequence's screen as it reaches a redirected standard output. -100 stands right
+// against its left neighbour, and 10000 and -1000 push the rest of their row to the right.
 TEST(ResultScreen, BarLineThenProfileByteForByteAndOneLineOfInput) {
+  const std::string screen = resultScreen(scores, times);
+  ASSERT_NE(screen.find("          6-100   7"), std::string::npos);
+  ASSERT_NE(screen.find(" sec.    40  351000  3810000  41"), std::string::npos);
   // Any line ends the wait; what is typed after it is never read.
-  const auto child = runInChild(showResults, "thanks\nmore\n");
-  EXPECT_EQ(child.exitStatus, 0);
-  EXPECT_EQ(child.output, expectedScreen());
+  ChildOptions options;
+  options.input = "thanks\nmore\n";
+  const ChildOutcome child = runInChild(showResults, options);
+  EXPECT_EQ(child.status, exitedWith(childReturnedStatus));
+  EXPECT_EQ(child.output, screen);
 }
 
 TEST(ResultScreen, EndedInputEndsTheWaitAtOnce) {
-  const auto child = runInChild(showResults, "");
-  EXPECT_EQ(child.exitStatus, 0);
-  EXPECT_EQ(child.output, expectedScreen());
+  ChildOptions options;
+  options.input = "";
+  const ChildOutcome child = runInChild(showResults, options);
+  EXPECT_EQ(child.status, exitedWith(childReturnedStatus));
+  EXPECT_EQ(child.output, resultScreen(scores, times));
 }
 
 }  // namespace

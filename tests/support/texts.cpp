@@ -47,6 +47,12 @@ std::string crlfLines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
+std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + std::string(crlf);
+  return text;
+}
+
 std::string printable(std::string_view bytes) {
   std::string text;
   for (char c : bytes) {
@@ -62,18 +68,6 @@ std::string printable(std::string_view bytes) {
     }
   }
   return text;
-}
-
-std::string bannerBytes() {
-  constexpr char lowerHalfBlock = '\xDC';
-  constexpr char upperHalfBlock = '\xDF';
-  std::string banner;
-  for (int i = 0; i < 77; ++i) banner += i % 2 == 0 ? lowerHalfBlock : upperHalfBlock;
-  banner += crlf;
-  banner += std::string(77, lowerHalfBlock) + " ";
-  banner += crlf;
-  banner += crlf;
-  return banner;
 }
 
 }  // namespace kvztest

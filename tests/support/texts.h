@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvztest {
 
@@ -20,16 +21,11 @@ std::string toUtf8(std::string_view kamenickyBytes);
 
 // Each line followed by CR LF: the content of a text file such as kvz.cfg.
 std::string crlfLines(std::initializer_list<std::string_view> lines);
+std::string crlfLines(const std::vector<std::string>& lines);
 
 // The bytes readable in a failure message: control and upper-half bytes as \xNN.
 std::string printable(std::string_view bytes);
 
 inline constexpr std::string_view crlf = "\r\n";
-
-// What clearScreen writes to the terminal: cursor home, erase the screen.
-inline constexpr std::string_view clearScreenCodes = "\x1b[H\x1b[2J";
-
-// The three banner lines in Kamenický bytes, as written to a redirected standard output.
-std::string bannerBytes();
 
 }  // namespace kvztest

@@ -1,15 +1,27 @@
-// Runs a command-line tool as a child process and collects what it wrote and how it ended.
+// Runs a command-line tool in a working folder, with standard input from /dev/null and no
+// terminal, and collects what it wrote and how it ended: a thin wrapper over ProgramRun.
+//
+//   const ToolRun run = runTool(workspace.path(), KVZ_CHECK_BINARY, {"--json"});
+//   EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "support/exit_status.h"
+
+namespace kvztest {
+
 struct ToolRun {
-  int exitStatus = -1;         // the exit status, or -1 when the tool did not exit normally
+  ExitStatus status;           // how the tool ended
   std::string standardOutput;  // everything written to file descriptor 1
   std::string standardError;   // everything written to file descriptor 2
 };
 
-// Runs `program` with `arguments` (without the program name), standard input from
-// /dev/null, in the current working directory, and waits for it to end.
-ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments);
+// A tool that has not ended after `timeout` is killed and fails the test.
+ToolRun runTool(const std::string& folder, const std::string& program,
+                const std::vector<std::string>& arguments,
+                std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+}  // namespace kvztest

@@ -1,6 +1,7 @@
 #include "support/workspace.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ Workspace::~Workspace() {
   if (path_.empty()) return;
   std::error_code error;
   // Give write permission back first, so that read-only parts can be removed too.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path_, error)) {
     if (!entry.is_symlink())
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
@@ -55,6 +57,20 @@ void Workspace::write(std::string_view name, std::string_view bytes) const {
   if (!file) ADD_FAILURE() << "cannot write " << pathOf(name);
 }
 
+void Workspace::write(const Files& files) const {
+  for (const auto& [name, bytes] : files) write(name, bytes);
+}
+
+void Workspace::copyFilesOf(const std::string& folder) const {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    fs::copy_file(entry.path(), pathOf(entry.path().filename().string()),
+                  fs::copy_options::overwrite_existing, error);
+    if (error) break;
+  }
+  if (error) ADD_FAILURE() << "cannot copy the files of " << folder << ": " << error.message();
+}
+
 std::string Workspace::read(std::string_view name) const {
   std::ifstream file(pathOf(name), std::ios::binary);
   if (!file) {
@@ -69,6 +85,11 @@ std::string Workspace::read(std::string_view name) const {
 bool Workspace::exists(std::string_view name) const {
   std::error_code error;
   return fs::symlink_status(pathOf(name), error).type() != fs::file_type::not_found && !error;
+}
+
+void Workspace::remove(std::string_view name) const {
+  std::error_code error;
+  if (!fs::remove(pathOf(name), error)) ADD_FAILURE() << "cannot remove " << pathOf(name);
 }
 
 std::vector<std::string> Workspace::files() const {
@@ -93,6 +114,18 @@ void Workspace::makeDirectory(std::string_view name) const {
   if (mkdir(pathOf(name).c_str(), 0700) != 0) {
     ADD_FAILURE() << "mkdir " << pathOf(name) << ": " << std::strerror(errno);
   }
+}
+
+Workspace::Entered::Entered(const std::string& folder) {
+  std::error_code error;
+  previous_ = fs::current_path(error).string();
+  fs::current_path(folder, error);
+  if (error) ADD_FAILURE() << "cannot enter " << folder << ": " << error.message();
+}
+
+Workspace::Entered::~Entered() {
+  std::error_code error;
+  fs::current_path(previous_, error);
 }
 
 }  // namespace kvztest

@@ -1,88 +1,46 @@
 // kvz-check, run as the real program on small questionnaires written to a temporary folder.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "control/configuration.h"
-#include "items/item_loop.h"
-#include "platform/numbers.h"
-#include "platform/text_file.h"
-#include "results/norms.h"
+#include "support/questionnaire.h"
+#include "support/texts.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using kvztest::crlfLines;
+using kvztest::exitedWith;
+using kvztest::Files;
+using kvztest::item;
+using kvztest::itemFile;
+using kvztest::normsRows;
+using kvztest::ToolRun;
 
-const std::string checkProgram = KVZ_BUILD_DIR "/src/tools/kvz-check/kvz-check";
-const fs::path demoData = KVZ_SOURCE_DIR "/examples/demo/data";
+const std::string demoData = KVZ_SOURCE_DIR "/examples/demo/data";
 
-// File name -> content: one questionnaire folder.
-using Files = std::map<std::string, std::string>;
-
-std::string crLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::vector<std::string> item(const std::string& statement, const std::string& scale,
-                              const std::string& key) {
-  return {"  " + statement, "",          "", "", "", "",    "    1  yes",
-          "    2  ?",       "    3  no", "", "", "", scale, key};
-}
-
-std::string items(const std::vector<std::vector<std::string>>& records) {
-  std::string text;
-  for (const auto& record : records) text += crLf(record);
-  return text;
-}
-
-// Sixteen right-aligned norm scores that rise with the raw score.
-std::string normsRow(int rawScore) {
-  std::string row;
-  for (int scale = 1; scale <= 16; ++scale) {
-    const std::string score = std::to_string(rawScore / 3 + 1);
-    row += std::string(4 - score.size(), ' ') + score;
-  }
-  return row;
-}
-
-std::vector<std::string> normsRows(int count) {
-  std::vector<std::string> rows;
-  for (int line = 0; line < count; ++line) rows.push_back(normsRow(line % 27));
-  return rows;
+// Line `number` (1-based) of the norms file of the clean fixture.
+std::string normsRow(std::size_t number) {
+  static const std::vector<std::string> rows = normsRows();
+  return rows.at(number - 1);
 }
 
 // A questionnaire with nothing wrong in it.
 Files cleanFixture() {
-  return {{"kvz.cfg", crLf({"2", "0", "items.txt", "instr.txt", "norms.txt"})},
-          {"instr.txt", crLf({"Instructions", "Press ENTER to start"})},
-          {"items.txt", items({item("I like walks.", "1", "2"), item("I sleep well.", "2", "3")})},
-          {"norms.txt", crLf(normsRows(270))}};
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
+  return kvztest::questionnaire(
+      "2", itemFile({item("I like walks.", "1", "2"), item("I sleep well.", "2", "3")}),
+      crlfLines({"Instructions", "Press ENTER to start"}), crlfLines(normsRows()));
 }
 
 // Replaces line `number` (1-based) of a CR LF file.
 void setLine(Files& files, const std::string& name, std::size_t number, const std::string& text) {
-  std::vector<std::string> lines = linesOf(files[name]);
+  std::vector<std::string> lines = kvztest::splitLines(files[name]);
   lines.at(number - 1) = text;
-  files[name] = crLf(lines);
+  files[name] = crlfLines(lines);
 }
 
 struct Found {
@@ -101,20 +59,21 @@ std::ostream& operator<<(std::ostream& out, const Found& found) {
 
 class KvzCheck : public ::testing::Test {
  protected:
-  void write(const Files& files) {
-    for (const auto& [name, content] : files) {
-      std::ofstream(folder_ / name, std::ios::binary) << content;
-    }
+  void write(const Files& files) const { workspace_.write(files); }
+  // kvz-check with these arguments, in the folder of the test.
+  ToolRun checkWith(const std::vector<std::string>& arguments) const {
+    return kvztest::runTool(workspace_.path(), KVZ_CHECK_BINARY, arguments);
   }
-  ToolRun check(std::vector<std::string> options = {}) {
-    options.push_back(folder_.string());
-    return runTool(checkProgram, options);
+  // kvz-check with these options on the folder of the test, named by its path.
+  ToolRun check(std::vector<std::string> options = {}) const {
+    options.push_back(folder_);
+    return checkWith(options);
   }
   // The faults of a --json report, with the folder taken off the file names.
   std::vector<Found> faults(const std::string& json) {
     static const std::regex diagnostic(
         R"re(\{"file":"([^"]*)","line":(\d+),"column":(\d+),"severity":"(\w+)","kind":"([a-z0-9-]+)")re");
-    const std::string prefix = folder_.string() + "/";
+    const std::string prefix = folder_ + "/";
     std::vector<Found> found;
     for (auto it = std::sregex_iterator(json.begin(), json.end(), diagnostic);
          it != std::sregex_iterator(); ++it) {
@@ -126,13 +85,13 @@ class KvzCheck : public ::testing::Test {
   }
 
   kvztest::Workspace workspace_;  // a fresh folder, removed after the test
-  fs::path folder_ = workspace_.path();
+  std::string folder_ = workspace_.path();
 };
 
 TEST_F(KvzCheck, ACleanQuestionnairePasses) {
   write(cleanFixture());
   const ToolRun run = check();
-  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
+  EXPECT_EQ(run.status, exitedWith(0)) << run.standardOutput;
   EXPECT_EQ(run.standardOutput.find(": error:"), std::string::npos) << run.standardOutput;
   EXPECT_EQ(run.standardOutput.find(": warning:"), std::string::npos) << run.standardOutput;
   EXPECT_NE(run.standardOutput.find("kvz-check: 0 errors, 0 warnings\n"), std::string::npos)
@@ -140,8 +99,8 @@ TEST_F(KvzCheck, ACleanQuestionnairePasses) {
 }
 
 TEST_F(KvzCheck, TheDemoQuestionnairePassesWithoutError) {
-  const ToolRun run = runTool(checkProgram, {"--json", demoData.string()});
-  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
+  const ToolRun run = checkWith({"--json", demoData});
+  EXPECT_EQ(run.status, exitedWith(0)) << run.standardOutput;
   for (const Found& found : faults(run.standardOutput)) {
     EXPECT_NE(found.severity, "error") << found;
   }
@@ -167,9 +126,7 @@ const std::vector<FaultCase> faultCases = {
      [](Files& f) { f.erase("kvz.cfg"); },
      {{"kvz.cfg", 0, 0, "error", "missing-file"}}},
     {"ConfigurationOfFourLines",
-     [](Files& f) {
-       f["kvz.cfg"] = crLf({"2", "0", "items.txt", "instr.txt"});
-     },
+     [](Files& f) { f["kvz.cfg"] = crlfLines({"2", "0", "items.txt", "instr.txt"}); },
      {{"kvz.cfg", 5, 1, "error", "too-few-lines"}}},
     {"ItemCountWithTrailingBlank",
      [](Files& f) { setLine(f, "kvz.cfg", 1, "2 "); },
@@ -206,17 +163,17 @@ const std::vector<FaultCase> faultCases = {
      [](Files& f) { setLine(f, "kvz.cfg", 3, ""); },
      {{"kvz.cfg", 3, 1, "error", "empty-name"}}},
     {"LinesAfterTheFifth",
-     [](Files& f) { f["kvz.cfg"] += crLf({"40"}); },
+     [](Files& f) { f["kvz.cfg"] += crlfLines({"40"}); },
      {{"kvz.cfg", 6, 1, "warning", "extra-lines"}}},
     // Instruction file
     {"InstructionsOver18Lines",
-     [](Files& f) { f["instr.txt"] = crLf(std::vector<std::string>(19, "text")); },
+     [](Files& f) { f["instr.txt"] = crlfLines(std::vector<std::string>(19, "text")); },
      {{"instr.txt", 19, 1, "warning", "extra-lines"}}},
     {"InstructionLineOver80",
      [](Files& f) { setLine(f, "instr.txt", 2, tooLong); },
      {{"instr.txt", 2, 81, "warning", "long-line"}}},
     {"CtrlZBeforeTheEnd",
-     [](Files& f) { f["instr.txt"] = crLf({"Instructions"}) + "\x1A" + crLf({"lost"}); },
+     [](Files& f) { f["instr.txt"] = crlfLines({"Instructions"}) + "\x1A" + crlfLines({"lost"}); },
      {{"instr.txt", 2, 1, "error", "ctrl-z"}}},
     // Item file
     {"FewerItemsThanTheCount",
@@ -243,74 +200,74 @@ const std::vector<FaultCase> faultCases = {
     {"ExtraLineShiftsTheItems",
      [](Files& f) {
        setLine(f, "kvz.cfg", 1, "3");
-       std::vector<std::string> lines = linesOf(
-           items({item("One.", "1", "1"), item("Two.", "3", "2"), item("Three.", "4", "3")}));
+       std::vector<std::string> lines = kvztest::itemLines(
+           {item("One.", "1", "1"), item("Two.", "3", "2"), item("Three.", "4", "3")});
        lines.insert(lines.begin() + 14 + 2, "an extra line");  // inside item 2
-       f["items.txt"] = crLf(lines);
+       f["items.txt"] = crlfLines(lines);
      },
      {{"items.txt", 15, 1, "error", "shifted-items"},
       {"items.txt", 43, 1, "warning", "extra-lines"}}},
     {"MissingLineShiftsTheItems",
      [](Files& f) {
        setLine(f, "kvz.cfg", 1, "3");
-       std::vector<std::string> lines = linesOf(
-           items({item("One.", "1", "1"), item("Two.", "3", "2"), item("Three.", "4", "3")}));
+       std::vector<std::string> lines = kvztest::itemLines(
+           {item("One.", "1", "1"), item("Two.", "3", "2"), item("Three.", "4", "3")});
        lines.erase(lines.begin() + 14 + 6);  // the first answer of item 2
        lines.push_back("");
-       f["items.txt"] = crLf(lines);
+       f["items.txt"] = crlfLines(lines);
      },
      {{"items.txt", 15, 1, "error", "shifted-items"}}},
     {"ScaleAbove26",
      [](Files& f) {
        setLine(f, "kvz.cfg", 1, "9");
-       f["items.txt"] = items(std::vector<std::vector<std::string>>(9, item("Yes?", "5", "2")));
+       f["items.txt"] = itemFile(std::vector<kvztest::Item>(9, item("Yes?", "5", "2")));
      },
      {{"items.txt", 8 * 14 + 13, 1, "error", "scale-over-26"}}},
     // Norms file
     {"NormsOf269Lines",
-     [](Files& f) { f["norms.txt"] = crLf(normsRows(269)); },
+     [](Files& f) { f["norms.txt"] = crlfLines(normsRows(269)); },
      {{"norms.txt", 270, 1, "error", "too-few-lines"}}},
     {"NormsWithLfOnlyLineEnds",
      [](Files& f) {
        std::string text;
-       for (const std::string& row : normsRows(270)) text += row + "\n";
+       for (const std::string& row : normsRows()) text += row + "\n";
        f["norms.txt"] = text;
      },
      {{"norms.txt", 1, 65, "error", "lf-only"}}},
     {"NormScoreLeftAligned",
-     [](Files& f) { setLine(f, "norms.txt", 28, "1   " + normsRow(0).substr(4)); },
+     [](Files& f) { setLine(f, "norms.txt", 28, "1   " + normsRow(28).substr(4)); },
      {{"norms.txt", 28, 1, "error", "not-right-aligned"}}},
     {"NormsBlankField",
      [](Files& f) {
-       setLine(f, "norms.txt", 1, normsRow(0).substr(0, 4) + "    " + normsRow(0).substr(8));
+       setLine(f, "norms.txt", 1, normsRow(1).substr(0, 4) + "    " + normsRow(1).substr(8));
      },
      {{"norms.txt", 1, 5, "error", "blank-field"}}},
     {"NormsFieldNotANumber",
-     [](Files& f) { setLine(f, "norms.txt", 3, normsRow(2).substr(0, 60) + "  x1"); },
+     [](Files& f) { setLine(f, "norms.txt", 3, normsRow(3).substr(0, 60) + "  x1"); },
      {{"norms.txt", 3, 61, "error", "not-a-number"}}},
     {"NormsShortRow",
-     [](Files& f) { setLine(f, "norms.txt", 4, normsRow(3).substr(0, 60)); },
+     [](Files& f) { setLine(f, "norms.txt", 4, normsRow(4).substr(0, 60)); },
      {{"norms.txt", 4, 61, "error", "short-row"}}},
     {"NormsEmptyRow",
      [](Files& f) { setLine(f, "norms.txt", 200, ""); },
      {{"norms.txt", 200, 1, "error", "empty-row"}}},
     {"NormsRowPast64",
-     [](Files& f) { setLine(f, "norms.txt", 5, normsRow(4) + "   9"); },
+     [](Files& f) { setLine(f, "norms.txt", 5, normsRow(5) + "   9"); },
      {{"norms.txt", 5, 65, "warning", "long-row"}}},
     {"NormScoreFalls",
      [](Files& f) {
-       setLine(f, "norms.txt", 2, normsRow(1).substr(0, 8) + "   0" + normsRow(1).substr(12));
+       setLine(f, "norms.txt", 2, normsRow(2).substr(0, 8) + "   0" + normsRow(2).substr(12));
      },
      {{"norms.txt", 2, 9, "warning", "falling-norm"}}},
     {"NormsLinesAfter270",
-     [](Files& f) { f["norms.txt"] += crLf({normsRow(0)}); },
+     [](Files& f) { f["norms.txt"] += crlfLines({normsRow(1)}); },
      {{"norms.txt", 271, 1, "warning", "extra-lines"}}},
     // Every text file
     {"SavedInUtf8",
      [](Files& f) { setLine(f, "instr.txt", 2, "Za\xC4\x8Dn\xC4\x9Bte"); },
      {{"instr.txt", 2, 3, "warning", "utf-8"}}},
     {"LineEndWithoutCr",
-     [](Files& f) { f["instr.txt"] = "Instructions\n" + crLf({"Press ENTER"}); },
+     [](Files& f) { f["instr.txt"] = "Instructions\n" + crlfLines({"Press ENTER"}); },
      {{"instr.txt", 1, 13, "error", "lf-without-cr"}}},
     {"ConfigurationWithLfOnly",
      [](Files& f) { f["kvz.cfg"] = "2\n0\nitems.txt\ninstr.txt\nnorms.txt\n"; },
@@ -330,7 +287,7 @@ TEST_P(KvzCheckFault, IsReportedAtItsPlace) {
   EXPECT_EQ(faults(run.standardOutput), GetParam().expected) << run.standardOutput;
   bool anyError = false;
   for (const Found& found : GetParam().expected) anyError |= found.severity == "error";
-  EXPECT_EQ(run.exitStatus, anyError ? 1 : 0);
+  EXPECT_EQ(run.status, exitedWith(anyError ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, KvzCheckFault, ::testing::ValuesIn(faultCases),
@@ -343,8 +300,8 @@ TEST_F(KvzCheck, TextReportHasCompilerStyleLinesAndASummary) {
   setLine(files, "instr.txt", 2, tooLong);
   write(files);
   const ToolRun run = check();
-  EXPECT_EQ(run.exitStatus, 1);
-  const std::string prefix = folder_.string() + "/";
+  EXPECT_EQ(run.status, exitedWith(1));
+  const std::string prefix = folder_ + "/";
   EXPECT_NE(run.standardOutput.find(prefix + "items.txt:13:2: error: the scale line \"1 \" is not "
                                              "a number (a blank after the number at column 2)"),
             std::string::npos)
@@ -356,9 +313,9 @@ TEST_F(KvzCheck, TextReportHasCompilerStyleLinesAndASummary) {
 // Many faults of one kind are listed up to a limit in the text form, all of them in JSON.
 TEST_F(KvzCheck, ManyFaultsOfOneKindAreCountedNotAllListed) {
   Files files = cleanFixture();
-  std::vector<std::string> rows = normsRows(270);
+  std::vector<std::string> rows = normsRows();
   for (std::string& row : rows) row = row.substr(0, 60);  // every row lacks the Q4 field
-  files["norms.txt"] = crLf(rows);
+  files["norms.txt"] = crlfLines(rows);
   write(files);
   const ToolRun text = check();
   EXPECT_NE(text.standardOutput.find(": note: 260 more faults of this kind not listed (short-row)"),
@@ -368,98 +325,109 @@ TEST_F(KvzCheck, ManyFaultsOfOneKindAreCountedNotAllListed) {
   EXPECT_EQ(faults(check({"--json"}).standardOutput).size(), 270u);
 }
 
-// The values the checker says the test reads are those that kvz's readers give, on a
-// questionnaire full of silent misreadings.
+// The norm scores of a --json report: block, scale 1-16, raw score 0-26.
+class ReportedNorms {
+ public:
+  explicit ReportedNorms(const std::string& json) {
+    const std::size_t start = json.find("\"norms\":[");
+    const std::size_t end = json.find("]]]", start);
+    if (start == std::string::npos || end == std::string::npos) return;
+    const std::string table = json.substr(start, end - start);
+    static const std::regex number("-?[0-9]+");
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), number);
+         it != std::sregex_iterator(); ++it) {
+      values_.push_back(std::stoi(it->str()));
+    }
+  }
+  std::size_t size() const { return values_.size(); }
+  // The sixteen scores of one raw-score row of a block.
+  std::vector<int> row(int block, int raw) const {
+    std::vector<int> scores;
+    for (int scale = 1; scale <= 16; ++scale) {
+      scores.push_back(values_.at(static_cast<std::size_t>((block * 16 + scale - 1) * 27 + raw)));
+    }
+    return scores;
+  }
+
+ private:
+  std::vector<int> values_;
+};
+
+// The values that the checker says the test reads, on a questionnaire full of silent
+// misreadings: spelled out as kvz's readers give them, so that a fault in a reader the checker
+// shares with kvz shows here.
 TEST_F(KvzCheck, ReportsTheValuesKvzReads) {
   Files files = cleanFixture();
-  files["kvz.cfg"] = crLf({"  $3", "12345678901234567", "items.txt", "instr.txt", "norms.txt"});
+  files["kvz.cfg"] =
+      crlfLines({"  $3", "12345678901234567", "items.txt", "instr.txt", "norms.txt"});
   files["items.txt"] =
-      items({item("One.", " 5", "1 "), item("Two.", "$1C", "+2"), item("Three.", "7x", "-1")});
-  std::vector<std::string> rows = normsRows(270);
+      itemFile({item("One.", " 5", "1 "), item("Two.", "$1C", "+2"), item("Three.", "7x", "-1")});
+  std::vector<std::string> rows = normsRows();
   rows[0] = "  12  5   7   ";     // short row, a cut field
   rows[30] = "3   " + rows[30];   // left-aligned first field, long row
   rows[100] = " $1F -2  +5  ab";  // hexadecimal, signs, a field that is no number
-  files["norms.txt"] = crLf(rows) + "\n 99\r\n";
+  files["norms.txt"] = crlfLines(rows) + "\n 99\r\n";
   write(files);
   const ToolRun run = check({"--json"});
-  ASSERT_EQ(run.exitStatus, 1) << run.standardOutput;
+  ASSERT_EQ(run.status, exitedWith(1)) << run.standardOutput;
   for (const Found& found : faults(run.standardOutput)) EXPECT_NE(found.kind, "internal") << found;
 
-  const ConfigurationLines lines = readConfigurationLines((folder_ / "kvz.cfg").string());
-  const TestConfig config = configurationFrom(lines);
-  EXPECT_NE(run.standardOutput.find(
-                "\"configuration\":{\"itemCount\":" + std::to_string(config.itemCount) +
-                ",\"pauseCount\":" + std::to_string(config.pauseCount) + ","),
-            std::string::npos);
-
-  TextFile itemFile;
-  openForReading(itemFile, (folder_ / "items.txt").string());
-  std::string expectedItems = "\"items\":[";
-  for (int i = 1; i <= config.itemCount; ++i) {
-    const ItemRecord record = readItemRecord(itemFile);
-    if (i > 1) expectedItems += ",";
-    expectedItems += "{\"item\":" + std::to_string(i) +
-                     ",\"scale\":" + std::to_string(ParseInteger(record.lines[13]).value) +
-                     ",\"key\":" + std::to_string(ParseInteger(record.lines[14]).value) + "}";
-  }
-  closeFile(itemFile);
-  EXPECT_NE(run.standardOutput.find(expectedItems + "]"), std::string::npos)
-      << expectedItems << "\n"
+  // "  $3" is 3; the pause line is cut to 15 digits, too many for a number.
+  EXPECT_NE(run.standardOutput.find("\"configuration\":{\"itemCount\":3,\"pauseCount\":0,"),
+            std::string::npos)
+      << run.standardOutput;
+  // " 5" is 5, "1 " with its trailing blank 0, "$1C" 28, "+2" 2, "7x" 0 and "-1" -1.
+  EXPECT_NE(run.standardOutput.find("\"items\":[{\"item\":1,\"scale\":5,\"key\":0},"
+                                    "{\"item\":2,\"scale\":28,\"key\":2},"
+                                    "{\"item\":3,\"scale\":0,\"key\":-1}]"),
+            std::string::npos)
       << run.standardOutput;
 
-  std::string expectedNorms = "\"norms\":[";
-  for (int block = 0; block < normsBlocks; ++block) {
-    NormsTable table{};
-    TextFile normsFile;
-    openForReading(normsFile, (folder_ / "norms.txt").string());
-    readNormsBlock(normsFile, block, table);
-    closeFile(normsFile);
-    expectedNorms += block == 0 ? "[" : ",[";
-    for (int scale = 1; scale <= 16; ++scale) {
-      expectedNorms += scale == 1 ? "[" : ",[";
-      for (int raw = 0; raw <= 26; ++raw) {
-        if (raw > 0) expectedNorms += ",";
-        expectedNorms += std::to_string(table[scale][raw]);
-      }
-      expectedNorms += "]";
-    }
-    expectedNorms += "]";
-  }
-  EXPECT_NE(run.standardOutput.find(expectedNorms + "]"), std::string::npos) << run.standardOutput;
+  const ReportedNorms norms(run.standardOutput);
+  ASSERT_EQ(norms.size(), 10u * 16u * 27u) << run.standardOutput;
+  // A field with a trailing blank and a field cut short read as 0.
+  EXPECT_EQ(norms.row(0, 0), (std::vector<int>{12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // Line 31: the left-aligned "3   " is 0 and pushes every score one field on.
+  EXPECT_EQ(norms.row(1, 3), (std::vector<int>{0, 480, 481, 482, 483, 484, 485, 486, 487, 488,
+                                               489, 490, 491, 492, 493, 494}));
+  // Line 101: "$1F" is 31; " -2 " and " +5 " end in a blank.
+  EXPECT_EQ(norms.row(3, 19), (std::vector<int>{31, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // The rows around them are read as written.
+  EXPECT_EQ(norms.row(0, 1), (std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                               29, 30, 31}));
+  EXPECT_EQ(norms.row(9, 26), (std::vector<int>{4304, 4305, 4306, 4307, 4308, 4309, 4310, 4311,
+                                                4312, 4313, 4314, 4315, 4316, 4317, 4318, 4319}));
 }
 
 TEST_F(KvzCheck, ExitStatusesAndOptionsAreThoseOfGnuTools) {
-  const ToolRun help = runTool(checkProgram, {"--help"});
-  EXPECT_EQ(help.exitStatus, 0);
+  const ToolRun help = checkWith({"--help"});
+  EXPECT_EQ(help.status, exitedWith(0));
   EXPECT_EQ(help.standardOutput.rfind("Usage: kvz-check [--json] [FOLDER]\n", 0), 0u);
-  const ToolRun version = runTool(checkProgram, {"--version"});
-  EXPECT_EQ(version.exitStatus, 0);
+  const ToolRun version = checkWith({"--version"});
+  EXPECT_EQ(version.status, exitedWith(0));
   EXPECT_EQ(version.standardOutput.rfind("kvz-check (kvz) ", 0), 0u);
 
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"--frobnicate"},
                                              {"-x"},
-                                             {folder_.string(), folder_.string()},
-                                             {(folder_ / "nothing").string()}}) {
-    const ToolRun run = runTool(checkProgram, arguments);
-    EXPECT_EQ(run.exitStatus, 2) << arguments[0];
+                                             {folder_, folder_},
+                                             {folder_ + "/nothing"}}) {
+    const ToolRun run = checkWith(arguments);
+    EXPECT_EQ(run.status, exitedWith(2)) << arguments[0];
     EXPECT_TRUE(run.standardOutput.empty());
     EXPECT_EQ(run.standardError.rfind("kvz-check: ", 0), 0u) << run.standardError;
   }
 
   write(cleanFixture());
   const ToolRun json = check({"--json"});
-  EXPECT_EQ(json.exitStatus, 0);
+  EXPECT_EQ(json.status, exitedWith(0));
   EXPECT_EQ(json.standardOutput.rfind("{\"folder\":", 0), 0u);
   EXPECT_NE(json.standardOutput.find("\"errors\":0,\"warnings\":0,\"diagnostics\":[]"),
             std::string::npos)
       << json.standardOutput;
   // Without a folder argument the working directory is checked.
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder_);
-  const ToolRun here = runTool(checkProgram, {});
-  fs::current_path(previous);
-  EXPECT_EQ(here.exitStatus, 0) << here.standardOutput;
+  const ToolRun here = checkWith({});
+  EXPECT_EQ(here.status, exitedWith(0)) << here.standardOutput;
 }
 
 }  // namespace

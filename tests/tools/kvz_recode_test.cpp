@@ -12,9 +12,10 @@
 
 namespace {
 
+using kvztest::exitedWith;
+using kvztest::ToolRun;
 namespace fs = std::filesystem;
 
-const std::string recodeProgram = KVZ_BUILD_DIR "/src/tools/kvz-recode/kvz-recode";
 const fs::path demoFolder = KVZ_SOURCE_DIR "/examples/demo";
 
 std::string contentOf(const fs::path& path) {
@@ -28,9 +29,13 @@ void writeFile(const fs::path& path, const std::string& content) {
 
 class KvzRecode : public ::testing::Test {
  protected:
-  // Converts `input` in the given direction into a file of the temporary folder.
-  ToolRun recode(const std::string& direction, const fs::path& input, const fs::path& output) {
-    return runTool(recodeProgram, {direction, input.string(), output.string()});
+  ToolRun recodeWith(const std::vector<std::string>& arguments) const {
+    return kvztest::runTool(workspace_.path(), KVZ_RECODE_BINARY, arguments);
+  }
+  // Converts `input` in the given direction into `output`.
+  ToolRun recode(const std::string& direction, const fs::path& input,
+                 const fs::path& output) const {
+    return recodeWith({direction, input.string(), output.string()});
   }
 
   kvztest::Workspace workspace_;  // a fresh folder, removed after the test
@@ -54,13 +59,13 @@ TEST_F(KvzRecode, DemoDataFilesAreWhatTheirSourcesMake) {
 
     const fs::path made = folder_ / "made";
     const ToolRun toKamenicky = recode("--to-kamenicky", source, made);
-    ASSERT_EQ(toKamenicky.exitStatus, 0) << toKamenicky.standardError;
+    ASSERT_EQ(toKamenicky.status, exitedWith(0)) << toKamenicky.standardError;
     EXPECT_EQ(contentOf(made), contentOf(data))
         << "data file differs from its source; run examples/demo/regenerate.sh";
 
     const fs::path back = folder_ / "back.txt";
     const ToolRun toUtf8 = recode("--to-utf8", data, back);
-    ASSERT_EQ(toUtf8.exitStatus, 0) << toUtf8.standardError;
+    ASSERT_EQ(toUtf8.status, exitedWith(0)) << toUtf8.standardError;
     EXPECT_EQ(contentOf(back), contentOf(source));
   }
 
@@ -81,11 +86,11 @@ TEST_F(KvzRecode, EveryCodePageByteSurvivesTheRoundTrip) {
   }
   writeFile(folder_ / "all.kam", kamenicky);
 
-  ASSERT_EQ(recode("--to-utf8", folder_ / "all.kam", folder_ / "all.txt").exitStatus, 0);
+  ASSERT_EQ(recode("--to-utf8", folder_ / "all.kam", folder_ / "all.txt").status, exitedWith(0));
   const std::string utf8 = contentOf(folder_ / "all.txt");
   EXPECT_NE(utf8.find("\xC4\x8D"), std::string::npos) << "0x87 is č";
   EXPECT_NE(utf8.find("\xE2\x96\x80"), std::string::npos) << "0xDF is the upper half block";
-  ASSERT_EQ(recode("--to-kamenicky", folder_ / "all.txt", folder_ / "again.kam").exitStatus, 0);
+  ASSERT_EQ(recode("--to-kamenicky", folder_ / "all.txt", folder_ / "again.kam").status, exitedWith(0));
   EXPECT_EQ(contentOf(folder_ / "again.kam"), kamenicky);
 }
 
@@ -101,8 +106,8 @@ TEST_F(KvzRecode, LineEndsCorrespondOneToOne) {
     SCOPED_TRACE(::testing::PrintToString(c.utf8));
     writeFile(folder_ / "in.txt", c.utf8);
     writeFile(folder_ / "in.kam", c.kamenicky);
-    ASSERT_EQ(recode("--to-kamenicky", folder_ / "in.txt", folder_ / "out.kam").exitStatus, 0);
-    ASSERT_EQ(recode("--to-utf8", folder_ / "in.kam", folder_ / "out.txt").exitStatus, 0);
+    ASSERT_EQ(recode("--to-kamenicky", folder_ / "in.txt", folder_ / "out.kam").status, exitedWith(0));
+    ASSERT_EQ(recode("--to-utf8", folder_ / "in.kam", folder_ / "out.txt").status, exitedWith(0));
     EXPECT_EQ(contentOf(folder_ / "out.kam"), c.kamenicky);
     EXPECT_EQ(contentOf(folder_ / "out.txt"), c.utf8);
   }
@@ -145,7 +150,7 @@ TEST_F(KvzRecode, RefusesWhatCannotBeConvertedWithItsPosition) {
     const ToolRun run = recode(c.direction, input, output);
     std::string expected;
     for (const std::string& error : c.errors) expected += input.string() + ":" + error + "\n";
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.status, exitedWith(1));
     EXPECT_EQ(run.standardError, expected);
     EXPECT_FALSE(fs::exists(output));
   }
@@ -154,7 +159,7 @@ TEST_F(KvzRecode, RefusesWhatCannotBeConvertedWithItsPosition) {
 TEST_F(KvzRecode, MissingInputFileIsReported) {
   const fs::path input = folder_ / "none.txt";
   const ToolRun run = recode("--to-kamenicky", input, folder_ / "out");
-  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.status, exitedWith(1));
   EXPECT_EQ(run.standardError, "kvz-recode: " + input.string() + ": No such file or directory\n");
   EXPECT_FALSE(fs::exists(folder_ / "out"));
 }
@@ -172,8 +177,8 @@ TEST_F(KvzRecode, BadUsageExitsWithStatus2) {
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
-    const ToolRun run = runTool(recodeProgram, arguments);
-    EXPECT_EQ(run.exitStatus, 2);
+    const ToolRun run = recodeWith(arguments);
+    EXPECT_EQ(run.status, exitedWith(2));
     EXPECT_NE(run.standardError.find("Try 'kvz-recode --help' for more information."),
               std::string::npos)
         << run.standardError;
@@ -182,13 +187,13 @@ TEST_F(KvzRecode, BadUsageExitsWithStatus2) {
 }
 
 TEST_F(KvzRecode, HelpAndVersionGoToStandardOutput) {
-  const ToolRun help = runTool(recodeProgram, {"--help"});
-  EXPECT_EQ(help.exitStatus, 0);
+  const ToolRun help = recodeWith({"--help"});
+  EXPECT_EQ(help.status, exitedWith(0));
   EXPECT_EQ(help.standardOutput.rfind("Usage: kvz-recode --to-kamenicky INPUT OUTPUT\n", 0), 0u);
   EXPECT_EQ(help.standardError, "");
 
-  const ToolRun version = runTool(recodeProgram, {"--version"});
-  EXPECT_EQ(version.exitStatus, 0);
+  const ToolRun version = recodeWith({"--version"});
+  EXPECT_EQ(version.status, exitedWith(0));
   EXPECT_EQ(version.standardOutput.rfind("kvz-recode (kvz) ", 0), 0u);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/questionnaire.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,13 +21,8 @@ const fs::path demoData = KVZ_SOURCE_DIR "/examples/demo/data";
 std::vector<std::string> linesOf(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(content.substr(start, end - start));
-  }
-  EXPECT_EQ(start, content.size()) << path << " must end with CR LF";
-  return lines;
+  EXPECT_TRUE(content.empty() || content.ends_with("\r\n")) << path << " must end with CR LF";
+  return kvztest::splitLines(content);
 }
 
 bool isNumber(const std::string& text) {

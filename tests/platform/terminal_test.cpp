@@ -10,7 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "support/kvz_run.h"
+#include "support/program_run.h"
+#include "support/questionnaire.h"
 #include "support/texts.h"
 
 namespace kvztest {
@@ -28,34 +29,9 @@ RunOptions inUnusualTerminal() {
   return options;
 }
 
-bool inKeyMode(const termios& modes) {
-  return (modes.c_lflag & ICANON) == 0;
-}
-
 // A test of `itemCount` items: one item in the item file, empty instruction and norms files.
 void prepareTest(const Workspace& workspace, std::string_view itemCount) {
-  workspace.write("kvz.cfg", crlfLines({itemCount, "0", "items.txt", "instr.txt", "norms.txt"}));
-  workspace.write("items.txt", toKamenicky(crlfLines({"Otázka první", "", "", "", "", "", "", "",
-                                                      "", "", "", "", "1", "1"})));
-  workspace.write("instr.txt", "");
-  workspace.write("norms.txt", "");
-}
-
-// Answers the registration questions and the ready prompt of the instruction screen.
-void registerAndStart(ProgramRun& run) {
-  const std::pair<std::string_view, std::string_view> dialogue[] = {
-      {"Příjmeni ?", "Novák"},
-      {"Jmeno ?", "Jan"},
-      {"pohlaví", "1"},
-      {"věk", "30"},
-      {"jste biolog", "2"},
-      {"dnešní datum", "1.1.2000"},
-      {"jestli chcete začít", ""},
-  };
-  for (const auto& [question, reply] : dialogue) {
-    ASSERT_TRUE(run.waitFor(question));
-    run.type(std::string(reply) + "\r");
-  }
+  workspace.write(questionnaire(itemCount, itemFile({item("Otázka první")})));
 }
 
 TEST(Terminal, IsLeftAsFoundWhenTheRunFailsOrIsRefusedAtStartUp) {
@@ -76,7 +52,7 @@ TEST(Terminal, IsLeftAsFoundAfterACompleteRun) {
   Workspace workspace;
   prepareTest(workspace, "0");
   ProgramRun run(workspace, inUnusualTerminal());
-  registerAndStart(run);
+  registerAndStartAtTerminal(run);
   ASSERT_TRUE(run.waitFor("Test skončen, děkuji za spolupráci. Stiskněte ENTER"));
   run.type("\r");
   EXPECT_EQ(run.wait(), exitedWith(0));
@@ -119,7 +95,7 @@ TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
     Workspace workspace;
     prepareTest(workspace, "1");
     ProgramRun run(workspace, inUnusualTerminal());
-    registerAndStart(run);
+    registerAndStartAtTerminal(run);
     ASSERT_TRUE(run.waitFor("1.Otázka první"));
     ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
     if (c.signal != 0) {
@@ -154,7 +130,7 @@ TEST(Terminal, AStopWhileAKeyIsAwaitedRestoresTheTerminalAndFgGoesOn) {
   options.arguments = {"-m", "-c", "stty -g > modes-before; \"$0\"; stty -g > modes-stopped; fg",
                        KVZ_BINARY};
   ProgramRun run(workspace, options);
-  registerAndStart(run);
+  registerAndStartAtTerminal(run);
   ASSERT_TRUE(run.waitFor("1.Otázka první"));
   ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
   const pid_t kvz = childOf(run.pid());

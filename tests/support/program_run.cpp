@@ -1,4 +1,4 @@
-#include "support/kvz_run.h"
+#include "support/program_run.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -82,6 +84,36 @@ void readAvailable(int fd, std::string& into) {
   }
 }
 
+// The test's environment; with a clock file, also the variables that preload the fake clock,
+// which reads its time from that file at every call.
+std::vector<std::string> environmentWith(const std::string& clockFile) {
+  std::vector<std::string> variables;
+  std::string sanitizerOptions;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view text = *variable;
+    const std::string_view name = text.substr(0, text.find('='));
+    if (clockFile.empty()) {
+      variables.emplace_back(text);
+    } else if (name == "ASAN_OPTIONS") {
+      sanitizerOptions = std::string(text.substr(name.size() + 1)) + ":";
+    } else if (name != "LD_PRELOAD" && name != "TZ" && !name.starts_with("FAKETIME")) {
+      variables.emplace_back(text);
+    }
+  }
+  if (clockFile.empty()) return variables;
+  if (access(KVZ_FAKE_CLOCK_LIBRARY, R_OK) != 0) {
+    ADD_FAILURE() << "the fake clock needs " << KVZ_FAKE_CLOCK_LIBRARY
+                  << " (Debian's package faketime)";
+  }
+  variables.push_back("LD_PRELOAD=" KVZ_FAKE_CLOCK_LIBRARY);
+  variables.push_back("FAKETIME_TIMESTAMP_FILE=" + clockFile);
+  variables.push_back("FAKETIME_NO_CACHE=1");
+  variables.push_back("TZ=UTC");
+  // The sanitizer runtime wants to come first in the library list; the preloaded clock does.
+  variables.push_back("ASAN_OPTIONS=" + sanitizerOptions + "verify_asan_link_order=0");
+  return variables;
+}
+
 }  // namespace
 
 RunOptions inTerminal() {
@@ -109,27 +141,12 @@ RunOptions withoutTerminal(std::string input, Input kind) {
   return options;
 }
 
-ExitStatus exitedWith(int code) {
-  return {code, 0};
-}
-ExitStatus killedBy(int signal) {
-  return {-1, signal};
-}
-
-void PrintTo(const ExitStatus& status, std::ostream* out) {
-  if (status.signal != 0) {
-    *out << "killed by signal " << status.signal << " (" << strsignal(status.signal) << ")";
-  } else {
-    *out << "exit status " << status.code;
-  }
-}
-
-ProgramRun::ProgramRun(const Workspace& workspace, RunOptions options)
+ProgramRun::ProgramRun(const std::string& folder, RunOptions options)
     : options_(std::move(options)) {
-  start(workspace);
+  start(folder);
 }
 
-void ProgramRun::start(const Workspace& workspace) {
+void ProgramRun::start(const std::string& folder) {
   keepStandardStreamsOpen();
   std::signal(SIGPIPE, SIG_IGN);  // a run that stops reading must not kill the test
 
@@ -215,7 +232,13 @@ void ProgramRun::start(const Workspace& workspace) {
   std::vector<char*> argv;
   for (std::string& argument : argumentTexts) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  const std::string directory = workspace.path();
+  std::vector<std::string> environmentTexts = environmentWith(options_.fakeClock.empty()
+                                                                   ? std::string()
+                                                                   : clockFile());
+  if (!options_.fakeClock.empty()) setClock(options_.fakeClock);
+  std::vector<char*> environment;
+  for (std::string& variable : environmentTexts) environment.push_back(variable.data());
+  environment.push_back(nullptr);
 
   int execReport[2];  // tells the test why the program could not be started
   check(pipe2(execReport, O_CLOEXEC) == 0, "pipe2");
@@ -253,8 +276,8 @@ void ProgramRun::start(const Workspace& workspace) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int capability : permissionOverrides) prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
 
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), environ);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), environment.data());
     const int startError = errno;
     if (write(3, &startError, sizeof startError) < 0) _exit(127);
     _exit(127);
@@ -352,7 +375,7 @@ void ProgramRun::pump(int waitMilliseconds) {
     int raw = 0;
     if (waitpid(pid_, &raw, WNOHANG) == pid_) {
       ended_ = true;
-      status_ = WIFSIGNALED(raw) ? killedBy(WTERMSIG(raw)) : exitedWith(WEXITSTATUS(raw));
+      status_ = exitStatusOf(raw);
       // What the run wrote before it ended is all there now.
       if (master_ >= 0) readAvailable(master_, terminalOutput_);
       readCaptured();
@@ -465,6 +488,43 @@ std::string ProgramRun::describe() {
   return text;
 }
 
+testing::AssertionResult ProgramRun::waitUntilBlocked(std::chrono::milliseconds timeout) {
+  const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  const std::string statPath = "/proc/" + std::to_string(pid_) + "/stat";
+  for (;;) {
+    pump(0);
+    if (ended_) return testing::AssertionFailure() << "the run ended; " << describe();
+    // "PID (NAME) STATE ...": the state follows the last parenthesis.
+    std::ifstream stat(statPath);
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name = text.rfind(')');
+    if (name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S') {
+      return testing::AssertionSuccess();
+    }
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      return testing::AssertionFailure() << "the run did not block in time; " << describe();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string ProgramRun::clockFile() const {
+  return captureDirectory_ + "/clock";
+}
+
+void ProgramRun::setClock(std::string_view localTime) {
+  if (options_.fakeClock.empty()) {
+    ADD_FAILURE() << "setClock(): this run has no fake clock";
+    return;
+  }
+  // Written aside and renamed, so that the program never reads half a time.
+  const std::string next = clockFile() + ".next";
+  const int fd = openOrFail(next, O_WRONLY | O_CREAT | O_TRUNC);
+  writeAll(fd, std::string(localTime) + "\n");
+  close(fd);
+  check(rename(next.c_str(), clockFile().c_str()) == 0, "rename");
+}
+
 void ProgramRun::sendSignal(int signal) {
   pump(0);
   if (!ended_) check(kill(pid_, signal) == 0, "kill");
@@ -478,6 +538,10 @@ termios ProgramRun::terminalModes() const {
     check(tcgetattr(slave_, &modes) == 0, "tcgetattr");
   }
   return modes;
+}
+
+bool inKeyMode(const termios& modes) {
+  return (modes.c_lflag & ICANON) == 0;
 }
 
 testing::AssertionResult sameTerminalModes(const termios& expected, const termios& actual) {

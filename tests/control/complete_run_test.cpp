@@ -1,29 +1,21 @@
 // Whole runs of the real program, from the banner to the last ENTER, and runs that fail in
 // the closing sequence: the four result files byte for byte and the result screen.
 //
-// The runs are fed without pauses, so every answer time is 0 or, when a clock second begins
-// during the wait, 1. At most two such times occur in a run that takes less than two seconds,
-// and the two slowest-answer statistics take both out again: all scale times end at 0.
+// The runs go on a fake clock that stands still, so every answer time is 0.
 #include <gtest/gtest.h>
-
-#include <termios.h>
 
 #include <algorithm>
 #include <regex>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "results_test_support.h"
-#include "support/kvz_run.h"
+#include "support/program_run.h"
+#include "support/questionnaire.h"
+#include "support/screens.h"
 #include "support/texts.h"
 
 namespace kvztest {
 namespace {
-
-using results_test::entry;
-using results_test::joinLines;
-using results_test::normsLines;
 
 // Item i belongs to scale 1 to 28 in turn; keys and answers follow fixed patterns that give
 // every mark and a spread of raw scores. Items 207 and 208 are answered 2, so that they write
@@ -38,29 +30,42 @@ int answerOf(int item) {
   return item == 207 || item == 208 ? 2 : (item * item + item / 4) % 3 + 1;
 }
 
+// The fixed moment at which every run of these tests takes place.
+constexpr const char* frozenClock = "2026-01-05 10:00:00";
+
+// Items on every scale in turn, 18 instruction lines, and norms unless `withNorms` is false.
 void writeQuestionnaire(const Workspace& workspace, int items, bool withNorms = true) {
-  workspace.write(
-      "kvz.cfg", crlfLines({std::to_string(items), "0", "polozky.txt", "pokyny.txt", "normy.txt"}));
-  std::vector<std::string> instructions;
-  for (int line = 1; line <= 18; ++line) instructions.push_back("pokyn " + std::to_string(line));
-  workspace.write("pokyny.txt", joinLines(instructions));
-  std::vector<std::string> lines;
-  for (int item = 1; item <= items; ++item) {
-    lines.push_back(" otazka " + std::to_string(item));
-    for (int line = 2; line <= 12; ++line) lines.push_back("  " + std::to_string(line) + ")");
-    lines.push_back(std::to_string(scaleOf(item)));
-    lines.push_back(std::to_string(keyOf(item)));
+  std::vector<std::string> instructionLines;
+  for (int line = 1; line <= 18; ++line) instructionLines.push_back("pokyn " + std::to_string(line));
+  std::vector<Item> records;
+  for (int number = 1; number <= items; ++number) {
+    Item record = item(" otazka " + std::to_string(number), std::to_string(scaleOf(number)),
+                       std::to_string(keyOf(number)));
+    for (int line = 2; line <= 12; ++line) record[line - 1] = "  " + std::to_string(line) + ")";
+    records.push_back(record);
   }
-  workspace.write("polozky.txt", joinLines(lines));
-  if (withNorms) workspace.write("normy.txt", joinLines(normsLines()));
+  workspace.write(questionnaire(std::to_string(items), itemFile(records),
+                                crlfLines(instructionLines), normsFile()));
+  if (!withNorms) workspace.remove("norms.txt");
 }
 
-// Registration of Abcde Fghij, a man of 31, biologist answer 2, dated 5.4.1995; ENTER at the
-// instruction screen; the answer keys; ENTER at the result screen.
+// Abcde Fghij, a man of 31, biologist answer 2, dated 5.4.1995.
+Respondent abcde(const std::string& gender = "1") {
+  return {"Abcde", "Fghij", gender, "31", "2", "5.4.1995"};
+}
+
+// Registration, ENTER at the instruction screen, the answer keys, ENTER at the result screen.
 std::string typedInput(int items, const std::string& gender = "1") {
-  std::string input = "Abcde\nFghij\n" + gender + "\n31\n2\n5.4.1995\n\n";
-  for (int item = 1; item <= items; ++item) input += std::to_string(answerOf(item));
-  return input + "\n";
+  std::string keys;
+  for (int item = 1; item <= items; ++item) keys += std::to_string(answerOf(item));
+  return keyedInput(keys, abcde(gender)) + "\r\n";
+}
+
+// A run without a terminal on the frozen clock.
+RunOptions frozenRun(std::string input) {
+  RunOptions options = withoutTerminal(std::move(input));
+  options.fakeClock = frozenClock;
+  return options;
 }
 
 // "d, " for each digit: the marks of a run as the answer file holds them.
@@ -68,12 +73,6 @@ std::string marks(const std::string& digits) {
   std::string text;
   for (char digit : digits) text += std::string(1, digit) + ", ";
   return text;
-}
-
-std::string repeated(const std::string& text, int count) {
-  std::string result;
-  for (int i = 0; i < count; ++i) result += text;
-  return result;
 }
 
 std::string values(const std::vector<int>& numbers) {
@@ -85,7 +84,7 @@ std::string values(const std::vector<int>& numbers) {
 // The norm scores of block 7 (men of 25 to 33) for raw scores of scales 1 to 16.
 std::vector<int> normsOfBlock7(const std::vector<int>& raw) {
   std::vector<int> converted;
-  for (int scale = 1; scale <= 16; ++scale) converted.push_back(entry(7, raw[scale - 1], scale));
+  for (int scale = 1; scale <= 16; ++scale) converted.push_back(normEntry(7, raw[scale - 1], scale));
   return converted;
 }
 
@@ -94,31 +93,9 @@ std::vector<int> concatenated(std::vector<int> first, const std::vector<int>& se
   return first;
 }
 
-std::string width4(int value) {
-  const std::string text = std::to_string(value);
-  return text.size() >= 4 ? text : std::string(4 - text.size(), ' ') + text;
-}
-
-const std::string barLine = " \xDB" + std::string(3, '\xDE') + std::string(70, '\xB0') +
-                            std::string(3, '\xDD') + "\xDB " + "\r\n";
-
 // The result screen of a run whose times are all 0, as a redirected output holds it.
-std::string resultScreen(const std::vector<int>& shownScores) {
-  std::string scores1 = "       ";
-  std::string scores2 = "       ";
-  for (int slot = 1; slot <= 28; ++slot) {
-    (slot <= 16 ? scores1 : scores2) += width4(shownScores[slot - 1]);
-  }
-  return barLine + "\r\n" +
-         "          A   B   C   E   F   G   H   I   L   M   N   O  Q1  Q2  Q3  Q4\r\n" +
-         std::string(10, ' ') + std::string(61, '\xC4') + "\r\n" + scores1 + "\r\n" + " sec.  " +
-         repeated("   0", 16) + "\r\n" + std::string(8, ' ') + "\xDE" + std::string(63, '\xB1') +
-         "\xDD\r\n" + "\r\n" + "          X  T1  T2  T3  T4  T5  T6  T7  T8  T9 T10 T11\r\n" +
-         std::string(10, ' ') + std::string(45, '\xC4') + "\r\n" + scores2 + "\r\n" + " sec.  " +
-         repeated("   0", 12) + "\r\n" + barLine + "\r\n" +
-         toKamenicky(u8" ▀▄  Test skončen, děkuji za spolupráci. Stiskněte ENTER  ") + "\r\n" +
-         std::string(70, ' ') + "\xD4\xB9 \xF4     \r\n" + std::string(71, ' ') +
-         "\xCC\xCB\xB9     \r\n";
+std::string resultScreenOf(const std::vector<int>& shownScores) {
+  return resultScreen(shownScores, std::vector<int>(28, 0));
 }
 
 testing::AssertionResult endsWith(const std::string& text, const std::string& end) {
@@ -153,7 +130,7 @@ std::vector<int> withNorms(const std::vector<int>& raw) {
 TEST(CompleteRun, OneHundredEightySevenItemsLeaveFourFilesAndTheProfile) {
   Workspace workspace;
   writeQuestionnaire(workspace, 187);
-  ProgramRun run(workspace, withoutTerminal(typedInput(187)));
+  ProgramRun run(workspace, frozenRun(typedInput(187)));
   ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
 
   EXPECT_EQ(workspace.read("AbcFgh.s%1"),
@@ -165,14 +142,14 @@ TEST(CompleteRun, OneHundredEightySevenItemsLeaveFourFilesAndTheProfile) {
   EXPECT_EQ(workspace.read("AbcFgh.c%1"), repeated("0, ", 28) + trailer);
   EXPECT_EQ(workspace.files(),
             (std::vector<std::string>{"AbcFgh.c%1", "AbcFgh.h%1", "AbcFgh.s%1", "AbcFgh.v%1",
-                                      "kvz.cfg", "normy.txt", "pokyny.txt", "polozky.txt"}));
-  EXPECT_TRUE(endsWith(run.output(), resultScreen(withNorms(raw187))));
+                                      "instr.txt", "items.txt", "kvz.cfg", "norms.txt"}));
+  EXPECT_TRUE(endsWith(run.output(), resultScreenOf(withNorms(raw187))));
 }
 
 TEST(CompleteRun, NoItemsGivesZeroMarksAndTheFirstRowOfTheBlock) {
   Workspace workspace;
   writeQuestionnaire(workspace, 0);
-  ProgramRun run(workspace, withoutTerminal(typedInput(0)));
+  ProgramRun run(workspace, frozenRun(typedInput(0)));
   ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
 
   const std::vector<int> raw(28, 0);
@@ -182,14 +159,14 @@ TEST(CompleteRun, NoItemsGivesZeroMarksAndTheFirstRowOfTheBlock) {
   EXPECT_EQ(workspace.read("AbcFgh.v%1"), values(raw) + trailer);
   EXPECT_EQ(workspace.read("AbcFgh.h%1"), values(withNorms(raw)) + trailer);
   EXPECT_EQ(workspace.read("AbcFgh.c%1"), repeated("0, ", 28) + trailer);
-  EXPECT_TRUE(endsWith(run.output(), resultScreen(withNorms(raw))));
+  EXPECT_TRUE(endsWith(run.output(), resultScreenOf(withNorms(raw))));
 }
 
 TEST(CompleteRun, TwoHundredEightItemsPutTheirLastMarksWhereGenderAndAgeStand) {
   Workspace workspace;
   writeQuestionnaire(workspace, 208);
   // The gender reply 01 is a man as well; the marks 1 and 2 of items 207 and 208 differ from it.
-  ProgramRun run(workspace, withoutTerminal(typedInput(208, "01")));
+  ProgramRun run(workspace, frozenRun(typedInput(208, "01")));
   ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
 
   EXPECT_EQ(workspace.read("AbcFgh.s%01"),
@@ -203,17 +180,11 @@ TEST(CompleteRun, TwoHundredEightItemsPutTheirLastMarksWhereGenderAndAgeStand) {
 TEST(CompleteRun, OnATerminalTheSameFilesAreWritten) {
   Workspace workspace;
   writeQuestionnaire(workspace, 187);
-  ProgramRun run(workspace, inTerminal());
-  const std::pair<const char*, const char*> dialogue[] = {
-      {"Příjmeni ?", "Abcde"},    {"Jmeno ?", "Fghij"},
-      {"pohlaví", "1"},           {"věk", "31"},
-      {"jste biolog", "2"},       {"dnešní datum", "5.4.1995"},
-      {"jestli chcete začít", ""}};
-  for (const auto& [question, reply] : dialogue) {
-    ASSERT_TRUE(run.waitFor(question));
-    run.type(std::string(reply) + "\r");
-  }
-  ASSERT_TRUE(run.waitForTerminalModes([](const termios& m) { return !(m.c_lflag & ICANON); }));
+  RunOptions options = inTerminal();
+  options.fakeClock = frozenClock;
+  ProgramRun run(workspace, options);
+  ASSERT_NO_FATAL_FAILURE(registerAndStartAtTerminal(run, abcde()));
+  ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
   std::string keys;
   for (int item = 1; item <= 187; ++item) keys += std::to_string(answerOf(item));
   run.type(keys);
@@ -234,27 +205,28 @@ TEST(ClosingSequenceFailure, ReadOnlyRawScoreFileEndsTheRunWithCode5) {
   writeQuestionnaire(workspace, 0);
   workspace.write("AbcFgh.v%1", "an earlier run\r\n");
   workspace.makeReadOnly("AbcFgh.v%1");
-  ProgramRun run(workspace, withoutTerminal(typedInput(0)));
+  ProgramRun run(workspace, frozenRun(typedInput(0)));
   EXPECT_EQ(run.wait(), exitedWith(5));
 
   EXPECT_TRUE(std::regex_search(run.output(), failureMessage("005"))) << printable(run.output());
-  EXPECT_EQ(run.output().find(barLine), std::string::npos);  // the result screen never began
+  EXPECT_EQ(run.output().find(resultBarLine()), std::string::npos);  // the result screen never began
   EXPECT_EQ(workspace.read("AbcFgh.s%1"),
             repeated("0, ", 205) + "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
   EXPECT_EQ(workspace.read("AbcFgh.v%1"), "an earlier run\r\n");
   // No later file, and no temporary file.
   EXPECT_EQ(workspace.files(),
-            (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "kvz.cfg", "normy.txt",
-                                      "pokyny.txt", "polozky.txt"}));
+            (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "instr.txt", "items.txt",
+                                      "kvz.cfg", "norms.txt"}));
 }
 
 TEST(ClosingSequenceFailure, MissingNormsFileLeavesOnlyTheBarLineAboveTheMessage) {
   Workspace workspace;
   writeQuestionnaire(workspace, 0, /*withNorms=*/false);
-  ProgramRun run(workspace, withoutTerminal(typedInput(0)));
+  ProgramRun run(workspace, frozenRun(typedInput(0)));
   EXPECT_EQ(run.wait(), exitedWith(2));
 
   const std::string& output = run.output();
+  const std::string barLine = resultBarLine() + "\r\n";
   const std::size_t bar = output.rfind(barLine);
   ASSERT_NE(bar, std::string::npos) << printable(output);
   EXPECT_TRUE(std::regex_match(output.substr(bar + barLine.size()),
@@ -264,8 +236,8 @@ TEST(ClosingSequenceFailure, MissingNormsFileLeavesOnlyTheBarLineAboveTheMessage
   EXPECT_EQ(workspace.read("AbcFgh.s%1"),
             repeated("0, ", 205) + "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
   EXPECT_EQ(workspace.read("AbcFgh.v%1"), repeated("0, ", 28) + trailer);
-  EXPECT_EQ(workspace.files(), (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "kvz.cfg",
-                                                         "pokyny.txt", "polozky.txt"}));
+  EXPECT_EQ(workspace.files(), (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "instr.txt",
+                                                         "items.txt", "kvz.cfg"}));
 }
 
 }  // namespace

@@ -1,13 +1,22 @@
-// The test harness itself, shown on plain programs: that each mode really gives the program
-// the terminal and streams it promises, so that the end-to-end tests can rely on it.
+// The test-support layer itself, shown on plain programs: that each mode of the program runner
+// really gives the program the terminal and streams it promises, that the child helper and the
+// tool runner collect everything, and that the workspace and the fake clock hold, so that the
+// other tests can rely on them.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 
-#include "support/kvz_run.h"
+#include "support/child_process.h"
+#include "support/program_run.h"
+#include "support/questionnaire.h"
+#include "support/screens.h"
 #include "support/texts.h"
+#include "support/tool_run.h"
 
 namespace kvztest {
 namespace {
@@ -149,8 +158,82 @@ TEST(Harness, WorkspaceFilesAndReadOnlyHoldForTheProgram) {
 TEST(Harness, TextsAreSpelledInUtf8AndBecomeKamenicky) {
   EXPECT_EQ(toKamenicky(u8"Příjmení č"), "P\xA9\xA1jmen\xA1 \x87");
   EXPECT_EQ(toUtf8("\x87\xDC\xDF"), "č▄▀");
-  EXPECT_EQ(bannerBytes().size(), 77u + 2 + 78 + 2 + 2);
   EXPECT_EQ(printable("a\r\n\xDC"), "a\\x0D\\x0A\\xDC");
+}
+
+TEST(Harness, TheFakeClockStandsStillUntilTheTestMovesIt) {
+  Workspace workspace;
+  RunOptions options = shell(inTerminal(), "date '+%F %T'; sleep 1.2; date '+%T'; read line; date '+%T'");
+  options.fakeClock = "2026-01-05 23:59:58";
+  ProgramRun run(workspace, options);
+  ASSERT_TRUE(run.waitFor("2026-01-05 23:59:58\r\n23:59:58\r\n"));
+  run.setClock("2026-01-06 00:00:03");
+  run.type("\r");
+  EXPECT_EQ(run.wait(), exitedWith(0));
+  EXPECT_NE(run.output().find("\r\n00:00:03\r\n"), std::string::npos) << printable(run.output());
+}
+
+TEST(Harness, AChildIsReadWhileItRunsAndItsEndIsSeen) {
+  // Far more than a pipe holds: a helper that waited before reading would hang here.
+  const ChildOutcome chatty = runInChild([] {
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64; ++i) {
+      if (write(STDOUT_FILENO, block.data(), block.size()) < 0) _exit(90);
+      if (write(STDERR_FILENO, "e", 1) < 0) _exit(90);
+    }
+  });
+  EXPECT_EQ(chatty.status, exitedWith(childReturnedStatus));
+  EXPECT_EQ(chatty.output.size(), 64u * 4096u);
+  EXPECT_EQ(chatty.errors, std::string(64, 'e'));
+
+  Workspace workspace;
+  workspace.write("here", "");
+  ChildOptions options;
+  options.input = "typed\n";
+  options.folder = workspace.path();
+  const ChildOutcome reader = runInChild(
+      [] {
+        char buffer[16] = {};
+        const bool typed = read(STDIN_FILENO, buffer, sizeof buffer) == 6;
+        const bool noTerminal = open("/dev/tty", O_RDONLY) < 0;
+        const bool inFolder = access("here", F_OK) == 0;
+        _exit(typed && noTerminal && inFolder ? 0 : 1);
+      },
+      options);
+  EXPECT_EQ(reader.status, exitedWith(0));
+  EXPECT_EQ(runInChild([] { raise(SIGTERM); }).status, killedBy(SIGTERM));
+}
+
+TEST(Harness, ToolsRunInTheirFolderAndAreKilledAfterTheirTimeout) {
+  Workspace workspace;
+  workspace.write("inside", "");
+  const std::string before = std::filesystem::current_path().string();
+  const ToolRun listed = runTool(workspace.path(), "/bin/ls", {"-1"});
+  EXPECT_EQ(listed.status, exitedWith(0));
+  EXPECT_EQ(listed.standardOutput, "inside\n");
+  EXPECT_EQ(std::filesystem::current_path().string(), before);
+  const ToolRun failing = runTool(workspace.path(), "/bin/ls", {"missing"});
+  EXPECT_EQ(failing.status, exitedWith(2));
+  EXPECT_NE(failing.standardError.find("missing"), std::string::npos);
+  EXPECT_NONFATAL_FAILURE(runTool(workspace.path(), "/bin/sleep", {"30"}, 300ms),
+                          "did not end within 300 ms");
+}
+
+TEST(Harness, EnteringTheWorkspaceLastsAsLongAsTheGuard) {
+  const std::string before = std::filesystem::current_path().string();
+  Workspace workspace;
+  {
+    const auto entered = workspace.enter();
+    EXPECT_EQ(std::filesystem::current_path().string(), workspace.path());
+  }
+  EXPECT_EQ(std::filesystem::current_path().string(), before);
+}
+
+TEST(Harness, ResultLinesAndTextsAreTakenApart) {
+  EXPECT_EQ(splitLines("a\r\nb\r\n\r\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
+  EXPECT_EQ(splitLines("a\nb\n", "\n"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(resultFields("1, , Ab Cd, 0, \r\n"), (std::vector<std::string>{"1", "", "Ab Cd", "0"}));
+  EXPECT_NONFATAL_FAILURE(resultFields("1, 2\r\n"), "a result file's line ends");
 }
 
 }  // namespace

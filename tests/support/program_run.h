@@ -1,5 +1,6 @@
-// One run of the real program: started in a working directory with its standard streams and
-// terminal set up as a test needs, fed with typed keys, watched, and waited for.
+// One run of a real program (kvz by default): started in a working folder with its standard
+// streams and terminal set up as a test needs, fed with typed keys, watched, and waited for.
+// This is the one engine of the tests that start a program; runTool wraps it for the tools.
 //
 //   Workspace workspace;
 //   workspace.write("kvz.cfg", crlfLines({"40", "0", "items", "instr", "norms"}));
@@ -12,6 +13,11 @@
 //   EXPECT_EQ(piped.wait(), exitedWith(0));
 //   EXPECT_TRUE(piped.output().starts_with(bannerBytes()));  // redirected: Kamenický bytes
 //
+//   RunOptions options = inTerminal();
+//   options.fakeClock = "2026-01-05 23:59:58";      // a frozen clock the test moves
+//   ProgramRun timed(workspace, options);
+//   timed.setClock("2026-01-06 00:00:03");
+//
 // A run that does not end within its timeout is killed and fails the test.
 #pragma once
 
@@ -20,13 +26,13 @@
 
 #include <chrono>
 #include <functional>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/exit_status.h"
 #include "support/workspace.h"
 
 namespace kvztest {
@@ -65,6 +71,9 @@ struct RunOptions {
   std::function<void(termios&)> terminalSetup;  // adjusts the terminal's modes before the start
   std::string program = KVZ_BINARY;
   std::vector<std::string> arguments;
+  // When set, the program runs on a preloaded fake clock that stands still at this local
+  // time ("YYYY-MM-DD hh:mm:ss", time zone UTC) until setClock moves it.
+  std::string fakeClock;
 };
 
 // The three ways to start the program; adjust further fields of the result where needed.
@@ -74,21 +83,14 @@ RunOptions inPlainTerminal();
 RunOptions withRedirectedOutput(Output output = Output::captured);
 RunOptions withoutTerminal(std::string input, Input kind = Input::pipe);
 
-// How a run ended: an exit status, or the signal that killed it.
-struct ExitStatus {
-  int code = -1;   // the exit status, or -1 when a signal ended the run
-  int signal = 0;  // the signal that ended the run, or 0
-  bool operator==(const ExitStatus&) const = default;
-};
-ExitStatus exitedWith(int code);
-ExitStatus killedBy(int signal);
-void PrintTo(const ExitStatus& status, std::ostream* out);
 
 inline constexpr std::chrono::milliseconds defaultWait = std::chrono::seconds(10);
 
 class ProgramRun {
  public:
-  ProgramRun(const Workspace& workspace, RunOptions options);
+  ProgramRun(const std::string& folder, RunOptions options);
+  ProgramRun(const Workspace& workspace, RunOptions options)
+      : ProgramRun(workspace.path(), std::move(options)) {}
   ~ProgramRun();  // kills a run that is still going
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
@@ -113,7 +115,13 @@ class ProgramRun {
   testing::AssertionResult waitForTerminalModes(std::function<bool(const termios&)> condition,
                                                 std::chrono::milliseconds timeout = defaultWait);
 
+  // Waits until the program sleeps in a blocking call: after its output, it waits for a key
+  // or a line, and every clock reading before that wait has been taken.
+  testing::AssertionResult waitUntilBlocked(std::chrono::milliseconds timeout = defaultWait);
+
   void sendSignal(int signal);
+  // Sets the fake clock (RunOptions::fakeClock) to another local time.
+  void setClock(std::string_view localTime);
   // Waits for the end of the run; one that outlives its timeout is killed and fails the test.
   ExitStatus wait();
   bool ended();
@@ -134,9 +142,10 @@ class ProgramRun {
   pid_t pid() const { return pid_; }
 
  private:
-  void start(const Workspace& workspace);
+  void start(const std::string& folder);
   void pump(int waitMilliseconds);  // moves bytes between the run and the test, notes its end
   void readCaptured();
+  std::string clockFile() const;
   testing::AssertionResult waitIn(const std::string& (ProgramRun::*stream)(), std::size_t& cursor,
                                   std::string_view text, std::chrono::milliseconds timeout);
   std::string describe();
@@ -153,7 +162,7 @@ class ProgramRun {
   std::string pendingInput_;
   int outputRead_ = -1;  // reading the captured standard output
   int errorRead_ = -1;   // reading the captured standard error
-  std::string captureDirectory_;
+  std::string captureDirectory_;  // the captured streams and the fake clock's time
 
   std::string terminalOutput_;
   std::string output_;
@@ -162,6 +171,9 @@ class ProgramRun {
   std::size_t terminalCursor_ = 0;
   termios modesBefore_{};
 };
+
+// Key mode: the terminal no longer collects lines. Keys typed before it would be echoed.
+bool inKeyMode(const termios& modes);
 
 // Compares two sets of terminal modes field by field (flags, control characters, speeds).
 testing::AssertionResult sameTerminalModes(const termios& expected, const termios& actual);
