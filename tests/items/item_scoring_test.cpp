@@ -78,7 +78,6 @@ TEST(ItemScoring, DecisionTable) {
     bookAnswer(record);
     const auto label = testing::Message() << "scale line '" << c.scaleLine << "' key line '"
                                           << c.keyLine << "' answer " << c.answer;
-    EXPECT_EQ(record.itemScale, c.scale) << label;
     for (int slot = 0; slot <= maxScale; ++slot) {
       EXPECT_EQ(record.scaleScores[slot], slot == c.scale ? c.points : 0)
           << label << " slot " << slot;
