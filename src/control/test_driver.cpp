@@ -1,7 +1,5 @@
 #include "control/test_driver.h"
 
-#include <cstdlib>
-
 #include "control/configuration.h"
 #include "control/registration.h"
 #include "control/result_file_name.h"
@@ -10,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/numbers.h"
+#include "platform/run_end.h"
 #include "results/norms.h"
 #include "results/result_files.h"
 #include "results/result_screen.h"
@@ -53,7 +52,6 @@ void runTest(TestRecord& record) {
   readConfiguration(record);
   setStartupValues(record);
   refuseTooManyItems(record);
-  bindConsole();
   writeBanner();
 
   registerRespondent(record);
@@ -68,7 +66,8 @@ void runTest(TestRecord& record) {
   writeTimeFile(record);
   finishResultScreen(record);
 
+  // The result screen's readReply(0) waited only for its line to begin: the run ends once the
+  // whole line, its ENTER included, has been typed.
   discardLineInput();
-  closeConsole();
-  std::exit(0);
+  endRun(RunEnd::completed());
 }

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/text_file.h"
+#include "platform/run_end.h"
 
 namespace {
 
@@ -76,9 +75,6 @@ Text15 failureLocation(Where where) {
 
 void failRun(int code, Where where) {
   // Console output is never held back, so everything written so far has been delivered.
-  restoreTerminal();
-  discardUnfinishedWrites();
-
   const int shown = code < 0 ? 0 : code % 1000;
   Text80 message("Runtime error ");
   message.append(static_cast<char>('0' + shown / 100));
@@ -88,13 +84,11 @@ void failRun(int code, Where where) {
   message.append(failureLocation(where));
   message.append(".\r\n");
   writeAll(STDOUT_FILENO, message);
-  _exit(code);
+  endRun(RunEnd::failedWith(code));
 }
 
 void failStartup(std::string_view message, int exitStatus) {
-  restoreTerminal();
-  discardUnfinishedWrites();
   writeAll(STDERR_FILENO, message);
   writeAll(STDERR_FILENO, "\n");
-  _exit(exitStatus);
+  endRun(RunEnd::failedWith(exitStatus));
 }

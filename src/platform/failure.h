@@ -21,10 +21,10 @@ inline constexpr int generalFailure = 162;
 // Exit status of a run broken off from the keyboard or by a signal.
 inline constexpr int breakExitStatus = 255;
 
-// Delivers all console output, writes "Runtime error NNN at XXXX:XXXX." with CR LF to the
-// standard output stream, restores the terminal, removes any half-written result file and
-// ends the process with `code` as its exit status. `where` is the place of the call that
-// failed; it becomes the location of the message.
+// Writes "Runtime error NNN at XXXX:XXXX." with CR LF to the standard output stream (all
+// console output before it has been delivered) and ends the run with `code` as its exit
+// status: endRun restores the terminal and removes any half-written result file. `where` is the
+// place of the call that failed; it becomes the location of the message.
 [[noreturn]] void failRun(int code, Where where = Where::current());
 
 // The failure code for a system error number (errno). For ENOENT, `fileItselfMissing` tells a

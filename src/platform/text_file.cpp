@@ -13,6 +13,7 @@
 
 #include "platform/failure.h"
 #include "platform/numbers.h"
+#include "platform/run_end.h"
 #include "platform/standard_input.h"
 
 namespace {
@@ -91,6 +92,10 @@ void forgetPendingWrite(std::string_view temporaryName) {
       pending.inUse = 0;
     }
   }
+}
+
+void discardOnRunEnd(const RunEnd&) {
+  discardUnfinishedWrites();
 }
 
 // A hidden name beside `name` that no other run and no earlier write of this run uses.
@@ -229,6 +234,8 @@ void createForWriting(TextFile& file, std::string_view name, Where where) {
     failRun(failureCodeFor(errno, false), where);
   }
 
+  // However the run ends from here on, a temporary file it leaves is removed.
+  onRunEnd(discardOnRunEnd);
   PendingWrite* pending = freePendingWrite();
   if (pending == nullptr) failRun(FailureCode::tooManyOpenFiles, where);
   constexpr int attempts = 100;

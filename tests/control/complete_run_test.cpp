@@ -36,7 +36,8 @@ constexpr const char* frozenClock = "2026-01-05 10:00:00";
 // Items on every scale in turn, 18 instruction lines, and norms unless `withNorms` is false.
 void writeQuestionnaire(const Workspace& workspace, int items, bool withNorms = true) {
   std::vector<std::string> instructionLines;
-  for (int line = 1; line <= 18; ++line) instructionLines.push_back("pokyn " + std::to_string(line));
+  for (int line = 1; line <= 18; ++line)
+    instructionLines.push_back("pokyn " + std::to_string(line));
   std::vector<Item> records;
   for (int number = 1; number <= items; ++number) {
     Item record = item(" otazka " + std::to_string(number), std::to_string(scaleOf(number)),
@@ -84,7 +85,8 @@ std::string values(const std::vector<int>& numbers) {
 // The norm scores of block 7 (men of 25 to 33) for raw scores of scales 1 to 16.
 std::vector<int> normsOfBlock7(const std::vector<int>& raw) {
   std::vector<int> converted;
-  for (int scale = 1; scale <= 16; ++scale) converted.push_back(normEntry(7, raw[scale - 1], scale));
+  for (int scale = 1; scale <= 16; ++scale)
+    converted.push_back(normEntry(7, raw[scale - 1], scale));
   return converted;
 }
 
@@ -209,14 +211,14 @@ TEST(ClosingSequenceFailure, ReadOnlyRawScoreFileEndsTheRunWithCode5) {
   EXPECT_EQ(run.wait(), exitedWith(5));
 
   EXPECT_TRUE(std::regex_search(run.output(), failureMessage("005"))) << printable(run.output());
-  EXPECT_EQ(run.output().find(resultBarLine()), std::string::npos);  // the result screen never began
+  EXPECT_EQ(run.output().find(resultBarLine()),
+            std::string::npos);  // the result screen never began
   EXPECT_EQ(workspace.read("AbcFgh.s%1"),
             repeated("0, ", 205) + "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
   EXPECT_EQ(workspace.read("AbcFgh.v%1"), "an earlier run\r\n");
   // No later file, and no temporary file.
-  EXPECT_EQ(workspace.files(),
-            (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "instr.txt", "items.txt",
-                                      "kvz.cfg", "norms.txt"}));
+  EXPECT_EQ(workspace.files(), (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "instr.txt",
+                                                         "items.txt", "kvz.cfg", "norms.txt"}));
 }
 
 TEST(ClosingSequenceFailure, MissingNormsFileLeavesOnlyTheBarLineAboveTheMessage) {

@@ -46,7 +46,6 @@ Registered registerInChild(const kvztest::Workspace& workspace, const std::strin
   result.outcome = kvztest::runInChild(
       [&] {
         startConsole();
-        bindConsole();
         static TestRecord record;
         setStartupValues(record);
         registerRespondent(record);

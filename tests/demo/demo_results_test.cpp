@@ -34,8 +34,8 @@ TEST(DemoResults, FixedAnswersGiveTheScoresOfTheKeyAndTheNorms) {
 
   std::string keys;
   for (int item = 1; item <= demoItems; ++item) keys += std::to_string(answerTo(item));
-  RunOptions options =
-      withoutTerminal(keyedInput(keys, {"Nováková", "Jana", "2", "30", "2", "22.12.2026"}) + "\r\n");
+  RunOptions options = withoutTerminal(
+      keyedInput(keys, {"Nováková", "Jana", "2", "30", "2", "22.12.2026"}) + "\r\n");
   options.fakeClock = "2026-12-22 09:30:00";  // it stands still: every answer time is 0
   ProgramRun run(workspace, options);
   ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());

@@ -36,12 +36,13 @@ TEST(AnswerKeys, EveryKeyButOneTwoOrThreeGetsTheRetryLineAndTheBell) {
   workspace.write(itemQuestionnaire("3", items));
   const std::string refusal = retryLine() + std::string(bellLine);
   const std::string expected = itemScreen(1, items[0]) + repeated(refusal, 2) +
-                               itemScreen(2, items[1]) + repeated(refusal, 7) +
+                               itemScreen(2, items[1]) + repeated(refusal, 8) +
                                itemScreen(3, items[2]);
-  // Item 1: 4, a, then 3. Item 2: 0, 9, blank, +, -, $ and ENTER, then 2. Item 3: 1.
+  // Item 1: 4, a, then 3. Item 2: 0, 9, blank, +, -, $, and a CR and an LF, two keys, then 2.
+  // Item 3: 1.
   const std::string phase = itemPhaseOf(workspace,
                                         "4a3"
-                                        "09 +-$\r2"
+                                        "09 +-$\r\n2"
                                         "1");
   EXPECT_TRUE(phase.starts_with(expected)) << printable(phase);
   EXPECT_FALSE(phase.substr(expected.size()).starts_with(retryLine())) << printable(phase);

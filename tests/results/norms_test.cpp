@@ -87,7 +87,8 @@ TEST_F(NormsConversion, EachScaleLooksUpItsRawScoreRowInTheRespondentsBlock) {
     convertToNorms(record);
 
     for (int scale = 1; scale <= 15; ++scale) {
-      EXPECT_EQ(record.scaleScores[scale], normEntry(c.block, scale - 1, scale)) << "scale " << scale;
+      EXPECT_EQ(record.scaleScores[scale], normEntry(c.block, scale - 1, scale))
+          << "scale " << scale;
     }
     EXPECT_EQ(record.scaleScores[16], normEntry(c.block, 26, 16));
     EXPECT_EQ(record.scaleScores[0], before[0]);
@@ -117,7 +118,13 @@ TEST_F(NormsConversion, RawScoreOutsideTheTableConvertsToZero) {
 }
 
 TEST_F(NormsConversion, OnlyRightAlignedNumbersFillingTheirFieldCount) {
-  writeNorms(crlfLines({"  12" "12  " " 12 " "    " "  +5" "  -2"}));
+  writeNorms(
+      crlfLines({"  12"
+                 "12  "
+                 " 12 "
+                 "    "
+                 "  +5"
+                 "  -2"}));
   TestRecord record = respondent(woman, 19);
   convertToNorms(record);
   const std::int16_t expected[] = {12, 0, 0, 0, 5, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -72,9 +72,10 @@ TEST_F(ResultFiles, CompleteRunWritesTheFourLinesByteForByte) {
 
   std::string items;
   for (int item = 1; item <= 187; ++item) items += std::string(markOf(item)) + ", ";
-  EXPECT_EQ(workspace.read("AbcFgh.s%1"), items + repeated("0, ", 18) +
-                                        "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 612, "
-                                        "\r\n");
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"),
+            items + repeated("0, ", 18) +
+                "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 612, "
+                "\r\n");
   const std::string trailer = "AbcFgh, , 1, 31, 2, 2, 1, , 612, \r\n";
   EXPECT_EQ(workspace.read("AbcFgh.v%1"),
             "12, 9, 14, 11, 8, 13, 10, 9, 7, 12, 10, 11, 9, 8, 12, 10, "
@@ -89,16 +90,17 @@ TEST_F(ResultFiles, CompleteRunWritesTheFourLinesByteForByte) {
             "0, 5, 3, 6, 4, 2, 5, 3, 4, 6, 3, 2, " +
                 trailer);
   // Nothing else is left in the folder: no temporary file.
-  EXPECT_EQ(workspace.files(), (std::vector<std::string>{"AbcFgh.c%1", "AbcFgh.h%1", "AbcFgh.s%1",
-                                                         "AbcFgh.v%1"}));
+  EXPECT_EQ(workspace.files(),
+            (std::vector<std::string>{"AbcFgh.c%1", "AbcFgh.h%1", "AbcFgh.s%1", "AbcFgh.v%1"}));
 }
 
 TEST_F(ResultFiles, NoItemsLeavesEveryMarkSlotZero) {
   TestRecord record = finishedRun(0);
   writeAnswerFile(record);
-  EXPECT_EQ(workspace.read("AbcFgh.s%1"), repeated("0, ", 205) +
-                                        "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 612, "
-                                        "\r\n");
+  EXPECT_EQ(workspace.read("AbcFgh.s%1"),
+            repeated("0, ", 205) +
+                "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 612, "
+                "\r\n");
 }
 
 TEST_F(ResultFiles, MarksOfItems206To208StandInTheRespondentSlots) {
@@ -130,8 +132,9 @@ TEST_F(ResultFiles, TextsAsStoredAndNegativeNumbersWithTheirSign) {
 
   // Inside the files the texts stay Kamenický bytes; on disk the names are UTF-8.
   const std::string code = std::string(kamenicky(u8"ŘíhJan"));
-  EXPECT_EQ(workspace.read("ŘíhJan.s% 2"), repeated("0, ", 205) + std::string(kamenicky(u8"Říha, Jan")) +
-                                         ",  2, -3, 5.4.1995, AbcFgh,  , 2, -1, 1, , -404, \r\n");
+  EXPECT_EQ(workspace.read("ŘíhJan.s% 2"),
+            repeated("0, ", 205) + std::string(kamenicky(u8"Říha, Jan")) +
+                ",  2, -3, 5.4.1995, AbcFgh,  , 2, -1, 1, , -404, \r\n");
   EXPECT_EQ(workspace.read("ŘíhJan.c% 2"),
             "-20859, 2147483647, 42, 38, 36, 41, 39, 37, 40, 38, 36, 39, "
             "37, 38, 36, 40, 0, 5, 3, 6, 4, 2, 5, 3, 4, 6, 3, 2, " +
@@ -139,11 +142,13 @@ TEST_F(ResultFiles, TextsAsStoredAndNegativeNumbersWithTheirSign) {
 }
 
 TEST_F(ResultFiles, EarlierScoreFilesAreWrittenOver) {
-  workspace.write("AbcFgh.v%1", "an earlier run's line that is longer than the new one ...........\r\n");
+  workspace.write("AbcFgh.v%1",
+                  "an earlier run's line that is longer than the new one ...........\r\n");
   TestRecord record = finishedRun(0);
   for (int scale = 1; scale <= maxScale; ++scale) record.scaleScores[scale] = 0;
   writeScoreFile(record, rawScoreFileExtension);
-  EXPECT_EQ(workspace.read("AbcFgh.v%1"), repeated("0, ", 28) + "AbcFgh, , 1, 31, 2, 2, 1, , 612, \r\n");
+  EXPECT_EQ(workspace.read("AbcFgh.v%1"),
+            repeated("0, ", 28) + "AbcFgh, , 1, 31, 2, 2, 1, , 612, \r\n");
 }
 
 }  // namespace

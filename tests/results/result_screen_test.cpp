@@ -21,7 +21,6 @@ const std::vector<int> times = {40, 35,    1000, 38, 10000, 41, 39, 37, 40, 38, 
 
 void showResults() {
   startConsole();
-  bindConsole();
   TestRecord record;
   setStartupValues(record);
   for (int slot = 1; slot <= maxScale; ++slot) {

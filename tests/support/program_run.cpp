@@ -232,9 +232,8 @@ void ProgramRun::start(const std::string& folder) {
   std::vector<char*> argv;
   for (std::string& argument : argumentTexts) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environmentTexts = environmentWith(options_.fakeClock.empty()
-                                                                   ? std::string()
-                                                                   : clockFile());
+  std::vector<std::string> environmentTexts =
+      environmentWith(options_.fakeClock.empty() ? std::string() : clockFile());
   if (!options_.fakeClock.empty()) setClock(options_.fakeClock);
   std::vector<char*> environment;
   for (std::string& variable : environmentTexts) environment.push_back(variable.data());

@@ -83,7 +83,6 @@ RunOptions inPlainTerminal();
 RunOptions withRedirectedOutput(Output output = Output::captured);
 RunOptions withoutTerminal(std::string input, Input kind = Input::pipe);
 
-
 inline constexpr std::chrono::milliseconds defaultWait = std::chrono::seconds(10);
 
 class ProgramRun {
@@ -160,8 +159,8 @@ class ProgramRun {
   int slave_ = -1;       // the terminal itself, held open for its modes
   int inputWrite_ = -1;  // our end of the input pipe
   std::string pendingInput_;
-  int outputRead_ = -1;  // reading the captured standard output
-  int errorRead_ = -1;   // reading the captured standard error
+  int outputRead_ = -1;           // reading the captured standard output
+  int errorRead_ = -1;            // reading the captured standard error
   std::string captureDirectory_;  // the captured streams and the fake clock's time
 
   std::string terminalOutput_;

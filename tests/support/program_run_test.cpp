@@ -163,7 +163,8 @@ TEST(Harness, TextsAreSpelledInUtf8AndBecomeKamenicky) {
 
 TEST(Harness, TheFakeClockStandsStillUntilTheTestMovesIt) {
   Workspace workspace;
-  RunOptions options = shell(inTerminal(), "date '+%F %T'; sleep 1.2; date '+%T'; read line; date '+%T'");
+  RunOptions options =
+      shell(inTerminal(), "date '+%F %T'; sleep 1.2; date '+%T'; read line; date '+%T'");
   options.fakeClock = "2026-01-05 23:59:58";
   ProgramRun run(workspace, options);
   ASSERT_TRUE(run.waitFor("2026-01-05 23:59:58\r\n23:59:58\r\n"));

@@ -21,8 +21,7 @@ Item numberedItem(int number, std::string_view firstLine, std::string_view scale
                   std::string_view key) {
   Item record = item(firstLine, scale, key);
   for (int line = 2; line <= 12; ++line) {
-    record[line - 1] =
-        toKamenicky("řádek " + std::to_string(number) + "." + std::to_string(line));
+    record[line - 1] = toKamenicky("řádek " + std::to_string(number) + "." + std::to_string(line));
   }
   return record;
 }
@@ -60,7 +59,8 @@ std::vector<std::string> normsRows(int count) {
   std::vector<std::string> rows;
   for (int line = 0; line < count; ++line) {
     std::string row;
-    for (int scale = 1; scale <= 16; ++scale) row += normsField(normEntry(line / 27, line % 27, scale));
+    for (int scale = 1; scale <= 16; ++scale)
+      row += normsField(normEntry(line / 27, line % 27, scale));
     rows.push_back(row);
   }
   return rows;
@@ -97,8 +97,8 @@ std::string registrationInput(const Respondent& respondent) {
 
 void registerAtTerminal(ProgramRun& run, const Respondent& respondent) {
   const std::pair<std::string_view, const std::string&> dialogue[] = {
-      {"Příjmeni ?", respondent.surname}, {"Jmeno ?", respondent.firstName},
-      {"pohlaví", respondent.gender},     {"věk", respondent.age},
+      {"Příjmeni ?", respondent.surname},    {"Jmeno ?", respondent.firstName},
+      {"pohlaví", respondent.gender},        {"věk", respondent.age},
       {"jste biolog", respondent.biologist}, {"dnešní datum", respondent.date},
   };
   for (const auto& [question, reply] : dialogue) {
@@ -128,15 +128,15 @@ std::vector<std::string> splitLines(std::string_view text, std::string_view line
 std::vector<std::string> resultFields(std::string_view line) {
   constexpr std::string_view end = ", \r\n";
   if (!line.ends_with(end)) {
-    ADD_FAILURE() << "a result file's line ends in a comma, a blank and CR LF: "
-                  << printable(line);
+    ADD_FAILURE() << "a result file's line ends in a comma, a blank and CR LF: " << printable(line);
     return {};
   }
   return splitLines(line.substr(0, line.size() - 2), ", ");
 }
 
 std::vector<std::string> firstOf(const std::vector<std::string>& fields, std::size_t count) {
-  return {fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(std::min(count, fields.size()))};
+  return {fields.begin(),
+          fields.begin() + static_cast<std::ptrdiff_t>(std::min(count, fields.size()))};
 }
 
 std::string repeated(std::string_view text, int count) {

@@ -126,7 +126,9 @@ const std::vector<FaultCase> faultCases = {
      [](Files& f) { f.erase("kvz.cfg"); },
      {{"kvz.cfg", 0, 0, "error", "missing-file"}}},
     {"ConfigurationOfFourLines",
-     [](Files& f) { f["kvz.cfg"] = crlfLines({"2", "0", "items.txt", "instr.txt"}); },
+     [](Files& f) {
+       f["kvz.cfg"] = crlfLines({"2", "0", "items.txt", "instr.txt"});
+     },
      {{"kvz.cfg", 5, 1, "error", "too-few-lines"}}},
     {"ItemCountWithTrailingBlank",
      [](Files& f) { setLine(f, "kvz.cfg", 1, "2 "); },
@@ -388,13 +390,13 @@ TEST_F(KvzCheck, ReportsTheValuesKvzReads) {
   // A field with a trailing blank and a field cut short read as 0.
   EXPECT_EQ(norms.row(0, 0), (std::vector<int>{12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   // Line 31: the left-aligned "3   " is 0 and pushes every score one field on.
-  EXPECT_EQ(norms.row(1, 3), (std::vector<int>{0, 480, 481, 482, 483, 484, 485, 486, 487, 488,
-                                               489, 490, 491, 492, 493, 494}));
+  EXPECT_EQ(norms.row(1, 3), (std::vector<int>{0, 480, 481, 482, 483, 484, 485, 486, 487, 488, 489,
+                                               490, 491, 492, 493, 494}));
   // Line 101: "$1F" is 31; " -2 " and " +5 " end in a blank.
   EXPECT_EQ(norms.row(3, 19), (std::vector<int>{31, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   // The rows around them are read as written.
-  EXPECT_EQ(norms.row(0, 1), (std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                                               29, 30, 31}));
+  EXPECT_EQ(norms.row(0, 1),
+            (std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}));
   EXPECT_EQ(norms.row(9, 26), (std::vector<int>{4304, 4305, 4306, 4307, 4308, 4309, 4310, 4311,
                                                 4312, 4313, 4314, 4315, 4316, 4317, 4318, 4319}));
 }
@@ -407,11 +409,8 @@ TEST_F(KvzCheck, ExitStatusesAndOptionsAreThoseOfGnuTools) {
   EXPECT_EQ(version.status, exitedWith(0));
   EXPECT_EQ(version.standardOutput.rfind("kvz-check (kvz) ", 0), 0u);
 
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"--frobnicate"},
-                                             {"-x"},
-                                             {folder_, folder_},
-                                             {folder_ + "/nothing"}}) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--frobnicate"}, {"-x"}, {folder_, folder_}, {folder_ + "/nothing"}}) {
     const ToolRun run = checkWith(arguments);
     EXPECT_EQ(run.status, exitedWith(2)) << arguments[0];
     EXPECT_TRUE(run.standardOutput.empty());

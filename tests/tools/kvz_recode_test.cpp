@@ -90,7 +90,8 @@ TEST_F(KvzRecode, EveryCodePageByteSurvivesTheRoundTrip) {
   const std::string utf8 = contentOf(folder_ / "all.txt");
   EXPECT_NE(utf8.find("\xC4\x8D"), std::string::npos) << "0x87 is č";
   EXPECT_NE(utf8.find("\xE2\x96\x80"), std::string::npos) << "0xDF is the upper half block";
-  ASSERT_EQ(recode("--to-kamenicky", folder_ / "all.txt", folder_ / "again.kam").status, exitedWith(0));
+  ASSERT_EQ(recode("--to-kamenicky", folder_ / "all.txt", folder_ / "again.kam").status,
+            exitedWith(0));
   EXPECT_EQ(contentOf(folder_ / "again.kam"), kamenicky);
 }
 
@@ -106,7 +107,8 @@ TEST_F(KvzRecode, LineEndsCorrespondOneToOne) {
     SCOPED_TRACE(::testing::PrintToString(c.utf8));
     writeFile(folder_ / "in.txt", c.utf8);
     writeFile(folder_ / "in.kam", c.kamenicky);
-    ASSERT_EQ(recode("--to-kamenicky", folder_ / "in.txt", folder_ / "out.kam").status, exitedWith(0));
+    ASSERT_EQ(recode("--to-kamenicky", folder_ / "in.txt", folder_ / "out.kam").status,
+              exitedWith(0));
     ASSERT_EQ(recode("--to-utf8", folder_ / "in.kam", folder_ / "out.txt").status, exitedWith(0));
     EXPECT_EQ(contentOf(folder_ / "out.kam"), c.kamenicky);
     EXPECT_EQ(contentOf(folder_ / "out.txt"), c.utf8);

@@ -1,0 +1,34 @@
+#include "platform/run_end.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Few modules have something to undo; the table is fixed, so registering never allocates.
+constexpr int maxSteps = 8;
+ShutdownStep steps[maxSteps];
+volatile sig_atomic_t stepCount = 0;
+// Set once the steps have started, so that an end during the steps only exits.
+volatile sig_atomic_t ending = 0;
+
+}  // namespace
+
+void onRunEnd(ShutdownStep step) {
+  for (int i = 0; i < stepCount; ++i) {
+    if (steps[i] == step) return;
+  }
+  if (stepCount == maxSteps) std::abort();  // a module registers one step: a fault of ours
+  steps[stepCount] = step;
+  stepCount = stepCount + 1;
+}
+
+void endRun(const RunEnd& end) {
+  if (!ending) {
+    ending = 1;
+    for (int i = stepCount - 1; i >= 0; --i) steps[i](end);
+  }
+  _exit(end.exitStatus);
+}

@@ -1,0 +1,160 @@
+// Standard input on Linux: file descriptor 0 through one buffer.
+#include "platform/standard_input.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/failure.h"
+
+namespace {
+
+constexpr char carriageReturn = '\r';
+constexpr char lineFeed = '\n';
+constexpr char ctrlZ = 0x1A;
+
+struct StandardInput {
+  bool isTerminal = false;    // fd 0 is a terminal: typed UTF-8 becomes Kamenický
+  char bytes[1024];           // bytes read from fd 0 and not yet taken
+  int start = 0;              // first unread byte in `bytes`
+  int length = 0;             // bytes held in `bytes`
+  bool ended = false;         // read(2) reported the end of the stream
+  bool skipLineFeed = false;  // a CR ended a line: an LF right after it belongs to it
+  bool havePeeked = false;    // `peeked` holds the next character
+  int peeked = 0;             // the next character (endOfInput at the end)
+  int peekedLength = 0;       // bytes of `bytes` that `peeked` stands for
+  bool lineOpen = false;      // readInputLine left the rest of a line unread
+};
+
+StandardInput input;
+
+// Makes sure at least `count` unread bytes are buffered, unless the stream ends first.
+bool fill(int count, Where where) {
+  while (input.length - input.start < count) {
+    if (input.ended) return false;
+    if (input.start > 0) {
+      std::memmove(input.bytes, input.bytes + input.start,
+                   static_cast<std::size_t>(input.length - input.start));
+      input.length -= input.start;
+      input.start = 0;
+    }
+    const ssize_t got = ::read(STDIN_FILENO, input.bytes + input.length,
+                               sizeof input.bytes - static_cast<std::size_t>(input.length));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failRun(failureCodeFor(errno, false), where);
+    }
+    if (got == 0) {
+      input.ended = true;
+      return false;
+    }
+    input.length += static_cast<int>(got);
+  }
+  return true;
+}
+
+unsigned char byteAt(int offset) {
+  return static_cast<unsigned char>(input.bytes[input.start + offset]);
+}
+
+// The next typed character of a terminal: one UTF-8 sequence as its Kamenický byte.
+void peekTerminalCharacter(Where where) {
+  const unsigned char lead = byteAt(0);
+  const int length = utf8SequenceLength(lead);
+  if (length <= 1 || !fill(length, where)) {
+    input.peeked = length == 1 ? lead : '?';
+    input.peekedLength = 1;
+    return;
+  }
+  const Utf8Character decoded =
+      decodeUtf8(std::string_view(input.bytes + input.start, static_cast<std::size_t>(length)));
+  const int byte = decoded.valid ? unicodeToKamenicky(decoded.character) : -1;
+  input.peeked = byte < 0 ? '?' : byte;
+  input.peekedLength = decoded.valid ? decoded.length : 1;
+}
+
+// Takes every byte of a line end that comes right after a taken CR.
+void skipLineFeedAfterCarriageReturn(Where where) {
+  if (!input.skipLineFeed) return;
+  if (fill(1, where) && byteAt(0) == lineFeed) ++input.start;
+  input.skipLineFeed = false;
+}
+
+}  // namespace
+
+void startStandardInput() {
+  input.isTerminal = ::isatty(STDIN_FILENO) == 1;
+}
+
+int peekInputCharacter(Where where) {
+  if (input.havePeeked) return input.peeked;
+  skipLineFeedAfterCarriageReturn(where);
+  if (!fill(1, where)) return endOfInput;
+  const unsigned char byte = byteAt(0);
+  if (byte == lineFeed || byte == carriageReturn) {
+    input.peeked = carriageReturn;
+    input.peekedLength = 1;
+  } else if (input.isTerminal) {
+    peekTerminalCharacter(where);
+  } else {
+    input.peeked = byte;
+    input.peekedLength = 1;
+  }
+  input.havePeeked = true;
+  return input.peeked;
+}
+
+void takeInputCharacter(Where where) {
+  if (peekInputCharacter(where) == endOfInput) return;
+  const bool carriageReturnTaken = byteAt(0) == carriageReturn;
+  input.start += input.peekedLength;
+  input.havePeeked = false;
+  if (carriageReturnTaken) input.skipLineFeed = true;
+}
+
+int takeInputByte(Where where) {
+  // The line end of a reply read before is still taken whole.
+  if (!input.havePeeked) skipLineFeedAfterCarriageReturn(where);
+  if (!fill(1, where)) return endOfInput;
+  const unsigned char byte = byteAt(0);
+  ++input.start;
+  input.havePeeked = false;
+  return byte;
+}
+
+Text255 readInputLine(int maximum, Where where) {
+  discardLineInput(where);
+  Text255 reply;
+  input.lineOpen = true;
+  while (reply.size() < maximum) {
+    const int c = peekInputCharacter(where);
+    if (c == endOfInput || c == ctrlZ) break;
+    takeInputCharacter(where);
+    if (c == carriageReturn) {
+      input.lineOpen = false;
+      return reply;
+    }
+    reply.append(static_cast<char>(c));
+  }
+  // The reply is full (or ended): wait until the line is there, leaving its rest unread.
+  static_cast<void>(peekInputCharacter(where));
+  return reply;
+}
+
+void discardLineInput(Where where) {
+  while (input.lineOpen) {
+    const int c = peekInputCharacter(where);
+    if (c == endOfInput) break;
+    takeInputCharacter(where);
+    if (c == carriageReturn) break;
+  }
+  input.lineOpen = false;
+}
+
+void failIfInputEnded(Where where) {
+  if (input.ended && peekInputCharacter(where) == endOfInput) {
+    failRun(FailureCode::inputEnded, where);
+  }
+}

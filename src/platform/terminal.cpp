@@ -1,0 +1,221 @@
+// The controlling terminal on Linux: /dev/tty, its modes, its keys and the signals that end
+// or stop the run.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/failure.h"
+#include "platform/keys.h"
+#include "platform/run_end.h"
+#include "platform/write_all.h"
+
+namespace {
+
+constexpr unsigned char breakKey = 0x1C;  // Ctrl-\, the terminal's quit key
+
+struct Terminal {
+  int descriptor = -1;  // the controlling terminal, -1 when there is none
+  termios ownMode{};    // the terminal's mode as we found it
+
+  // Keys read in key mode.
+  unsigned char keyBytes[256];  // bytes read from the terminal, not yet turned into keys
+  int keyStart = 0;             // first unread byte in `keyBytes`
+  int keyLength = 0;            // bytes held in `keyBytes`
+  int pendingScanCode = -1;     // the scan code that follows a 0 already returned
+};
+
+Terminal terminal;
+
+// Set from signal handlers too, so kept apart as sig_atomic_t.
+volatile sig_atomic_t ownModeSaved = 0;  // ownMode holds the terminal's mode
+volatile sig_atomic_t keyModeOn = 0;     // the terminal is in key mode
+
+void enterKeyMode() {
+  if (terminal.descriptor < 0 || keyModeOn || !ownModeSaved) return;
+  termios keyMode = terminal.ownMode;
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  keyMode.c_cc[VMIN] = 1;
+  keyMode.c_cc[VTIME] = 0;
+  keyModeOn = 1;  // set first, so that a signal arriving now restores the mode
+  while (::tcsetattr(terminal.descriptor, TCSANOW, &keyMode) < 0 && errno == EINTR) {
+  }
+}
+
+void restoreOnRunEnd(const RunEnd&) {
+  restoreTerminal();
+}
+
+void onEndingSignal(int signalNumber) {
+  endRun(RunEnd::brokenOff(signalNumber));
+}
+
+void onStopSignal(int) {
+  const int savedErrno = errno;
+  const bool wasInKeyMode = keyModeOn;
+  restoreTerminal();
+  ::signal(SIGTSTP, SIG_DFL);
+  // The handled signal is blocked while its handler runs: unblock it, so that the stop
+  // happens here and not again and again after the handler has returned.
+  sigset_t stopOnly;
+  ::sigemptyset(&stopOnly);
+  ::sigaddset(&stopOnly, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stopOnly, nullptr);
+  ::raise(SIGTSTP);  // stops here; returns once we are continued
+  struct sigaction again {};
+  again.sa_handler = onStopSignal;
+  ::sigemptyset(&again.sa_mask);
+  ::sigaction(SIGTSTP, &again, nullptr);
+  if (wasInKeyMode) enterKeyMode();
+  errno = savedErrno;
+}
+
+void installSignalHandlers() {
+  struct sigaction ending {};
+  ending.sa_handler = onEndingSignal;
+  ::sigemptyset(&ending.sa_mask);
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    ::sigaction(signalNumber, &ending, nullptr);
+  }
+  struct sigaction stop {};
+  stop.sa_handler = onStopSignal;
+  ::sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, nullptr);
+  // A closed pipe on standard output is a failed write, not a silent death.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+// Reads what the terminal has for us: waits up to `timeoutMs` (-1: for ever) for the first
+// byte, then takes whatever else is already there.
+void readTerminalBytes(int timeoutMs, Where where) {
+  if (terminal.keyStart > 0) {
+    std::memmove(terminal.keyBytes, terminal.keyBytes + terminal.keyStart,
+                 static_cast<std::size_t>(terminal.keyLength - terminal.keyStart));
+    terminal.keyLength -= terminal.keyStart;
+    terminal.keyStart = 0;
+  }
+  pollfd ready{terminal.descriptor, POLLIN, 0};
+  int wait = timeoutMs;
+  while (terminal.keyLength < static_cast<int>(sizeof terminal.keyBytes)) {
+    const int polled = ::poll(&ready, 1, wait);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return;
+    const ssize_t got =
+        ::read(terminal.descriptor, terminal.keyBytes + terminal.keyLength,
+               sizeof terminal.keyBytes - static_cast<std::size_t>(terminal.keyLength));
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      failRun(failureCodeFor(errno, false), where);
+    }
+    if (got == 0) failRun(FailureCode::inputEnded, where);  // the terminal hung up
+    terminal.keyLength += static_cast<int>(got);
+    wait = 0;
+  }
+}
+
+int keyBytesHeld() {
+  return terminal.keyLength - terminal.keyStart;
+}
+
+// The next byte of an escape sequence or UTF-8 sequence, waiting briefly; -1 when none came.
+int nextSequenceByte(Where where) {
+  constexpr int sequenceWaitMs = 50;
+  if (keyBytesHeld() == 0) readTerminalBytes(sequenceWaitMs, where);
+  if (keyBytesHeld() == 0) return -1;
+  return terminal.keyBytes[terminal.keyStart++];
+}
+
+// Breaks the run when the quit key is among the keys typed so far.
+void breakOnQuitKey(Where where) {
+  readTerminalBytes(0, where);
+  const unsigned char* begin = terminal.keyBytes + terminal.keyStart;
+  const unsigned char* end = terminal.keyBytes + terminal.keyLength;
+  if (std::memchr(begin, breakKey, static_cast<std::size_t>(end - begin)) == nullptr) return;
+  terminal.keyStart = terminal.keyLength = 0;
+  terminal.pendingScanCode = -1;
+  ::tcflush(terminal.descriptor, TCIFLUSH);
+  writeTerminal("^C\r\n", where);
+  endRun(RunEnd::brokenOff());
+}
+
+// The scan code of the escape sequence that follows an ESC, or -1 for a lone ESC.
+int readEscapeSequence(Where where) {
+  const int introducer = nextSequenceByte(where);
+  if (introducer < 0) return -1;
+  EscapeSequence sequence;
+  sequence.introducer = static_cast<char>(introducer);
+  if (introducer == '[' || introducer == 'O') {
+    for (int byte = nextSequenceByte(where); byte >= 0; byte = nextSequenceByte(where)) {
+      if (!sequence.add(static_cast<char>(byte))) break;
+    }
+  }
+  return scanCodeOf(sequence);
+}
+
+}  // namespace
+
+void startTerminal() {
+  onRunEnd(restoreOnRunEnd);
+  terminal.descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal.descriptor >= 0 && ::tcgetattr(terminal.descriptor, &terminal.ownMode) == 0) {
+    ownModeSaved = 1;
+  }
+  installSignalHandlers();
+}
+
+bool haveTerminal() {
+  return terminal.descriptor >= 0;
+}
+
+void writeTerminal(std::string_view bytes, Where where) {
+  if (terminal.descriptor >= 0) writeAll(terminal.descriptor, bytes, where);
+}
+
+int readTerminalKey(Where where) {
+  enterKeyMode();
+  breakOnQuitKey(where);
+  if (terminal.pendingScanCode >= 0) {
+    const int scanCode = terminal.pendingScanCode;
+    terminal.pendingScanCode = -1;
+    return scanCode;
+  }
+  while (keyBytesHeld() == 0) {
+    readTerminalBytes(-1, where);
+    breakOnQuitKey(where);
+  }
+  const unsigned char lead = terminal.keyBytes[terminal.keyStart++];
+  if (lead == 0x1B) {
+    const int scanCode = readEscapeSequence(where);
+    if (scanCode < 0) return lead;
+    terminal.pendingScanCode = scanCode;
+    return 0;
+  }
+  const int length = utf8SequenceLength(lead);
+  if (length == 1) return lead;
+  char sequence[4] = {static_cast<char>(lead)};
+  int held = 1;
+  while (held < length) {
+    const int next = nextSequenceByte(where);
+    if (next < 0) break;
+    sequence[held++] = static_cast<char>(next);
+  }
+  const Utf8Character decoded =
+      decodeUtf8(std::string_view(sequence, static_cast<std::size_t>(held)));
+  const int byte = decoded.valid && held == length ? unicodeToKamenicky(decoded.character) : -1;
+  return byte < 0 ? '?' : byte;
+}
+
+void restoreTerminal() {
+  if (!keyModeOn || !ownModeSaved || terminal.descriptor < 0) return;
+  while (::tcsetattr(terminal.descriptor, TCSANOW, &terminal.ownMode) < 0 && errno == EINTR) {
+  }
+  keyModeOn = 0;
+}
