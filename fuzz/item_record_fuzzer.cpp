@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view expected = raw.line(record * recordLines + line).substr(0, lineWidth);
       fuzz::require(item.lines[line].view() == expected, "readItemRecord line");
     }
-    const ParsedInteger scale = ParseInteger(item.lines[13]);
-    const ParsedInteger key = ParseInteger(item.lines[14]);
+    const ParsedInteger scale = parseInteger(item.lines[13]);
+    const ParsedInteger key = parseInteger(item.lines[14]);
     fuzz::require(scale.errorPosition == 0 || scale.value == 0, "scale of a refused line");
     fuzz::require(key.errorPosition == 0 || key.value == 0, "key of a refused line");
   }

@@ -1,4 +1,4 @@
-// readNormsBlock on an arbitrary norms file: every entry is ParseInteger of its four columns
+// readNormsBlock on an arbitrary norms file: every entry is parseInteger of its four columns
 // of its row, and 0 where the row or the field is missing. The first byte chooses the block.
 #include <cstdint>
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t start = static_cast<std::size_t>(scale - 1) * normsFieldWidth;
       const std::string_view field =
           start < row.size() ? row.substr(start, normsFieldWidth) : std::string_view{};
-      fuzz::require(table[scale][rawScore] == ParseInteger(field).value, "norms entry");
+      fuzz::require(table[scale][rawScore] == parseInteger(field).value, "norms entry");
     }
   }
   return 0;

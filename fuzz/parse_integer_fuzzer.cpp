@@ -1,4 +1,4 @@
-// ParseInteger on arbitrary texts, against a plain reading of its rule: leading blanks, an
+// parseInteger on arbitrary texts, against a plain reading of its rule: leading blanks, an
 // optional sign, decimal digits or "$" and hexadecimal digits, nothing after; the value cut
 // to 16 bits, 0 and the 1-based position of the fault on failure.
 #include <cstdint>
@@ -49,9 +49,9 @@ ParsedInteger expectedParse(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::bytesOf(data, size);
-  const ParsedInteger parsed = ParseInteger(text);
+  const ParsedInteger parsed = parseInteger(text);
   const ParsedInteger expected = expectedParse(text);
-  fuzz::require(parsed.value == expected.value, "ParseInteger value");
-  fuzz::require(parsed.errorPosition == expected.errorPosition, "ParseInteger error position");
+  fuzz::require(parsed.value == expected.value, "parseInteger value");
+  fuzz::require(parsed.errorPosition == expected.errorPosition, "parseInteger error position");
   return 0;
 }

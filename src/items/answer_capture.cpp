@@ -25,7 +25,7 @@ void busyPause(std::int16_t count) {
   while (counted < count) counted = counted + 1;
 }
 
-void captureAnswer(TestRecord& record) {
+void captureAnswer(RunRecord& record) {
   discardLineInput();
   // One clock reading gives both forms of the start time.
   const std::int32_t start = daySecondsNow();
@@ -40,7 +40,7 @@ void captureAnswer(TestRecord& record) {
     record.itemSeconds[record.currentItem] = itemTimeOf(record.startDaySeconds, now);
     busyPause(record.config.pauseCount);
     discardLineInput();
-    const ParsedInteger parsed = ParseInteger(record.replyText);
+    const ParsedInteger parsed = parseInteger(record.replyText);
     record.answer = parsed.value;
     if (isValidAnswer(parsed)) return;
     writeLine(retryLine);

@@ -14,7 +14,7 @@ static_assert(readyPrompt.length == 44);
 
 }  // namespace
 
-void showInstructions(TestRecord& record) {
+void showInstructions(RunRecord& record) {
   TextFile file;
   openForReading(file, record.config.instructionFileName);
   // Each line passes through the first line of the item record, the record's one line buffer.

@@ -1,6 +1,6 @@
 // The instruction screen.
 #pragma once
 
-#include "control/test_record.h"
+#include "record/run_record.h"
 
-void showInstructions(TestRecord& record);
+void showInstructions(RunRecord& record);

@@ -27,7 +27,7 @@ void showItem(const ItemRecord& item) {
   for (int line = 7; line <= 12; ++line) writeLine(item.lines[line]);
 }
 
-void administerItems(TestRecord& record) {
+void administerItems(RunRecord& record) {
   // Opened once, even when no item is shown, and only ever read forward.
   TextFile itemFile;
   openForReading(itemFile, record.config.itemFileName);

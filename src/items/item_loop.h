@@ -1,8 +1,8 @@
 // The item file and the item screens.
 #pragma once
 
-#include "control/test_record.h"
 #include "platform/text_file.h"
+#include "record/run_record.h"
 
 // The next fourteen lines of the item file.
 ItemRecord readItemRecord(TextFile& itemFile);
@@ -10,4 +10,4 @@ ItemRecord readItemRecord(TextFile& itemFile);
 // Lines 1 to 12 of an item in the item-screen layout.
 void showItem(const ItemRecord& item);
 
-void administerItems(TestRecord& record);
+void administerItems(RunRecord& record);

@@ -20,11 +20,11 @@ constexpr std::string_view middleMark = "1";
 constexpr std::string_view wrongMark = "0";
 
 std::int16_t scaleOf(const Text80& line) {
-  const std::int16_t scale = ParseInteger(line).value;
+  const std::int16_t scale = parseInteger(line).value;
   return scale >= 0 && scale <= maxScale ? scale : std::int16_t{0};
 }
 
-void updateSlowestAnswers(TestRecord& record, std::int32_t seconds) {
+void updateSlowestAnswers(RunRecord& record, std::int32_t seconds) {
   if (seconds > record.slowestSeconds) {
     record.slowestSeconds = seconds;
     record.slowestScale = record.itemScale;
@@ -34,7 +34,7 @@ void updateSlowestAnswers(TestRecord& record, std::int32_t seconds) {
   }
 }
 
-void scoreAnswer(TestRecord& record) {
+void scoreAnswer(RunRecord& record) {
   const bool keyed = record.answer == record.itemKey;
   const bool middle = record.answer == middleAnswer;
   int points = 0;
@@ -55,16 +55,16 @@ void scoreAnswer(TestRecord& record) {
 
 }  // namespace
 
-void bookAnswer(TestRecord& record) {
+void bookAnswer(RunRecord& record) {
   record.itemScale = scaleOf(record.itemLines.lines[scaleLine]);
-  record.itemKey = ParseInteger(record.itemLines.lines[keyLine]).value;
+  record.itemKey = parseInteger(record.itemLines.lines[keyLine]).value;
   const std::int32_t seconds = record.itemSeconds[record.currentItem];
   updateSlowestAnswers(record, seconds);
   record.scaleSeconds[record.itemScale] += seconds;
   scoreAnswer(record);
 }
 
-void scoreItem(TestRecord& record) {
+void scoreItem(RunRecord& record) {
   bookAnswer(record);
   ++record.currentItem;
   ++record.bellCounter;

@@ -12,8 +12,3 @@ std::int32_t daySecondsNow();
 constexpr std::int16_t clockSecondsOf(std::int32_t daySeconds) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(daySeconds & 0xFFFF));
 }
-
-// The time of day as a 16-bit clock reading.
-inline std::int16_t ClockSeconds() {
-  return clockSecondsOf(daySecondsNow());
-}

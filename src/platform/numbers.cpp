@@ -23,7 +23,7 @@ int digitValue(char c, int base) {
 
 }  // namespace
 
-ParsedInteger ParseInteger(std::string_view text) {
+ParsedInteger parseInteger(std::string_view text) {
   const std::size_t length = text.size();
   std::size_t i = 0;  // index of the next character; its 1-based position is i + 1
   while (i < length && text[i] == ' ') ++i;

@@ -12,7 +12,7 @@ struct ParsedInteger {
 };
 
 // Leading blanks, an optional sign, decimal digits or "$" and hexadecimal digits, nothing after.
-ParsedInteger ParseInteger(std::string_view text);
+ParsedInteger parseInteger(std::string_view text);
 
 // The decimal form of `value`, with blanks in front up to `width`; never cut.
 Text15 formatInteger(std::int32_t value, int width);

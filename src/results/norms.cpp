@@ -21,7 +21,7 @@ std::int16_t ageGroupFor(std::int16_t age) {
 
 }  // namespace
 
-void convertToNorms(TestRecord& record) {
+void convertToNorms(RunRecord& record) {
   record.ageGroup = ageGroupFor(record.age);
   const int block = (2 - record.gender) * ageGroupsPerGender + record.ageGroup - 1;
   TextFile normsFile;

@@ -1,8 +1,8 @@
 #include "results/result_files.h"
 
-#include "control/result_file_name.h"
 #include "platform/numbers.h"
 #include "platform/text_file.h"
+#include "record/result_file_name.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void writeNumber(TextFile& file, std::int32_t value) {
   writeText(file, formatInteger(value, 0));
 }
 
-void openResultFile(TextFile& file, const TestRecord& record) {
+void openResultFile(TextFile& file, const RunRecord& record) {
   createForWriting(file, diskName(record.resultFileName));
 }
 
@@ -28,7 +28,7 @@ void finishResultFile(TextFile& file) {
 }
 
 // The end of every result line: biologist, speed class, an empty field, the total time.
-void writeClosingFigures(TextFile& file, const TestRecord& record) {
+void writeClosingFigures(TextFile& file, const RunRecord& record) {
   writeNumber(file, record.biologist);
   writeText(file, separator);
   writeNumber(file, record.speedClass);
@@ -38,7 +38,7 @@ void writeClosingFigures(TextFile& file, const TestRecord& record) {
 }
 
 // What follows the 28 values of the score and time files.
-void writeResultTrailer(TextFile& file, const TestRecord& record) {
+void writeResultTrailer(TextFile& file, const RunRecord& record) {
   writeText(file, record.fileCode);
   writeText(file, emptyField);
   writeText(file, record.answerMarks[genderSlot]);
@@ -50,7 +50,7 @@ void writeResultTrailer(TextFile& file, const TestRecord& record) {
 
 }  // namespace
 
-void writeAnswerFile(TestRecord& record) {
+void writeAnswerFile(RunRecord& record) {
   // Written over the placeholder under the name reserved at registration.
   TextFile file;
   openResultFile(file, record);
@@ -63,7 +63,7 @@ void writeAnswerFile(TestRecord& record) {
   finishResultFile(file);
 }
 
-void writeScoreFile(TestRecord& record, std::string_view extension) {
+void writeScoreFile(RunRecord& record, std::string_view extension) {
   record.resultFileName = resultFileNameFor(record, extension);
   TextFile file;
   openResultFile(file, record);
@@ -76,7 +76,7 @@ void writeScoreFile(TestRecord& record, std::string_view extension) {
   finishResultFile(file);
 }
 
-void writeTimeFile(TestRecord& record) {
+void writeTimeFile(RunRecord& record) {
   record.resultFileName = resultFileNameFor(record, timeFileExtension);
   TextFile file;
   openResultFile(file, record);

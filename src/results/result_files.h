@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "control/test_record.h"
+#include "record/run_record.h"
 
-void writeAnswerFile(TestRecord& record);
-void writeScoreFile(TestRecord& record, std::string_view extension);
-void writeTimeFile(TestRecord& record);
+void writeAnswerFile(RunRecord& record);
+void writeScoreFile(RunRecord& record, std::string_view extension);
+void writeTimeFile(RunRecord& record);

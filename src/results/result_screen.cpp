@@ -70,7 +70,7 @@ void writeRow(std::string_view start, const std::array<Value, Slots>& values, in
 }
 
 // One block of the profile: labels, underline, scores, times.
-void writeBlock(const TestRecord& record, std::string_view labels, std::string_view underline,
+void writeBlock(const RunRecord& record, std::string_view labels, std::string_view underline,
                 int first, int last) {
   writeLine(labels);
   writeLine(underline);
@@ -80,12 +80,12 @@ void writeBlock(const TestRecord& record, std::string_view labels, std::string_v
 
 }  // namespace
 
-void beginResultScreen(TestRecord&) {
+void beginResultScreen(RunRecord&) {
   clearScreen();
   writeLine(barLine);
 }
 
-void finishResultScreen(TestRecord& record) {
+void finishResultScreen(RunRecord& record) {
   writeLine();
   writeBlock(record, firstLabels, firstUnderline, 1, primaryScales);
   writeLine(shadedLine);

@@ -1,7 +1,7 @@
 // The result screen: the bar line, then the profile of scores and times.
 #pragma once
 
-#include "control/test_record.h"
+#include "record/run_record.h"
 
-void beginResultScreen(TestRecord& record);
-void finishResultScreen(TestRecord& record);
+void beginResultScreen(RunRecord& record);
+void finishResultScreen(RunRecord& record);

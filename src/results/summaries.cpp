@@ -23,7 +23,7 @@ constexpr std::int32_t add32(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-void computeSummaries(TestRecord& record) {
+void computeSummaries(RunRecord& record) {
   for (int scale : xTotalScales) {
     record.scaleScores[xScale] = add16(record.scaleScores[xScale], record.scaleScores[scale]);
   }

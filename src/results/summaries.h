@@ -1,6 +1,6 @@
 // Summary figures over all answers: the "X" total, corrected times, total and speed class.
 #pragma once
 
-#include "control/test_record.h"
+#include "record/run_record.h"
 
-void computeSummaries(TestRecord& record);
+void computeSummaries(RunRecord& record);

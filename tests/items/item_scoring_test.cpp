@@ -15,15 +15,15 @@
 
 namespace {
 
-TestRecord freshRecord() {
-  TestRecord record;
+RunRecord freshRecord() {
+  RunRecord record;
   setStartupValues(record);
   record.currentItem = 1;
   record.bellCounter = 1;
   return record;
 }
 
-void setItem(TestRecord& record, std::string_view scaleLine, std::string_view keyLine,
+void setItem(RunRecord& record, std::string_view scaleLine, std::string_view keyLine,
              std::int16_t answer, std::int32_t seconds = 0) {
   record.itemLines = ItemRecord{};
   record.itemLines.lines[13] = scaleLine;
@@ -73,7 +73,7 @@ const BookingCase bookingCases[] = {
 
 TEST(ItemScoring, DecisionTable) {
   for (const BookingCase& c : bookingCases) {
-    TestRecord record = freshRecord();
+    RunRecord record = freshRecord();
     setItem(record, c.scaleLine, c.keyLine, c.answer, 7);
     bookAnswer(record);
     const auto label = testing::Message() << "scale line '" << c.scaleLine << "' key line '"
@@ -88,7 +88,7 @@ TEST(ItemScoring, DecisionTable) {
 }
 
 TEST(ItemScoring, WrongAnswerOffScaleTwoKeepsWhatTheMarkSlotHeld) {
-  TestRecord record = freshRecord();
+  RunRecord record = freshRecord();
   record.currentItem = 206;
   record.answerMarks[206].assign("Novak Jan");
   setItem(record, "5", "1", 3);
@@ -110,7 +110,7 @@ struct Statistics {
 };
 
 Statistics bookAll(std::initializer_list<TimedItem> items) {
-  TestRecord record = freshRecord();
+  RunRecord record = freshRecord();
   for (const TimedItem& item : items) {
     setItem(record, item.scaleLine, "1", 1, item.seconds);
     bookAnswer(record);
@@ -130,7 +130,7 @@ TEST(ItemScoring, SlowestAnswerStatistics) {
 }
 
 TEST(ItemScoring, ScaleTimesAddUpIncludingNegativeTimes) {
-  TestRecord record = freshRecord();
+  RunRecord record = freshRecord();
   const TimedItem items[] = {{12, "4"}, {-3, "4"}, {5, "x"}, {8, "4"}};
   for (const TimedItem& item : items) {
     setItem(record, item.scaleLine, "1", 1, item.seconds);

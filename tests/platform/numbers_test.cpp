@@ -21,7 +21,7 @@ class ParseIntegerTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseIntegerTest, GivesValueAndErrorPosition) {
   const ParseCase& c = GetParam();
-  const ParsedInteger parsed = ParseInteger(c.text);
+  const ParsedInteger parsed = parseInteger(c.text);
   EXPECT_EQ(parsed.value, c.value) << '"' << c.text << '"';
   EXPECT_EQ(parsed.errorPosition, c.errorPosition) << '"' << c.text << '"';
 }

@@ -26,8 +26,8 @@ using kvztest::crlfLines;
 constexpr int man = 1;
 constexpr int woman = 2;
 
-TestRecord respondent(int gender, int age, const char* normsFile = "normy.txt") {
-  TestRecord record;
+RunRecord respondent(int gender, int age, const char* normsFile = "normy.txt") {
+  RunRecord record;
   setStartupValues(record);
   record.config.normsFileName = normsFile;
   record.gender = static_cast<std::int16_t>(gender);
@@ -55,7 +55,7 @@ TEST_F(NormsConversion, AgeGroupsPickTheWomensBlocksInOrder) {
                            {45, 4}, {46, 5}, {0, 1},  {-1, 1}, {-32768, 1}, {32767, 5}};
   for (const AgeCase& c : cases) {
     SCOPED_TRACE("age " + std::to_string(c.age));
-    TestRecord record = respondent(woman, c.age);
+    RunRecord record = respondent(woman, c.age);
     for (int scale = 1; scale <= 16; ++scale) record.scaleScores[scale] = 3;
     convertToNorms(record);
     EXPECT_EQ(record.ageGroup, c.group);
@@ -76,7 +76,7 @@ TEST_F(NormsConversion, EachScaleLooksUpItsRawScoreRowInTheRespondentsBlock) {
   const BlockCase cases[] = {{woman, 30, 2}, {man, 30, 7}, {man, 50, 9}};
   for (const BlockCase& c : cases) {
     SCOPED_TRACE("block " + std::to_string(c.block));
-    TestRecord record = respondent(c.gender, c.age);
+    RunRecord record = respondent(c.gender, c.age);
     // Raw scores 0 to 14 on scales 1 to 15, and the last row, 26, on scale 16.
     for (int scale = 1; scale <= 15; ++scale) record.scaleScores[scale] = scale - 1;
     record.scaleScores[16] = 26;
@@ -102,7 +102,7 @@ TEST_F(NormsConversion, EachScaleLooksUpItsRawScoreRowInTheRespondentsBlock) {
 
 TEST_F(NormsConversion, RawScoreOutsideTheTableConvertsToZero) {
   writeNorms(normsFile());
-  TestRecord record = respondent(man, 30);
+  RunRecord record = respondent(man, 30);
   // Next to each missing row lies a row of another scale, whose entries are not 0.
   record.scaleScores[2] = -1;
   record.scaleScores[3] = 27;
@@ -125,7 +125,7 @@ TEST_F(NormsConversion, OnlyRightAlignedNumbersFillingTheirFieldCount) {
                  "    "
                  "  +5"
                  "  -2"}));
-  TestRecord record = respondent(woman, 19);
+  RunRecord record = respondent(woman, 19);
   convertToNorms(record);
   const std::int16_t expected[] = {12, 0, 0, 0, 5, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (int scale = 1; scale <= 16; ++scale) {
@@ -142,7 +142,7 @@ TEST_F(NormsConversion, ShortAndLongRowsLeaveTheNextRowInPlace) {
   for (int scale = 1; scale <= 16; ++scale) fullRow += "   8";
   writeNorms(crlfLines({shortRow, longRow, fullRow}));
 
-  TestRecord record = respondent(woman, 19);
+  RunRecord record = respondent(woman, 19);
   const std::int16_t raw[] = {0, 0, 0, 0, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3};
   for (int scale = 1; scale <= 16; ++scale) record.scaleScores[scale] = raw[scale - 1];
   convertToNorms(record);
@@ -154,12 +154,12 @@ TEST_F(NormsConversion, ShortAndLongRowsLeaveTheNextRowInPlace) {
 
 TEST_F(NormsConversion, FileOfTheWomensBlocksOnlyGivesMenZero) {
   writeNorms(normsFile(135));
-  TestRecord man30 = respondent(man, 30);
+  RunRecord man30 = respondent(man, 30);
   for (int scale = 1; scale <= 16; ++scale) man30.scaleScores[scale] = scale;
   convertToNorms(man30);
   for (int scale = 1; scale <= 16; ++scale) EXPECT_EQ(man30.scaleScores[scale], 0);
 
-  TestRecord woman50 = respondent(woman, 50);
+  RunRecord woman50 = respondent(woman, 50);
   woman50.scaleScores[1] = 26;
   convertToNorms(woman50);
   EXPECT_EQ(woman50.scaleScores[1], normEntry(4, 26, 1));
@@ -173,7 +173,7 @@ TEST_F(NormsConversion, LfOnlyFileIsOneLine) {
   for (const std::string& line : lines) lfOnly += line + "\n";
   writeNorms(lfOnly);
 
-  TestRecord first = respondent(woman, 19);
+  RunRecord first = respondent(woman, 19);
   first.scaleScores[2] = 1;
   convertToNorms(first);
   EXPECT_EQ(first.scaleScores[1], normEntry(0, 0, 1));
@@ -181,13 +181,13 @@ TEST_F(NormsConversion, LfOnlyFileIsOneLine) {
   EXPECT_EQ(first.scaleScores[15], normEntry(0, 0, 15));
   EXPECT_EQ(first.scaleScores[16], 0);  // "  7" and the LF do not parse
 
-  TestRecord later = respondent(man, 30);
+  RunRecord later = respondent(man, 30);
   convertToNorms(later);
   for (int scale = 1; scale <= 16; ++scale) EXPECT_EQ(later.scaleScores[scale], 0);
 }
 
 // The sixteen converted scores, written by the child for the parent to compare.
-std::string convertedScores(TestRecord& record) {
+std::string convertedScores(RunRecord& record) {
   convertToNorms(record);
   std::string text;
   for (int scale = 1; scale <= 16; ++scale) text += std::to_string(record.scaleScores[scale]) + " ";
@@ -211,7 +211,7 @@ TEST_F(NormsConversion, EmptyNameReadsTheBlockFromStandardInput) {
     options.input = normsFile();
     const auto child = runInChild(
         [&] {
-          TestRecord record = respondent(c.gender, c.age, "");
+          RunRecord record = respondent(c.gender, c.age, "");
           for (int scale = 1; scale <= 16; ++scale) {
             record.scaleScores[scale] = static_cast<std::int16_t>(raw[scale - 1]);
           }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "control/result_file_name.h"
 #include "platform/codepage.h"
+#include "record/result_file_name.h"
 #include "support/questionnaire.h"
 #include "support/workspace.h"
 
@@ -30,8 +30,8 @@ const char* markOf(int item) {
 
 // A man registered as Abcde Fghij, gender 1, age 31, biologist 2, date 5.4.1995, who answered
 // `items` items and ended with a total of 612 seconds.
-TestRecord finishedRun(int items) {
-  TestRecord record;
+RunRecord finishedRun(int items) {
+  RunRecord record;
   setStartupValues(record);
   record.fileCode = "AbcFgh";
   record.genderText = "1";
@@ -62,7 +62,7 @@ class ResultFiles : public testing::Test {
 
 TEST_F(ResultFiles, CompleteRunWritesTheFourLinesByteForByte) {
   workspace.write("AbcFgh.s%1", placeholder());  // as registration left it
-  TestRecord record = finishedRun(187);
+  RunRecord record = finishedRun(187);
 
   writeAnswerFile(record);
   writeScoreFile(record, rawScoreFileExtension);
@@ -95,7 +95,7 @@ TEST_F(ResultFiles, CompleteRunWritesTheFourLinesByteForByte) {
 }
 
 TEST_F(ResultFiles, NoItemsLeavesEveryMarkSlotZero) {
-  TestRecord record = finishedRun(0);
+  RunRecord record = finishedRun(0);
   writeAnswerFile(record);
   EXPECT_EQ(workspace.read("AbcFgh.s%1"),
             repeated("0, ", 205) +
@@ -104,7 +104,7 @@ TEST_F(ResultFiles, NoItemsLeavesEveryMarkSlotZero) {
 }
 
 TEST_F(ResultFiles, MarksOfItems206To208StandInTheRespondentSlots) {
-  TestRecord record = finishedRun(208);
+  RunRecord record = finishedRun(208);
   writeAnswerFile(record);
   writeScoreFile(record, rawScoreFileExtension);
   std::string items;
@@ -116,7 +116,7 @@ TEST_F(ResultFiles, MarksOfItems206To208StandInTheRespondentSlots) {
 }
 
 TEST_F(ResultFiles, TextsAsStoredAndNegativeNumbersWithTheirSign) {
-  TestRecord record = finishedRun(0);
+  RunRecord record = finishedRun(0);
   record.fileCode = kamenicky(u8"ŘíhJan").view();
   record.genderText = " 2";
   record.answerMarks[fullNameSlot] = kamenicky(u8"Říha, Jan").view();
@@ -144,7 +144,7 @@ TEST_F(ResultFiles, TextsAsStoredAndNegativeNumbersWithTheirSign) {
 TEST_F(ResultFiles, EarlierScoreFilesAreWrittenOver) {
   workspace.write("AbcFgh.v%1",
                   "an earlier run's line that is longer than the new one ...........\r\n");
-  TestRecord record = finishedRun(0);
+  RunRecord record = finishedRun(0);
   for (int scale = 1; scale <= maxScale; ++scale) record.scaleScores[scale] = 0;
   writeScoreFile(record, rawScoreFileExtension);
   EXPECT_EQ(workspace.read("AbcFgh.v%1"),

@@ -21,7 +21,7 @@ const std::vector<int> times = {40, 35,    1000, 38, 10000, 41, 39, 37, 40, 38, 
 
 void showResults() {
   startConsole();
-  TestRecord record;
+  RunRecord record;
   setStartupValues(record);
   for (int slot = 1; slot <= maxScale; ++slot) {
     record.scaleScores[slot] = static_cast<std::int16_t>(scores[slot - 1]);

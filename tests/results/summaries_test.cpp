@@ -133,7 +133,7 @@ class SummaryTable : public testing::TestWithParam<SummaryCase> {};
 
 TEST_P(SummaryTable, GivesTheFiguresOfTheCase) {
   const SummaryCase& c = GetParam();
-  TestRecord record;
+  RunRecord record;
   setStartupValues(record);
   for (auto [slot, value] : c.scores) record.scaleScores[slot] = static_cast<std::int16_t>(value);
   for (auto [slot, value] : c.seconds) record.scaleSeconds[slot] = value;

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "check_steps.h"
-#include "control/configuration.h"
+#include "start/configuration_file.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void checkLineLengths(CheckContext& context, const CheckedFile& file,
 void checkNumberLine(CheckContext& context, const CheckedFile& file, std::size_t line,
                      std::string_view text) {
   if (line > file.raw.lines.size()) return;  // reported with the line count
-  const ParsedInteger parsed = ParseInteger(text);
+  const ParsedInteger parsed = parseInteger(text);
   const std::string role(lineRoles[line - 1]);
   if (parsed.errorPosition != 0) {
     addLineDiagnostic(
@@ -132,14 +132,14 @@ void compareWithReader(CheckContext& context, const CheckedFile& file,
 
 }  // namespace
 
-std::optional<TestConfig> checkConfiguration(CheckContext& context, CheckedFile& file,
-                                             DataFiles& files) {
+std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFile& file,
+                                                DataFiles& files) {
   if (!loadCheckedFile(context, configurationFileName, file, nullptr, 0, "configuration file")) {
     return std::nullopt;
   }
   checkTextBytes(context, file, FileKind::configuration);
   const ConfigurationLines lines = readConfigurationLines(configurationFileName);
-  const TestConfig config = configurationFrom(lines);
+  const Configuration config = configurationFrom(lines);
   compareWithReader(context, file, lines);
   checkLineCount(context, file);
   checkLineLengths(context, file, lines);

@@ -42,10 +42,10 @@ void addReaderDisagreement(CheckContext& context, const CheckedFile& file, std::
 // test will show, with control characters written as \t, \xHH and the like.
 std::string quotedText(std::string_view text);
 
-// Why ParseInteger refused `text`, for a message ("a blank after the number").
+// Why parseInteger refused `text`, for a message ("a blank after the number").
 std::string parseFault(std::string_view text, const ParsedInteger& parsed);
 
-// The 1-based column of the character that ParseInteger refused (one past the end for a text
+// The 1-based column of the character that parseInteger refused (one past the end for a text
 // that ends too early).
 std::size_t parseFaultColumn(std::string_view text, const ParsedInteger& parsed);
 

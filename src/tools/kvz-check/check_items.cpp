@@ -31,7 +31,7 @@ int highestPoints(int slot, int key) {
 }
 
 bool parses(std::string_view text) {
-  return ParseInteger(text).errorPosition == 0;
+  return parseInteger(text).errorPosition == 0;
 }
 
 // How far an item's scale and key numbers have slipped from lines 13 and 14: when one of those
@@ -61,7 +61,7 @@ struct ShiftedRecords {
 void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_t firstLine,
                       const ItemRecord& record) {
   const std::string_view scaleText = record.lines[scaleLine];
-  const ParsedInteger scale = ParseInteger(scaleText);
+  const ParsedInteger scale = parseInteger(scaleText);
   if (scale.errorPosition != 0) {
     addLineDiagnostic(context, file, firstLine + scaleLine - 1, parseFaultColumn(scaleText, scale),
                       Severity::error, "scale-not-a-number",
@@ -74,7 +74,7 @@ void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_
                           " is outside 0-28: the item counts on no scale");
   }
   const std::string_view keyText = record.lines[keyLine];
-  const ParsedInteger key = ParseInteger(keyText);
+  const ParsedInteger key = parseInteger(keyText);
   const std::string effect = scaleSlot(scale.value) == 2
                                  ? "no answer scores"
                                  : "no answer scores as keyed (only answer 2 gives 1 point)";
@@ -117,7 +117,7 @@ void reportRecordCount(CheckContext& context, const CheckedFile& file, int itemC
 
 }  // namespace
 
-void checkItems(CheckContext& context, const CheckedFile& file, const TestConfig& config) {
+void checkItems(CheckContext& context, const CheckedFile& file, const Configuration& config) {
   checkTextBytes(context, file, FileKind::display);
   const RawFile& raw = file.raw;
   std::vector<ItemValues> items;
@@ -136,8 +136,8 @@ void checkItems(CheckContext& context, const CheckedFile& file, const TestConfig
       }
     }
 
-    const ItemValues values{ParseInteger(record.lines[scaleLine]).value,
-                            ParseInteger(record.lines[keyLine]).value};
+    const ItemValues values{parseInteger(record.lines[scaleLine]).value,
+                            parseInteger(record.lines[keyLine]).value};
     items.push_back(values);
     const int slot = scaleSlot(values.scale);
     ++tally.items[slot];

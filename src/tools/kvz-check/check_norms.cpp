@@ -31,7 +31,7 @@ std::string columns(std::size_t first) {
 bool checkField(CheckContext& context, const CheckedFile& file, std::size_t line, int block,
                 int scale, int rawScore, std::string_view field, std::int16_t value) {
   const std::size_t column = static_cast<std::size_t>(scale - 1) * normsFieldWidth + 1;
-  const ParsedInteger parsed = ParseInteger(field);
+  const ParsedInteger parsed = parseInteger(field);
   if (parsed.errorPosition == 0) {
     if (value != parsed.value) addReaderDisagreement(context, file, line, "a field of this row");
     return true;
@@ -41,7 +41,7 @@ bool checkField(CheckContext& context, const CheckedFile& file, std::size_t line
   if (isBlank(field)) {
     addLineDiagnostic(context, file, line, column, Severity::error, "blank-field",
                       "blank field" + where + ": the test reads norm score 0");
-  } else if (ParseInteger(trimBlanks(field)).errorPosition == 0) {
+  } else if (parseInteger(trimBlanks(field)).errorPosition == 0) {
     addLineDiagnostic(context, file, line, column, Severity::error, "not-right-aligned",
                       "the norm score " + quotedText(trimBlanks(field)) +
                           " is not right-aligned in its field" + where +

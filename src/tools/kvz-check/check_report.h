@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/test_record.h"
+#include "record/run_record.h"
 #include "results/norms.h"
 
 enum class Severity { warning, error };
@@ -25,8 +25,8 @@ struct Diagnostic {
 
 // Scale and key of one item, as the test parses them from lines 13 and 14.
 struct ItemValues {
-  int scale = 0;  // ParseInteger of line 13 (0 when it does not parse)
-  int key = 0;    // ParseInteger of line 14
+  int scale = 0;  // parseInteger of line 13 (0 when it does not parse)
+  int key = 0;    // parseInteger of line 14
 };
 
 // Per scale slot 0-28: items booked there and the highest raw score they can give.
@@ -38,7 +38,7 @@ struct ScaleTally {
 struct CheckReport {
   std::string folder;                            // the folder as given
   std::vector<Diagnostic> diagnostics;           // in the order found: file by file, line by line
-  std::optional<TestConfig> config;              // what kvz reads from kvz.cfg, when it exists
+  std::optional<Configuration> config;           // what kvz reads from kvz.cfg, when it exists
   std::optional<std::vector<ItemValues>> items;  // items 1 to itemCount, when the file is read
   std::optional<ScaleTally> scales;              // over those items
   std::optional<std::array<NormsTable, normsBlocks>> norms;  // every block, when read

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "check_context.h"
-#include "control/test_record.h"
+#include "record/run_record.h"
 
 // What a data file holds, so that the byte-level checks know what matters in it.
 enum class FileKind { configuration, display, numbers };
@@ -31,9 +31,9 @@ struct DataFiles {
 
 // kvz.cfg: the five lines and the names in them. Returns the configuration kvz reads from it
 // and loads the files it names; nothing when there is no readable kvz.cfg.
-std::optional<TestConfig> checkConfiguration(CheckContext& context, CheckedFile& file,
-                                             DataFiles& files);
+std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFile& file,
+                                                DataFiles& files);
 
 void checkInstructions(CheckContext& context, const CheckedFile& file);
-void checkItems(CheckContext& context, const CheckedFile& file, const TestConfig& config);
+void checkItems(CheckContext& context, const CheckedFile& file, const Configuration& config);
 void checkNorms(CheckContext& context, const CheckedFile& file);

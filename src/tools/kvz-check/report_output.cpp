@@ -32,7 +32,7 @@ void writeScaleRows(std::ostream& out, const ScaleTally& tally, int first, int l
 
 void writeSummary(std::ostream& out, const CheckReport& report) {
   if (report.config) {
-    const TestConfig& config = *report.config;
+    const Configuration& config = *report.config;
     out << "kvz.cfg: " << plural(config.itemCount, "item") << ", pause count " << config.pauseCount
         << "; item file " << quotedText(config.itemFileName) << ", instruction file "
         << quotedText(config.instructionFileName) << ", norms file "
@@ -102,7 +102,7 @@ void writeJsonConfiguration(std::ostream& out, const CheckReport& report) {
     out << "null";
     return;
   }
-  const TestConfig& config = *report.config;
+  const Configuration& config = *report.config;
   out << "{\"itemCount\":" << config.itemCount << ",\"pauseCount\":" << config.pauseCount
       << ",\"itemFileName\":";
   writeJsonKamenicky(out, config.itemFileName);

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "control/test_record.h"
+#include "record/run_record.h"
 
 inline constexpr const char* configurationFileName = "kvz.cfg";
 inline constexpr int configurationLineCount = 5;
@@ -17,9 +17,9 @@ using ConfigurationLines = std::array<Text15, configurationLineCount>;
 // Reads the five lines of a configuration file; a missing file ends the run through failRun.
 ConfigurationLines readConfigurationLines(std::string_view fileName);
 
-// The configuration that five lines give: lines 1 and 2 through ParseInteger (0 when a line
+// The configuration that five lines give: lines 1 and 2 through parseInteger (0 when a line
 // does not parse, without a message), lines 3 to 5 as file names exactly as they stand.
-TestConfig configurationFrom(const ConfigurationLines& lines);
+Configuration configurationFrom(const ConfigurationLines& lines);
 
 // Reads kvz.cfg into record.config. A number that does not parse is 0, without a message.
-void readConfiguration(TestRecord& record);
+void readConfiguration(RunRecord& record);

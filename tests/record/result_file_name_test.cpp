@@ -1,5 +1,5 @@
 // The naming rule of the result files: code, extension, gender text, cut to 30 characters.
-#include "control/result_file_name.h"
+#include "record/result_file_name.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ class ResultFileNameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(ResultFileNameTest, FollowsTheNamingRule) {
   const NameCase& c = GetParam();
-  TestRecord record;
+  RunRecord record;
   record.fileCode = std::string_view(c.fileCode);
   record.genderText = std::string_view(c.genderText);
   EXPECT_EQ(resultFileNameFor(record, c.extension).view(), c.expected);

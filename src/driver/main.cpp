@@ -1,10 +1,10 @@
 // kvz: a Czech questionnaire test at a text console, one respondent per run.
-#include "control/test_driver.h"
+#include "driver/driver.h"
 
 namespace {
-TestRecord record;  // all state of this run
+RunRecord record;  // all state of this run
 }
 
 int main() {
-  runTest(record);
+  runQuestionnaire(record);
 }

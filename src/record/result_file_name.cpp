@@ -1,8 +1,8 @@
-#include "control/result_file_name.h"
+#include "record/result_file_name.h"
 
 #include "platform/codepage.h"
 
-Text30 resultFileNameFor(const TestRecord& record, std::string_view extension) {
+Text30 resultFileNameFor(const RunRecord& record, std::string_view extension) {
   Text30 name;
   name.append(firstCharacters(record.fileCode, 28));
   name.append(extension);

@@ -1,4 +1,4 @@
-#include "control/configuration.h"
+#include "start/configuration_file.h"
 
 #include "platform/numbers.h"
 #include "platform/text_file.h"
@@ -12,16 +12,16 @@ ConfigurationLines readConfigurationLines(std::string_view fileName) {
   return lines;
 }
 
-TestConfig configurationFrom(const ConfigurationLines& lines) {
-  TestConfig config;
-  config.itemCount = ParseInteger(lines[0]).value;
-  config.pauseCount = ParseInteger(lines[1]).value;
+Configuration configurationFrom(const ConfigurationLines& lines) {
+  Configuration config;
+  config.itemCount = parseInteger(lines[0]).value;
+  config.pauseCount = parseInteger(lines[1]).value;
   config.itemFileName = lines[2];
   config.instructionFileName = lines[3];
   config.normsFileName = lines[4];
   return config;
 }
 
-void readConfiguration(TestRecord& record) {
+void readConfiguration(RunRecord& record) {
   record.config = configurationFrom(readConfigurationLines(configurationFileName));
 }

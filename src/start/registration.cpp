@@ -1,10 +1,10 @@
-#include "control/registration.h"
+#include "start/registration.h"
 
-#include "control/registration_questions.h"
-#include "control/result_file_name.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
 #include "platform/text_file.h"
+#include "record/result_file_name.h"
+#include "start/registration_questions.h"
 
 namespace {
 
@@ -15,12 +15,12 @@ constexpr int placeholderRepeats = 210;
 // How many characters of each name go into the respondent code.
 constexpr int codeCharactersPerName = 3;
 
-// Gender: asked until ParseInteger reads the reply as 1 or 2. Anything else clears the
+// Gender: asked until parseInteger reads the reply as 1 or 2. Anything else clears the
 // screen and rings the bell.
-void askGender(TestRecord& record) {
+void askGender(RunRecord& record) {
   for (;;) {
     record.genderText = askReply(genderQuestion, replyMarker, shortReplyLength);
-    const ParsedInteger parsed = ParseInteger(record.genderText);
+    const ParsedInteger parsed = parseInteger(record.genderText);
     if (parsed.errorPosition == 0 && (parsed.value == 1 || parsed.value == 2)) {
       record.gender = parsed.value;
       record.answerMarks[genderSlot] = record.genderText;
@@ -44,7 +44,7 @@ bool reservePlaceholder(std::string_view name) {
 
 // The name probe: extends fileCode with typed texts until the answer file's name is free,
 // then reserves that name with the placeholder.
-void reserveAnswerFile(TestRecord& record) {
+void reserveAnswerFile(RunRecord& record) {
   bool asked = false;
   for (;;) {
     record.resultFileName = resultFileNameFor(record, answerFileExtension);
@@ -62,11 +62,11 @@ void reserveAnswerFile(TestRecord& record) {
 
 // Age and biologist: an empty reply asks again quietly, a reply that does not parse clears
 // the screen and rings the bell; any number is taken. The reply stays in replyText.
-std::int16_t askNumber(TestRecord& record, std::string_view question, std::string_view marker) {
+std::int16_t askNumber(RunRecord& record, std::string_view question, std::string_view marker) {
   for (;;) {
     record.replyText = askReply(question, marker, shortReplyLength);
     if (!record.replyText.empty()) {
-      const ParsedInteger parsed = ParseInteger(record.replyText);
+      const ParsedInteger parsed = parseInteger(record.replyText);
       if (parsed.errorPosition == 0) return parsed.value;
       clearScreen();
       ringBell();
@@ -84,7 +84,7 @@ Text255 askReply(std::string_view question, std::string_view marker, int maximum
   return readReply(maximum);
 }
 
-void registerRespondent(TestRecord& record) {
+void registerRespondent(RunRecord& record) {
   const Text30 surname = askReply(surnameQuestion, replyMarker, nameReplyLength);
   record.scratchText = askReply(firstNameQuestion, replyMarker, nameReplyLength);
 

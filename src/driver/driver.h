@@ -1,8 +1,7 @@
 // The run from start-up to close-down: every phase once, in a fixed order.
 #pragma once
 
-#include "control/test_record.h"
+#include "record/run_record.h"
 
 // Runs the whole test and ends the process with exit status 0.
-[[noreturn]] void runTest(TestRecord& record);
-
+[[noreturn]] void runQuestionnaire(RunRecord& record);

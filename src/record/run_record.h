@@ -21,7 +21,7 @@ inline constexpr int dateSlot = 209;
 inline constexpr int fileCodeSlot = 210;
 
 // The five lines of kvz.cfg.
-struct TestConfig {
+struct Configuration {
   std::int16_t itemCount = 0;   // number of items administered
   std::int16_t pauseCount = 0;  // iterations of the busy pause after each key
   Text15 itemFileName;          // the item file
@@ -37,8 +37,8 @@ struct ItemRecord {
 // Norm scores of the respondent's group: [scale 1-16][raw score 0-26]. Scale slot 0 unused.
 using NormsTable = std::array<std::array<std::int16_t, maxRawScore + 1>, primaryScales + 1>;
 
-struct TestRecord {
-  TestConfig config;  // the configuration, from kvz.cfg
+struct RunRecord {
+  Configuration config;  // the configuration, from kvz.cfg
 
   // Respondent
   std::int16_t gender = 0;     // 1 = man, 2 = woman
@@ -86,4 +86,4 @@ struct TestRecord {
 };
 
 // Gives the record its start-up values; the configuration is left as it is.
-void setStartupValues(TestRecord& record);
+void setStartupValues(RunRecord& record);

@@ -1,18 +1,18 @@
-#include "control/test_driver.h"
+#include "driver/driver.h"
 
-#include "control/configuration.h"
-#include "control/registration.h"
-#include "control/result_file_name.h"
 #include "items/instructions.h"
 #include "items/item_loop.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/numbers.h"
 #include "platform/run_end.h"
+#include "record/result_file_name.h"
 #include "results/norms.h"
 #include "results/result_files.h"
 #include "results/result_screen.h"
 #include "results/summaries.h"
+#include "start/configuration_file.h"
+#include "start/registration.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr unsigned char lowerHalfBlock = 0xDC;
 constexpr unsigned char upperHalfBlock = 0xDF;
 constexpr int bannerWidth = 77;
 
-void refuseTooManyItems(const TestRecord& record) {
+void refuseTooManyItems(const RunRecord& record) {
   if (record.config.itemCount <= maxItems) return;
   Text255 message("kvz: kvz.cfg asks for ");
   message.append(formatInteger(record.config.itemCount, 0));
@@ -46,7 +46,7 @@ void writeBanner() {
 
 }  // namespace
 
-void runTest(TestRecord& record) {
+void runQuestionnaire(RunRecord& record) {
   startConsole();
   clearScreen();
   readConfiguration(record);

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "control/test_record.h"
+#include "record/run_record.h"
 
 // Asks one question: the question, an empty line end, the answer marker, then a typed reply
 // of at most `maximum` characters.
 Text255 askReply(std::string_view question, std::string_view marker, int maximum);
 
-void registerRespondent(TestRecord& record);
+void registerRespondent(RunRecord& record);

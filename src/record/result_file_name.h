@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "control/test_record.h"
+#include "record/run_record.h"
 
 // Extensions of the four result files.
 inline constexpr std::string_view answerFileExtension = ".s%";
@@ -14,7 +14,7 @@ inline constexpr std::string_view timeFileExtension = ".c%";
 // fileCode (at most 28 of its characters), the extension and genderText, cut to 30
 // characters, with "/" and control characters replaced by "_" so that the name stays in the
 // working directory.
-Text30 resultFileNameFor(const TestRecord& record, std::string_view extension);
+Text30 resultFileNameFor(const RunRecord& record, std::string_view extension);
 
 // The name as it is stored on disk: the Kamenický name in UTF-8.
 Text255 diskName(std::string_view resultFileName);

@@ -11,11 +11,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "control/registration.h"
-#include "control/result_file_name.h"
-#include "control/test_record.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
+#include "record/result_file_name.h"
+#include "record/run_record.h"
+#include "start/registration.h"
 #include "support/child_process.h"
 #include "support/workspace.h"
 
@@ -26,11 +26,11 @@ using kvztest::ChildOutcome;
 using kvztest::exitedWith;
 
 // The record goes back to the test as its bytes.
-static_assert(std::is_trivially_copyable_v<TestRecord>);
+static_assert(std::is_trivially_copyable_v<RunRecord>);
 
 struct Registered {
   ChildOutcome outcome;  // how the child ended and what it wrote to the console
-  TestRecord record;     // the record it left
+  RunRecord record;      // the record it left
 };
 
 // Runs the registration in the workspace on the typed `input`: read from a file, or typed at a
@@ -46,7 +46,7 @@ Registered registerInChild(const kvztest::Workspace& workspace, const std::strin
   result.outcome = kvztest::runInChild(
       [&] {
         startConsole();
-        static TestRecord record;
+        static RunRecord record;
         setStartupValues(record);
         registerRespondent(record);
         std::ofstream(recordFile, std::ios::binary)
@@ -81,7 +81,7 @@ TEST_P(RegistrationRecordTest, LeavesTheRespondentFields) {
   for (const std::string& name : c.existingFiles) workspace.write(name, "taken");
   const Registered run = registerInChild(workspace, c.input);
   ASSERT_EQ(run.outcome.status, exitedWith(0)) << run.outcome.output;
-  const TestRecord& r = run.record;
+  const RunRecord& r = run.record;
   EXPECT_EQ(r.fileCode.view(), c.fileCode);
   EXPECT_EQ(r.resultFileName.view(), c.resultFileName);
   EXPECT_EQ(r.genderText.view(), c.genderText);
@@ -144,7 +144,7 @@ TEST(RegistrationRecordAtTerminal, TypedCzechIsKeptInKamenicky) {
   const kvztest::Workspace workspace;
   const Registered run = registerInChild(workspace, "Říha\rJan\r1\r30\r2\rúterý\r", true);
   ASSERT_EQ(run.outcome.status, exitedWith(0)) << run.outcome.output;
-  const TestRecord& r = run.record;
+  const RunRecord& r = run.record;
   EXPECT_EQ(r.answerMarks[fullNameSlot].view(), kamenicky(u8"Říha Jan").view());
   EXPECT_EQ(r.answerMarks[dateSlot].view(), kamenicky(u8"úterý").view());
   EXPECT_EQ(r.fileCode.view(), kamenicky(u8"ŘíhJan").view());
