@@ -1,6 +1,7 @@
 // kvz-check, run as the real program on small questionnaires written to a temporary folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -271,6 +272,22 @@ const std::vector<FaultCase> faultCases = {
     {"LineEndWithoutCr",
      [](Files& f) { f["instr.txt"] = "Instructions\n" + crlfLines({"Press ENTER"}); },
      {{"instr.txt", 1, 13, "error", "lf-without-cr"}}},
+    // A file that opens but cannot be read (reading /proc/self/mem at its start fails with
+    // EIO) is a fault of its own; the files around it are checked all the same.
+    {"ItemFileThatCannotBeRead",
+     [](Files& f) {
+       setLine(f, "kvz.cfg", 3, "/proc/self/mem");
+       setLine(f, "norms.txt", 4, normsRow(4).substr(0, 60));
+     },
+     {{"/proc/self/mem", 0, 0, "error", "unreadable-file"},
+      {"norms.txt", 4, 61, "error", "short-row"}}},
+    {"NormsFileThatCannotBeRead",
+     [](Files& f) {
+       setLine(f, "kvz.cfg", 5, "/proc/self/mem");
+       setLine(f, "items.txt", 28, "4");
+     },
+     {{"items.txt", 28, 1, "error", "key-out-of-range"},
+      {"/proc/self/mem", 0, 0, "error", "unreadable-file"}}},
     {"ConfigurationWithLfOnly",
      [](Files& f) { f["kvz.cfg"] = "2\n0\nitems.txt\ninstr.txt\nnorms.txt\n"; },
      {{"kvz.cfg", 1, 2, "error", "lf-only"},
@@ -310,6 +327,22 @@ TEST_F(KvzCheck, TextReportHasCompilerStyleLinesAndASummary) {
       << run.standardOutput;
   EXPECT_NE(run.standardOutput.find(prefix + "instr.txt:2:81: warning: "), std::string::npos);
   EXPECT_NE(run.standardOutput.find("kvz-check: 1 error, 1 warning\n"), std::string::npos);
+}
+
+// kvz.cfg itself can open and fail to read; the message gives the system's reason.
+TEST_F(KvzCheck, AConfigurationThatCannotBeReadIsReportedWithTheReason) {
+  Files files = cleanFixture();
+  files.erase("kvz.cfg");
+  write(files);
+  std::filesystem::create_symlink("/proc/self/mem", workspace_.pathOf("kvz.cfg"));
+  const ToolRun run = check();
+  EXPECT_EQ(run.status, exitedWith(1)) << run.standardError;
+  EXPECT_NE(run.standardOutput.find(folder_ + "/kvz.cfg: error: the configuration file "
+                                              "\"kvz.cfg\" cannot be read: Input/output error"),
+            std::string::npos)
+      << run.standardOutput;
+  EXPECT_EQ(faults(check({"--json"}).standardOutput),
+            (std::vector<Found>{{"kvz.cfg", 0, 0, "error", "unreadable-file"}}));
 }
 
 // Many faults of one kind are listed up to a limit in the text form, all of them in JSON.

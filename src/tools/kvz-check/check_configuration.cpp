@@ -81,7 +81,7 @@ void checkNumberLine(CheckContext& context, const CheckedFile& file, std::size_t
   }
 }
 
-// Lines 3 to 5: returns whether the named file exists and can be read.
+// Lines 3 to 5: returns whether the named file exists and opens.
 bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size_t line,
                        std::string_view name, CheckedFile& named) {
   const std::string role(lineRoles[line - 1]);
@@ -117,7 +117,7 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
       return false;
     }
   }
-  return loadCheckedFile(context, name, named, &file, line, role);
+  return findCheckedFile(context, name, named, &file, line, role);
 }
 
 // The checker's line view must give exactly what the test's reader gave.
@@ -132,9 +132,16 @@ void compareWithReader(CheckContext& context, const CheckedFile& file,
 
 }  // namespace
 
+<<<<<<< HEAD
 std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFile& file,
                                                 DataFiles& files) {
   if (!loadCheckedFile(context, configurationFileName, file, nullptr, 0, "configuration file")) {
+=======
+std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFile& file,
+                                             DataFiles& files) {
+  if (!findCheckedFile(context, configurationFileName, file, nullptr, 0, "configuration file") ||
+      !readCheckedFile(context, file)) {
+>>>>>>> check-unreadable
     return std::nullopt;
   }
   checkTextBytes(context, file, FileKind::configuration);
@@ -145,9 +152,9 @@ std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFi
   checkLineLengths(context, file, lines);
   checkNumberLine(context, file, itemCountLine, lines[itemCountLine - 1]);
   checkNumberLine(context, file, pauseCountLine, lines[pauseCountLine - 1]);
-  files.itemsReadable = checkFileNameLine(context, file, 3, config.itemFileName, files.items);
-  files.instructionsReadable =
+  files.itemsFound = checkFileNameLine(context, file, 3, config.itemFileName, files.items);
+  files.instructionsFound =
       checkFileNameLine(context, file, 4, config.instructionFileName, files.instructions);
-  files.normsReadable = checkFileNameLine(context, file, 5, config.normsFileName, files.norms);
+  files.normsFound = checkFileNameLine(context, file, 5, config.normsFileName, files.norms);
   return config;
 }

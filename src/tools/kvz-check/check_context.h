@@ -18,6 +18,7 @@ struct CheckContext {
 struct CheckedFile {
   std::string name;         // the name the test opens (relative to the folder)
   std::string displayName;  // the name shown in the report
+  std::string role;         // what the test reads from it ("item file"), for the messages
   RawFile raw;
 };
 

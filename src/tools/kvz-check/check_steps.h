@@ -14,23 +14,28 @@ enum class FileKind { configuration, display, numbers };
 // Returns true when the file has LF-only line ends (the test reads it as one line).
 bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kind);
 
-// Opens `name` for the checks: reports a missing file, one that is no regular file or that
-// cannot be read, where `reportAt` says (a line of kvz.cfg, or the file itself when null).
-bool loadCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
+// Looks for `name` as the test opens it: reports a missing file, one that is no regular file or
+// that cannot be opened, where `reportAt` says (a line of kvz.cfg, or the file itself when null).
+bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
                      const CheckedFile* reportAt, std::size_t reportLine, std::string_view role);
 
-// The three files that kvz.cfg names, each with whether it can be checked.
+// Reads the bytes of a file that findCheckedFile found. A file that cannot be read to the end
+// is a fault of the file itself, reported with the system's reason; nothing more is checked
+// in it.
+bool readCheckedFile(CheckContext& context, CheckedFile& file);
+
+// The three files that kvz.cfg names, each with whether it was found; each is read in its turn.
 struct DataFiles {
   CheckedFile items;
   CheckedFile instructions;
   CheckedFile norms;
-  bool itemsReadable = false;
-  bool instructionsReadable = false;
-  bool normsReadable = false;
+  bool itemsFound = false;
+  bool instructionsFound = false;
+  bool normsFound = false;
 };
 
 // kvz.cfg: the five lines and the names in them. Returns the configuration kvz reads from it
-// and loads the files it names; nothing when there is no readable kvz.cfg.
+// and finds the files it names; nothing when there is no readable kvz.cfg.
 std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFile& file,
                                                 DataFiles& files);
 

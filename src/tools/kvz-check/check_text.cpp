@@ -82,10 +82,11 @@ bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kin
   return lineFeedOnly;
 }
 
-bool loadCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
+bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
                      const CheckedFile* reportAt, std::size_t reportLine, std::string_view role) {
   file.name = std::string(name);
   file.displayName = context.prefix + file.name;
+  file.role = std::string(role);
   const auto report = [&](std::string message) {
     if (reportAt != nullptr) {
       addLineDiagnostic(context, *reportAt, reportLine, 1, Severity::error, "missing-file",
@@ -107,9 +108,14 @@ bool loadCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
                                            : "there is no " + what);
     return false;
   }
-  if (!loadRawFile(file.name, file.raw)) {
-    report("the " + what + " cannot be read");
-    return false;
-  }
   return true;
+}
+
+bool readCheckedFile(CheckContext& context, CheckedFile& file) {
+  const std::error_code failure = loadRawFile(file.name, file.raw);
+  if (!failure) return true;
+  addFileDiagnostic(context, file.displayName, Severity::error, "unreadable-file",
+                    "the " + file.role + " " + quotedText(file.name) +
+                        " cannot be read: " + failure.message() + "; nothing in it is checked");
+  return false;
 }

@@ -62,13 +62,15 @@ CheckReport checkFolder(const std::filesystem::path& folder) {
   DataFiles files;
   inFileOrder(report, [&] { report.config = checkConfiguration(context, configuration, files); });
   if (!report.config) return report;
-  if (files.itemsReadable) {
+  // Each file is read in its turn, so that a file that cannot be read is reported in the place
+  // of its faults.
+  if (files.itemsFound && readCheckedFile(context, files.items)) {
     inFileOrder(report, [&] { checkItems(context, files.items, *report.config); });
   }
-  if (files.instructionsReadable) {
+  if (files.instructionsFound && readCheckedFile(context, files.instructions)) {
     inFileOrder(report, [&] { checkInstructions(context, files.instructions); });
   }
-  if (files.normsReadable) {
+  if (files.normsFound && readCheckedFile(context, files.norms)) {
     inFileOrder(report, [&] { checkNorms(context, files.norms); });
   }
   return report;

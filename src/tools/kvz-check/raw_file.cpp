@@ -1,8 +1,25 @@
 #include "raw_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+// The error of the call that just failed; a read error that set no errno is still an I/O error.
+std::error_code lastError() {
+  const int number = errno;
+  return number != 0 ? std::error_code(number, std::generic_category())
+                     : std::make_error_code(std::errc::io_error);
+}
+
+}  // namespace
 
 std::string_view RawFile::line(std::size_t number) const {
   if (number < 1 || number > lines.size()) return {};
@@ -45,11 +62,20 @@ void splitRawFile(RawFile& file) {
   }
 }
 
-bool loadRawFile(const std::filesystem::path& path, RawFile& file) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return false;
-  file.bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  if (stream.bad()) return false;
+// C stdio rather than a stream: a failed read sets errno and ferror, where a file stream either
+// throws from its buffer or stops as at the end of the file, depending on the library.
+std::error_code loadRawFile(const std::filesystem::path& path, RawFile& file) {
+  errno = 0;
+  const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path.c_str(), "rb"));
+  if (!stream) return lastError();
+  file.bytes.clear();
+  errno = 0;
+  std::array<char, 4096> buffer{};
+  std::size_t received = 0;
+  while ((received = std::fread(buffer.data(), 1, buffer.size(), stream.get())) > 0) {
+    file.bytes.append(buffer.data(), received);
+  }
+  if (std::ferror(stream.get()) != 0) return lastError();
   splitRawFile(file);
-  return true;
+  return {};
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 inline constexpr char carriageReturn = '\r';
@@ -40,8 +41,10 @@ struct RawFile {
   EditorPosition positionOf(std::size_t offset) const;
 };
 
-// Reads the whole file; false when it cannot be read.
-bool loadRawFile(const std::filesystem::path& path, RawFile& file);
+// Reads the whole file. Returns why, in the system's words, when it cannot be opened or read
+// to the end (a file can open and still fail to read, as /proc/self/mem does); an empty code
+// when the file was read.
+std::error_code loadRawFile(const std::filesystem::path& path, RawFile& file);
 
 // Builds the line views of `file.bytes` (loadRawFile does this itself).
 void splitRawFile(RawFile& file);
