@@ -132,16 +132,10 @@ void compareWithReader(CheckContext& context, const CheckedFile& file,
 
 }  // namespace
 
-<<<<<<< HEAD
 std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFile& file,
                                                 DataFiles& files) {
-  if (!loadCheckedFile(context, configurationFileName, file, nullptr, 0, "configuration file")) {
-=======
-std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFile& file,
-                                             DataFiles& files) {
   if (!findCheckedFile(context, configurationFileName, file, nullptr, 0, "configuration file") ||
       !readCheckedFile(context, file)) {
->>>>>>> check-unreadable
     return std::nullopt;
   }
   checkTextBytes(context, file, FileKind::configuration);
