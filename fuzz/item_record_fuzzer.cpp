@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "items/item_loop.h"
+#include "items/item_file.h"
 #include "platform/numbers.h"
 #include "raw_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  constexpr std::size_t recordLines = 14;
-  constexpr std::size_t lineWidth = 80;
+  constexpr std::size_t recordLines = itemRecordLines;
+  constexpr std::size_t lineWidth = itemLineLength;
   const std::string_view content = fuzz::bytesOf(data, size);
   const std::filesystem::path path = fuzz::scratchFolder() / "items";
   fuzz::writeFile(path, content);
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view expected = raw.line(record * recordLines + line).substr(0, lineWidth);
       fuzz::require(item.lines[line].view() == expected, "readItemRecord line");
     }
-    const ParsedInteger scale = parseInteger(item.lines[13]);
-    const ParsedInteger key = parseInteger(item.lines[14]);
+    const ParsedInteger scale = parseInteger(item.lines[itemScaleLine]);
+    const ParsedInteger key = parseInteger(item.lines[itemKeyLine]);
     fuzz::require(scale.errorPosition == 0 || scale.value == 0, "scale of a refused line");
     fuzz::require(key.errorPosition == 0 || key.value == 0, "key of a refused line");
   }

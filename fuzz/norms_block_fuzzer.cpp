@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 #include "platform/numbers.h"
 #include "raw_file.h"
-#include "results/norms.h"
+#include "results/norms_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -7,13 +7,14 @@
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
+#include "record/item_layout.h"
 
 namespace {
 
 constexpr auto retryLine = kamenicky(u8" Znovu! (1, 2, 3)   :");
 
 bool isValidAnswer(const ParsedInteger& parsed) {
-  return parsed.errorPosition == 0 && parsed.value >= 1 && parsed.value <= 3;
+  return parsed.errorPosition == 0 && parsed.value >= lowestAnswer && parsed.value <= highestAnswer;
 }
 
 }  // namespace
@@ -26,21 +27,15 @@ void busyPause(std::int16_t count) {
 }
 
 void captureAnswer(RunRecord& record) {
+  // Without a terminal the keys follow the ready prompt's line in the standard input stream:
+  // the rest of a reply longer than that prompt reads is no key.
   discardLineInput();
-  // One clock reading gives both forms of the start time.
   const std::int32_t start = daySecondsNow();
-  record.startDaySeconds = start;
-  record.startSeconds = clockSecondsOf(start);
   for (;;) {
     const char key = static_cast<char>(readKey());
-    record.replyText.assign(std::string_view(&key, 1));
-    const std::int32_t now = daySecondsNow();
-    record.keyDaySeconds = now;
-    record.keySeconds = clockSecondsOf(now);
-    record.itemSeconds[record.currentItem] = itemTimeOf(record.startDaySeconds, now);
+    record.itemSeconds[record.currentItem] = itemTimeOf(start, daySecondsNow());
     busyPause(record.config.pauseCount);
-    discardLineInput();
-    const ParsedInteger parsed = parseInteger(record.replyText);
+    const ParsedInteger parsed = parseInteger(std::string_view(&key, 1));
     record.answer = parsed.value;
     if (isValidAnswer(parsed)) return;
     writeLine(retryLine);

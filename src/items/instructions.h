@@ -3,4 +3,5 @@
 
 #include "record/run_record.h"
 
-void showInstructions(RunRecord& record);
+// The first 18 lines of the instruction file, then the ready prompt; any typed line goes on.
+void showInstructions(const RunRecord& record);

@@ -1,13 +1,13 @@
-// The item file and the item screens.
+// The item screens, one turn per item: show it, wait for its answer key, book it.
 #pragma once
 
-#include "platform/text_file.h"
+#include "record/item_layout.h"
 #include "record/run_record.h"
 
-// The next fourteen lines of the item file.
-ItemRecord readItemRecord(TextFile& itemFile);
-
-// Lines 1 to 12 of an item in the item-screen layout.
+// Lines 1 to 12 of an item in the item-screen layout: lines 1 to 6, three empty rows, lines
+// 7 to 12.
 void showItem(const ItemRecord& item);
 
+// Administers items 1 to the configured count from the item file, which is opened even when
+// no item is shown. The bell rings after every 25th item.
 void administerItems(RunRecord& record);

@@ -1,13 +1,36 @@
-// Booking an answer: statistics, scale time, points and mark.
+// Booking an answer: the scoring rule, the slowest-answer statistics, the scale time, the
+// points and the mark.
 #pragma once
 
+#include "record/item_layout.h"
 #include "record/run_record.h"
 
-// Books the current answer, advances `currentItem`, rings the bell after every 25th item and
-// clears the screen.
-void scoreItem(RunRecord& record);
+// Scale 2 is scored by the key alone; every other scale also by the middle answer.
+inline constexpr int keyOnlySlot = 2;
+inline constexpr int middleAnswer = 2;
 
-// The booking part of scoreItem, without the console: scale number and key from lines 13 and
-// 14, the slowest-answer statistics, the scale time, the points and the mark. A scale number
-// outside 0 to 28 counts as 0, like a line that is not a number.
+// The scale slot an item books on: the number of its scale line, 0 outside 0 to 28 (and so
+// for a line that is not a number).
+int scaleSlotOf(int scale);
+
+// The points that `answer` gives on an item of `slot` with `key`: on scale 2 one point for
+// the key; on any other scale two for the key and one for the middle answer 2.
+constexpr int pointsFor(int slot, int key, int answer) {
+  const bool keyed = answer == key;
+  if (slot == keyOnlySlot) return keyed ? 1 : 0;
+  return (answer == middleAnswer ? 1 : 0) + (keyed ? 2 : 0);
+}
+
+// The most points any answer gives on such an item.
+constexpr int highestPointsFor(int slot, int key) {
+  int highest = 0;
+  for (int answer = lowestAnswer; answer <= highestAnswer; ++answer) {
+    const int points = pointsFor(slot, key, answer);
+    if (points > highest) highest = points;
+  }
+  return highest;
+}
+
+// Books the current answer of the current item: scale number and key from lines 13 and 14,
+// the slowest-answer statistics, the scale time, the points and the mark.
 void bookAnswer(RunRecord& record);

@@ -1,10 +1,12 @@
-// All state of one test run, in one plain record.
+// All state of one run, in one plain record: what kvz.cfg says, who the respondent is, the
+// item being administered, and the tallies the result files are made of.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "platform/text.h"
+#include "record/item_layout.h"
 
 // Highest item count a run can hold: the per-item tables have slots 1 to 210.
 inline constexpr int maxItems = 210;
@@ -29,11 +31,6 @@ struct Configuration {
   Text15 normsFileName;         // the norms file; empty means the standard input stream
 };
 
-// The fourteen lines of one item: 1-12 shown, 13 scale number, 14 keyed answer. Slot 0 unused.
-struct ItemRecord {
-  std::array<Text80, 15> lines;  // lines 1 to 14
-};
-
 // Norm scores of the respondent's group: [scale 1-16][raw score 0-26]. Scale slot 0 unused.
 using NormsTable = std::array<std::array<std::int16_t, maxRawScore + 1>, primaryScales + 1>;
 
@@ -47,19 +44,12 @@ struct RunRecord {
   std::int16_t ageGroup = 0;   // 1 to 5, derived from age for the norms
   std::int16_t biologist = 0;  // the parsed reply to the biology question
   Text30 fileCode;             // respondent code on which result-file names are built
-  Text30 resultFileName;       // name of the result file being written (Kamenický)
+  Text30 answerFileName;       // the answer file's name, reserved at registration (Kamenický)
 
   // Item state
-  std::int16_t currentItem = 0;      // 1-based number of the item being administered
-  std::int16_t bellCounter = 0;      // counts items between two bells, 1 to 25
-  ItemRecord itemLines;              // the current item; the instruction screen passes lines via 1
-  std::int16_t answer = 0;           // the valid answer key of the current item, 1 to 3
-  std::int16_t itemScale = 0;        // scale number of the current item, from line 13
-  std::int16_t itemKey = 0;          // keyed answer of the current item, from line 14
-  std::int16_t startSeconds = 0;     // clock reading when the item's answer is first awaited
-  std::int16_t keySeconds = 0;       // clock reading right after each key
-  std::int32_t startDaySeconds = 0;  // seconds since midnight at the same moment as startSeconds
-  std::int32_t keyDaySeconds = 0;    // seconds since midnight at the same moment as keySeconds
+  std::int16_t currentItem = 0;  // 1-based number of the item being administered
+  ItemRecord itemLines;          // the current item's fourteen lines
+  std::int16_t answer = 0;       // the valid answer key of the current item, 1 to 3
 
   // Per-item and per-scale tallies
   std::array<Text30, maxItems + 1> answerMarks;           // slots 1-210: marks; 206-210 respondent
@@ -79,10 +69,6 @@ struct RunRecord {
   std::int16_t speedClass = 0;      // 1 if totalSeconds is below 700, else 2
 
   NormsTable norms{};  // the norms block of the respondent's gender and age group
-
-  // Working texts
-  Text15 replyText;    // age, biology and ready-prompt replies; the text of each answer key
-  Text30 scratchText;  // first name, disambiguation texts, decimal text of a written score
 };
 
 // Gives the record its start-up values; the configuration is left as it is.

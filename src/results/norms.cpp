@@ -1,19 +1,14 @@
 #include "results/norms.h"
 
-#include "platform/console.h"
 #include "platform/text_file.h"
+#include "record/norms_layout.h"
+#include "results/norms_file.h"
 
 namespace {
 
-// The five age groups within a gender, women's blocks first.
-constexpr int ageGroupsPerGender = 5;
-
-// Upper age of groups 1 to 4: an age above limit g belongs to group g + 1 at least.
-constexpr std::int16_t ageGroupLimits[] = {19, 24, 33, 45};
-
 std::int16_t ageGroupFor(std::int16_t age) {
   std::int16_t group = 1;
-  for (int g = 1; g <= 4; ++g) {
+  for (int g = 1; g < ageGroupsPerGender; ++g) {
     if (age > ageGroupLimits[g - 1]) group = static_cast<std::int16_t>(g + 1);
   }
   return group;
@@ -23,7 +18,7 @@ std::int16_t ageGroupFor(std::int16_t age) {
 
 void convertToNorms(RunRecord& record) {
   record.ageGroup = ageGroupFor(record.age);
-  const int block = (2 - record.gender) * ageGroupsPerGender + record.ageGroup - 1;
+  const int block = normsBlockOf(record.gender, record.ageGroup);
   TextFile normsFile;
   openForReading(normsFile, record.config.normsFileName);
   readNormsBlock(normsFile, block, record.norms);
@@ -34,5 +29,4 @@ void convertToNorms(RunRecord& record) {
     const std::int16_t raw = record.scaleScores[scale];
     record.scaleScores[scale] = raw >= 0 && raw <= maxRawScore ? record.norms[scale][raw] : 0;
   }
-  discardLineInput();
 }

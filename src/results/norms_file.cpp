@@ -1,5 +1,4 @@
-// Reading one block of the norms file.
-#include "results/norms.h"
+#include "results/norms_file.h"
 
 #include "platform/numbers.h"
 

@@ -4,13 +4,10 @@
 #include "platform/numbers.h"
 #include "platform/text_file.h"
 #include "record/result_file_name.h"
+#include "record/result_layout.h"
 #include "start/registration_questions.h"
 
 namespace {
-
-// The placeholder that reserves the answer file's name: this word 210 times, no line end.
-constexpr std::string_view placeholderWord = "nazdar";
-constexpr int placeholderRepeats = 210;
 
 // How many characters of each name go into the respondent code.
 constexpr int codeCharactersPerName = 3;
@@ -47,27 +44,32 @@ bool reservePlaceholder(std::string_view name) {
 void reserveAnswerFile(RunRecord& record) {
   bool asked = false;
   for (;;) {
-    record.resultFileName = resultFileNameFor(record, answerFileExtension);
-    const Text255 name = diskName(record.resultFileName);
+    record.answerFileName = resultFileNameFor(record, answerFileExtension);
+    const Text255 name = diskName(record.answerFileName);
     if (!canOpenForReading(name) && reservePlaceholder(name)) {
       record.answerMarks[fileCodeSlot] = record.fileCode;
       return;
     }
     if (asked) failIfInputEnded();
-    record.scratchText = askReply(disambiguationQuestion, replyMarker, nameReplyLength);
-    record.fileCode.append(record.scratchText);
+    record.fileCode.append(askReply(disambiguationQuestion, replyMarker, nameReplyLength));
     asked = true;
   }
 }
 
+// A number and the reply it was typed as.
+struct NumberReply {
+  std::int16_t value;
+  Text15 text;
+};
+
 // Age and biologist: an empty reply asks again quietly, a reply that does not parse clears
-// the screen and rings the bell; any number is taken. The reply stays in replyText.
-std::int16_t askNumber(RunRecord& record, std::string_view question, std::string_view marker) {
+// the screen and rings the bell; any number is taken.
+NumberReply askNumber(std::string_view question, std::string_view marker) {
   for (;;) {
-    record.replyText = askReply(question, marker, shortReplyLength);
-    if (!record.replyText.empty()) {
-      const ParsedInteger parsed = parseInteger(record.replyText);
-      if (parsed.errorPosition == 0) return parsed.value;
+    const Text15 reply = askReply(question, marker, shortReplyLength);
+    if (!reply.empty()) {
+      const ParsedInteger parsed = parseInteger(reply);
+      if (parsed.errorPosition == 0) return {parsed.value, reply};
       clearScreen();
       ringBell();
     }
@@ -86,23 +88,26 @@ Text255 askReply(std::string_view question, std::string_view marker, int maximum
 
 void registerRespondent(RunRecord& record) {
   const Text30 surname = askReply(surnameQuestion, replyMarker, nameReplyLength);
-  record.scratchText = askReply(firstNameQuestion, replyMarker, nameReplyLength);
+  const Text30 firstName = askReply(firstNameQuestion, replyMarker, nameReplyLength);
 
   Text30 fullName = surname;
   fullName.append(' ');
-  fullName.append(record.scratchText);
+  fullName.append(firstName);
   record.answerMarks[fullNameSlot] = fullName;
   record.fileCode.assign(firstCharacters(surname, codeCharactersPerName));
-  record.fileCode.append(firstCharacters(record.scratchText, codeCharactersPerName));
+  record.fileCode.append(firstCharacters(firstName, codeCharactersPerName));
 
   askGender(record);
   reserveAnswerFile(record);
 
-  record.age = askNumber(record, ageQuestion, replyMarker);
-  record.answerMarks[ageSlot] = record.replyText;
-  record.biologist = askNumber(record, biologistQuestion, biologistReplyMarker);
+  const NumberReply age = askNumber(ageQuestion, replyMarker);
+  record.age = age.value;
+  record.answerMarks[ageSlot] = age.text;
+  record.biologist = askNumber(biologistQuestion, biologistReplyMarker).value;
 
   record.answerMarks[dateSlot] = askReply(dateQuestion, replyMarker, nameReplyLength);
   clearScreen();
+  // The rest of a long date line is no instruction text when the instructions come from the
+  // standard input stream.
   discardLineInput();
 }

@@ -179,6 +179,21 @@ TEST(CompleteRun, TwoHundredEightItemsPutTheirLastMarksWhereGenderAndAgeStand) {
   EXPECT_EQ(workspace.read("AbcFgh.c%01"), repeated("0, ", 28) + trailer);
 }
 
+// The result screen waits for a whole line: the run ends with its ENTER, not at its first
+// character.
+TEST(CompleteRun, EndsWhenTheLineAtTheResultScreenIsComplete) {
+  Workspace workspace;
+  writeQuestionnaire(workspace, 0);
+  RunOptions options = frozenRun(keyedInput("", abcde()) + "ab");
+  options.keepInputOpen = true;
+  ProgramRun run(workspace, options);
+  ASSERT_TRUE(run.waitFor(toKamenicky("Test skončen")));
+  ASSERT_TRUE(run.waitUntilBlocked()) << "the run ended before the line was complete";
+  run.type("c\r\n");
+  run.closeInput();
+  EXPECT_EQ(run.wait(), exitedWith(0));
+}
+
 TEST(CompleteRun, OnATerminalTheSameFilesAreWritten) {
   Workspace workspace;
   writeQuestionnaire(workspace, 187);

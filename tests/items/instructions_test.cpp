@@ -37,6 +37,20 @@ TEST(InstructionScreen, ShowsEighteenLinesCutAt80ThenTheReadyPromptAndAnyReplyGo
   EXPECT_EQ(run.output().find("pokyn 19"), std::string::npos);
 }
 
+// The ready prompt reads 15 characters of its line; without a terminal the keys follow that
+// line, and the rest of a longer reply is dropped, not taken as keys.
+TEST(InstructionScreen, TheRestOfALongReplyIsNoAnswerKey) {
+  const std::vector<Item> items = numberedItems(2);
+  Workspace workspace;
+  workspace.write(itemQuestionnaire("2", items));
+  ProgramRun run(workspace,
+                 withoutTerminal(registrationInput() + "cokoli, i delsi text x\r\n12\r\n"));
+  EXPECT_EQ(run.wait(), exitedWith(0));
+  const std::string phase = afterInstructionScreen(run.output(), pokynyScreen());
+  EXPECT_TRUE(phase.starts_with(itemScreen(1, items[0]) + itemScreen(2, items[1])))
+      << printable(phase);
+}
+
 TEST(InstructionScreen, AMissingInstructionFileEndsTheRunWithCode2) {
   Workspace workspace;
   workspace.write(questionnaire("1", itemFile(numberedItems(1)), instructions({"Pokyny"})));

@@ -1,5 +1,5 @@
-// The item loop seen from outside: item screens, the bell after item 25, and how the item file
-// is read, by the real program without a terminal (the exact bytes on standard output).
+// The item loop seen from outside: item screens, the bell after item 25 and the item file's
+// opening, by the real program without a terminal (the exact bytes on standard output).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,43 +46,7 @@ TEST(ItemScreens, TheBellSoundsAfterItem25AndNotAfter24Or26) {
   EXPECT_FALSE(phase.substr(expected.size()).starts_with(bellLine)) << printable(phase);
 }
 
-TEST(ItemFile, RecordsAreFoundByCountingLinesAndMissingOnesAreEmpty) {
-  // One extra line in record 1 shifts everything after it by one line; the file ends inside
-  // item 3. Record 2 is meant for scale 4, key 2; shifted, its display line 12 ("3") becomes
-  // the scale line and its scale line ("4") the key.
-  Item second = numberedItem(2, "Otázka 2", "4", "2");
-  second[11] = std::string(1, '3');
-  std::vector<std::string> lines = itemLines({numberedItem(1, "Otázka 1"), second});
-  lines.insert(lines.begin() + 1, "navic");
-  std::string file;
-  for (const std::string& line : lines) file += line + std::string(crlf);
-  Workspace workspace;
-  workspace.write(itemQuestionnaire("3", {}));
-  workspace.write("items.txt", file);
-
-  std::string expected;
-  for (int number = 1; number <= 3; ++number) {
-    Item shown;
-    for (int line = 0; line < 14; ++line) {
-      const std::size_t index = static_cast<std::size_t>(14 * (number - 1) + line);
-      if (index < lines.size()) shown[static_cast<std::size_t>(line)] = lines[index];
-    }
-    expected += itemScreen(number, shown);
-  }
-  // Item 2 shows the key line of record 1 as its first line.
-  ASSERT_TRUE(expected.find("2.1\r\n") != std::string::npos);
-  const std::string phase = itemPhaseOf(workspace, "122");
-  EXPECT_TRUE(phase.starts_with(expected)) << printable(phase);
-  // Item 1: scale line not a number, key 5: answer 1 scores nothing. Item 2: scale 3, key 4:
-  // answer 2 is the middle answer. Item 3: empty scale and key lines: slot 0.
-  EXPECT_EQ(firstOf(resultFields(workspace.read("NovJan.s%1")), 3),
-            (std::vector<std::string>{"0", "1", "1"}));
-  std::vector<std::string> scores(28, "0");
-  scores[3 - 1] = "1";
-  EXPECT_EQ(firstOf(resultFields(workspace.read("NovJan.v%1")), 28), scores);
-}
-
-TEST(ItemFile, IsOpenedEvenWhenNoItemIsShown) {
+TEST(ItemScreens, TheItemFileIsOpenedEvenWhenNoItemIsShown) {
   struct Case {
     const char* itemCount;
     bool itemFileExists;

@@ -19,7 +19,6 @@ RunRecord freshRecord() {
   RunRecord record;
   setStartupValues(record);
   record.currentItem = 1;
-  record.bellCounter = 1;
   return record;
 }
 

@@ -49,7 +49,7 @@ RunRecord finishedRun(int items) {
   }
   record.totalSeconds = 612;
   record.speedClass = 1;
-  record.resultFileName = resultFileNameFor(record, answerFileExtension);
+  record.answerFileName = resultFileNameFor(record, answerFileExtension);
   return record;
 }
 
@@ -126,7 +126,7 @@ TEST_F(ResultFiles, TextsAsStoredAndNegativeNumbersWithTheirSign) {
   record.totalSeconds = -404;
   record.scaleSeconds[1] = -20859;
   record.scaleSeconds[2] = 2147483647;
-  record.resultFileName = resultFileNameFor(record, answerFileExtension);
+  record.answerFileName = resultFileNameFor(record, answerFileExtension);
   writeAnswerFile(record);
   writeTimeFile(record);
 

@@ -64,7 +64,7 @@ struct RecordCase {
   std::vector<std::string> existingFiles;
   std::string input;
   // Expected fields.
-  std::string fileCode, resultFileName, genderText;
+  std::string fileCode, answerFileName, genderText;
   int gender, age, biologist;
   std::string fullName, ageText, date;
 };
@@ -83,7 +83,7 @@ TEST_P(RegistrationRecordTest, LeavesTheRespondentFields) {
   ASSERT_EQ(run.outcome.status, exitedWith(0)) << run.outcome.output;
   const RunRecord& r = run.record;
   EXPECT_EQ(r.fileCode.view(), c.fileCode);
-  EXPECT_EQ(r.resultFileName.view(), c.resultFileName);
+  EXPECT_EQ(r.answerFileName.view(), c.answerFileName);
   EXPECT_EQ(r.genderText.view(), c.genderText);
   EXPECT_EQ(r.gender, c.gender);
   EXPECT_EQ(r.age, c.age);
@@ -104,7 +104,7 @@ constexpr auto byTitle = [](const auto& info) { return std::string(info.param.ti
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, RegistrationRecordTest, testing::Values(
     //         title, files there before, typed lines,
-    //         fileCode, resultFileName, genderText, gender, age, biologist,
+    //         fileCode, answerFileName, genderText, gender, age, biologist,
     //         slot 206, slot 208, slot 209
     RecordCase{"ShortNames", {}, "Ab\nXy\n1\n30\n2\n1. 2. 2024\n",
                "AbXy", "AbXy.s%1", "1", 1, 30, 2,
@@ -148,8 +148,8 @@ TEST(RegistrationRecordAtTerminal, TypedCzechIsKeptInKamenicky) {
   EXPECT_EQ(r.answerMarks[fullNameSlot].view(), kamenicky(u8"Říha Jan").view());
   EXPECT_EQ(r.answerMarks[dateSlot].view(), kamenicky(u8"úterý").view());
   EXPECT_EQ(r.fileCode.view(), kamenicky(u8"ŘíhJan").view());
-  EXPECT_EQ(r.resultFileName.view(), kamenicky(u8"ŘíhJan.s%1").view());
-  EXPECT_EQ(diskName(r.resultFileName).view(), "ŘíhJan.s%1");
+  EXPECT_EQ(r.answerFileName.view(), kamenicky(u8"ŘíhJan.s%1").view());
+  EXPECT_EQ(diskName(r.answerFileName).view(), "ŘíhJan.s%1");
   EXPECT_TRUE(workspace.exists("ŘíhJan.s%1"));
 }
 

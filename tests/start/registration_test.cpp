@@ -244,6 +244,20 @@ TEST(RegistrationProbe, AFullCodeStopsGrowingAndTheQuestionRepeats) {
   EXPECT_EQ(workspace.read(name), "taken");
 }
 
+// Registration takes the rest of the date line, so that instructions read from the standard
+// input stream (an empty instruction file name) begin with the line after it.
+TEST(RegistrationDialogue, TheRestOfTheDateLineIsNotReadAsInstructions) {
+  Workspace workspace;
+  prepare(workspace);
+  workspace.write("kvz.cfg", crlfLines({"0", "0", "items.txt", "", "norms.txt"}));
+  const std::string typed =
+      "Abcde\nFghij\n1\n30\n2\n" + std::string(30, 'd') + "rest\n" + "pokyn 1\npokyn 2\n";
+  ProgramRun run(workspace, withoutTerminal(typed, Input::file));
+  run.wait();
+  EXPECT_NE(run.output().find(asked(dateQ) + "pokyn 1\r\npokyn 2\r\n"), std::string::npos)
+      << printable(run.output());
+}
+
 // ----- Typed at a terminal
 
 TEST(RegistrationAtTerminal, TypedCzechBecomesKamenickyAndTheFileNameUtf8) {

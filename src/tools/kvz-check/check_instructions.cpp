@@ -1,10 +1,11 @@
 #include "check_steps.h"
 #include "platform/text_file.h"
+#include "record/instruction_layout.h"
 
 namespace {
 
-constexpr std::size_t instructionLines = 18;
-constexpr std::size_t screenWidth = 80;
+constexpr std::size_t instructionLines = instructionScreenLines;
+constexpr std::size_t screenWidth = instructionLineLength;
 
 }  // namespace
 

@@ -2,33 +2,19 @@
 #include <vector>
 
 #include "check_steps.h"
-#include "items/item_loop.h"
+#include "items/item_file.h"
+#include "items/item_scoring.h"
 #include "platform/text_file.h"
+#include "record/item_layout.h"
 
 namespace {
 
-constexpr std::size_t recordLines = 14;
-constexpr std::size_t displayLines = 12;
-constexpr std::size_t scaleLine = 13;
-constexpr std::size_t keyLine = 14;
-constexpr std::size_t lineWidth = 80;
-constexpr int lowestKey = 1;
-constexpr int highestKey = 3;
-
-// The scale slot an item is booked on: a scale outside 0-28 counts on slot 0.
-int scaleSlot(int scale) {
-  return scale >= 0 && scale <= maxScale ? scale : 0;
-}
-
-// The most points one item can give: scale 2 gives 1 for the key; any other scale gives 2 for
-// the key and 1 for the middle answer 2, so 3 when the key is 2. A key outside 1-3 is never
-// matched.
-int highestPoints(int slot, int key) {
-  const bool keyed = key >= lowestKey && key <= highestKey;
-  if (slot == 2) return keyed ? 1 : 0;
-  if (key == 2) return 3;
-  return keyed ? 2 : 1;
-}
+// The item file's layout, counted in the raw file's line numbers.
+constexpr std::size_t recordLines = itemRecordLines;
+constexpr std::size_t displayLines = itemDisplayLines;
+constexpr std::size_t scaleLine = itemScaleLine;
+constexpr std::size_t keyLine = itemKeyLine;
+constexpr std::size_t lineWidth = itemLineLength;
 
 bool parses(std::string_view text) {
   return parseInteger(text).errorPosition == 0;
@@ -75,7 +61,7 @@ void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_
   }
   const std::string_view keyText = record.lines[keyLine];
   const ParsedInteger key = parseInteger(keyText);
-  const std::string effect = scaleSlot(scale.value) == 2
+  const std::string effect = scaleSlotOf(scale.value) == keyOnlySlot
                                  ? "no answer scores"
                                  : "no answer scores as keyed (only answer 2 gives 1 point)";
   if (key.errorPosition != 0) {
@@ -83,7 +69,7 @@ void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_
                       Severity::error, "key-not-a-number",
                       "the key line " + quotedText(keyText) + " is not a number (" +
                           parseFault(keyText, key) + "): " + effect);
-  } else if (key.value < lowestKey || key.value > highestKey) {
+  } else if (key.value < lowestAnswer || key.value > highestAnswer) {
     addLineDiagnostic(
         context, file, firstLine + keyLine - 1, 1, Severity::error, "key-out-of-range",
         "the keyed answer " + std::to_string(key.value) + " is outside 1-3: " + effect);
@@ -139,9 +125,9 @@ void checkItems(CheckContext& context, const CheckedFile& file, const Configurat
     const ItemValues values{parseInteger(record.lines[scaleLine]).value,
                             parseInteger(record.lines[keyLine]).value};
     items.push_back(values);
-    const int slot = scaleSlot(values.scale);
+    const int slot = scaleSlotOf(values.scale);
     ++tally.items[slot];
-    tally.highestRawScore[slot] += highestPoints(slot, values.key);
+    tally.highestRawScore[slot] += highestPointsFor(slot, values.key);
     if (slot >= 1 && slot <= primaryScales && tally.highestRawScore[slot] > maxRawScore &&
         overflowItem[slot] == 0) {
       overflowItem[slot] = item;

@@ -2,6 +2,8 @@
 
 #include "check_steps.h"
 #include "platform/text_file.h"
+#include "record/norms_layout.h"
+#include "results/norms_file.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ using EntryFlags =
     std::array<std::array<std::array<bool, maxRawScore + 1>, primaryScales + 1>, normsBlocks>;
 
 std::string blockName(int block) {
-  static constexpr std::array<std::string_view, 5> ages = {
+  static constexpr std::array<std::string_view, ageGroupsPerGender> ages = {
       "aged 19 or less", "aged 20-24", "aged 25-33", "aged 34-45", "aged 46 or more"};
   return std::string(block < normsBlocks / 2 ? "women " : "men ") +
          std::string(ages[static_cast<std::size_t>(block % (normsBlocks / 2))]);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "record/norms_layout.h"
 #include "record/run_record.h"
-#include "results/norms.h"
 
 enum class Severity { warning, error };
 

@@ -1,0 +1,9 @@
+#include "items/item_file.h"
+
+ItemRecord readItemRecord(TextFile& itemFile) {
+  ItemRecord item;
+  for (int line = 1; line <= itemRecordLines; ++line) {
+    item.lines[line] = readTextLine(itemFile, itemLineLength);
+  }
+  return item;
+}
