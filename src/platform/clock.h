@@ -1,4 +1,7 @@
 // The time of day.
+//
+//   const std::int32_t start = daySecondsNow();        // 0 to 86399
+//   const std::int16_t reading = clockSecondsOf(start); // the 16-bit clock reading
 #pragma once
 
 #include <cstdint>

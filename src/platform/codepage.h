@@ -4,6 +4,11 @@
 // Inside the program every text is Kamenický bytes. UTF-8 appears only at the edges: typed
 // input and output at a terminal, result-file names on disk, and the UTF-8 literals in the
 // source that `kamenicky()` turns into bytes at compile time.
+//
+//   constexpr auto question = kamenicky(u8"věk");             // Kamenický bytes
+//   const int byte = unicodeToKamenicky(U'ř');                // -1 when the page lacks it
+//   char utf8[4];
+//   const int length = encodeUtf8(kamenickyToUnicode(0x87), utf8);  // "č"
 #pragma once
 
 #include <array>

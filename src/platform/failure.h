@@ -1,4 +1,7 @@
 // The one way a failed file or console operation ends the run.
+//
+//   if (written < 0) failRun(failureCodeFor(errno, false), where);  // never returns
+//   failStartup("kvz: kvz.cfg asks for 211 items, ...", 1);         // before the banner
 #pragma once
 
 #include <string_view>

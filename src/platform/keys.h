@@ -1,5 +1,10 @@
 // Keys without a character: the terminal sends them as escape sequences, the program sees
 // them as 0 followed by the scan code a PC keyboard gives them.
+//
+//   EscapeSequence sequence;
+//   sequence.introducer = '[';                     // the byte after ESC
+//   while (sequence.add(nextByte())) {}            // until its final byte
+//   const int scanCode = scanCodeOf(sequence);     // ScanCode::up for "[A", 0 if unknown
 #pragma once
 
 #include <array>

@@ -1,4 +1,7 @@
 // Turning text into numbers and back: the one rule for every number typed or read from a file.
+//
+//   const ParsedInteger parsed = parseInteger(" 12");  // {12, 0}; "12 " gives {0, 3}
+//   const Text15 shown = formatInteger(-5, 4);          // "  -5"
 #pragma once
 
 #include <cstdint>

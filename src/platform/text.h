@@ -2,6 +2,11 @@
 //
 // Every text of a run has a maximum length; storing a longer text keeps its first characters.
 // The bytes live inside the object, so a record of texts needs no dynamic memory.
+//
+//   Text30 name("Novák");        // at most 30 bytes
+//   name.append(' ');
+//   name.append(firstName);      // cut at 30
+//   writeLine(name);             // a text is a std::string_view
 #pragma once
 
 #include <array>

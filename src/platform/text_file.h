@@ -6,6 +6,15 @@
 //
 // Every service that can fail calls failRun itself; callers never see a failure. The
 // location of a failure is the place of the call, so each service takes it as a default.
+//
+//   TextFile file;
+//   openForReading(file, "items.txt");
+//   const Text80 line = readTextLine(file, 80);
+//   closeFile(file);
+//
+//   createForWriting(file, "AbcFgh.v%1");     // written aside, renamed at closeFile
+//   writeLine(file, "12, 9, ");
+//   closeFile(file);
 #pragma once
 
 #include <array>

@@ -1,5 +1,8 @@
 // The place in the source from which a service was called, so that a failure can name it.
 //
+//   void writeText(std::string_view text, Where where = Where::current());  // the caller's place
+//   failRun(FailureCode::diskWriteError, where);                            // named in the message
+//
 // It mirrors the interface of std::source_location, which not every supported compiler and
 // library pair provides; the compiler built-ins used here are there in all of them.
 #pragma once

@@ -1,4 +1,6 @@
 // Writing all of a text to a file descriptor, for the console and the terminal.
+//
+//   writeAll(STDOUT_FILENO, utf8Text, where);  // all of it, or the run ends with the code
 #pragma once
 
 #include <string_view>
