@@ -71,7 +71,7 @@ TEST(Startup, AStdoutThatCannotBeWrittenEndsTheRunWithItsCode) {
   struct Case {
     Output output;
     int code;
-  } const cases[] = {{Output::devFull, 101}, {Output::closed, 6}};
+  } const cases[] = {{Output::devFull, 101}, {Output::brokenPipe, 162}, {Output::closed, 6}};
   for (const Case& c : cases) {
     Workspace workspace;
     workspace.write("kvz.cfg", validConfiguration);

@@ -65,7 +65,9 @@ TEST(AnswerKeys, AKeyWithoutACharacterIsJudgedAgainByItsCode) {
   EXPECT_FALSE(phase.substr(expected.size()).starts_with(retryLine())) << printable(phase);
 }
 
-TEST(AnswerKeys, OnATerminalF2IsRefusedTwiceAndCtrlCOnce) {
+// Ctrl-C, Ctrl-S and Ctrl-Q are keys like any other in key mode: no signal, no flow control
+// (Ctrl-S would freeze the output of the terminal until Ctrl-Q).
+TEST(AnswerKeys, OnATerminalF2IsRefusedTwiceAndCtrlCCtrlSAndCtrlQOnce) {
   const std::vector<Item> items = numberedItems(2);
   Workspace workspace;
   workspace.write(itemQuestionnaire("2", items));
@@ -74,8 +76,10 @@ TEST(AnswerKeys, OnATerminalF2IsRefusedTwiceAndCtrlCOnce) {
   const std::string refusal = retryLine() + std::string(bellLine);
   run.type("\x1bOQ");  // F2: 0, then its scan code 60 ("<")
   ASSERT_TRUE(run.waitFor(repeated(refusal, 2)));
-  run.type("\x03");  // Ctrl-C while a key is awaited is the character 3
-  ASSERT_TRUE(run.waitFor(refusal));
+  for (const char* control : {"\x03", "\x13", "\x11"}) {
+    run.type(control);
+    ASSERT_TRUE(run.waitFor(refusal)) << printable(control);
+  }
   run.type("1");
   // The item is answered: the screen is cleared and the next item shown at once.
   const std::string next = std::string(clearScreenCodes) + toUtf8(itemScreen(2, items[1]));
@@ -84,7 +88,7 @@ TEST(AnswerKeys, OnATerminalF2IsRefusedTwiceAndCtrlCOnce) {
   const std::string item1 = toUtf8(itemScreen(1, items[0]));
   const std::size_t at = screen.find(item1);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(screen.substr(at + item1.size()), repeated(refusal, 3) + next) << printable(screen);
+  EXPECT_EQ(screen.substr(at + item1.size()), repeated(refusal, 5) + next) << printable(screen);
   run.type("1");
   finishAtTerminal(run);
 }

@@ -59,12 +59,18 @@ TEST(Terminal, IsLeftAsFoundAfterACompleteRun) {
   EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
 }
 
-// The surname question waits for a typed line.
-TEST(Terminal, SignalsAndCtrlCWhileALineIsReadEndTheRunWith255) {
+// The surname question waits for a typed line. The terminal is in its own line mode, so
+// Ctrl-C and Ctrl-\ typed on it send SIGINT and SIGQUIT.
+TEST(Terminal, SignalsAndTheirKeysWhileALineIsReadEndTheRunWith255) {
   struct Case {
     const char* what;
-    int signal;  // sent to the program, or 0 for Ctrl-C typed on the terminal
-  } const cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl-C", 0}};
+    int signal;         // sent to the program, or 0
+    const char* typed;  // else typed on the terminal
+  } const cases[] = {{"SIGTERM", SIGTERM, ""},
+                     {"SIGHUP", SIGHUP, ""},
+                     {"SIGQUIT", SIGQUIT, ""},
+                     {"Ctrl-C", 0, "\x03"},
+                     {"Ctrl-\\", 0, "\x1C"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Workspace workspace;
@@ -76,7 +82,7 @@ TEST(Terminal, SignalsAndCtrlCWhileALineIsReadEndTheRunWith255) {
     if (c.signal != 0) {
       run.sendSignal(c.signal);
     } else {
-      run.type("\x03");
+      run.type(c.typed);
     }
     EXPECT_EQ(run.wait(), exitedWith(255));
     EXPECT_EQ(run.output().find("Runtime error"), std::string::npos) << printable(run.output());
@@ -84,12 +90,20 @@ TEST(Terminal, SignalsAndCtrlCWhileALineIsReadEndTheRunWith255) {
   }
 }
 
-// The first item waits for its key in key mode.
+// The first item waits for its key in key mode. Keys typed with the break key go with the
+// run: none is left for the shell, not even when there are more of them than the program
+// takes in at once (a pasted text).
 TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
   struct Case {
     const char* what;
-    int signal;  // sent to the program, or 0 for the break key Ctrl-\ typed
-  } const cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl-\\", 0}};
+    int signal;         // sent to the program, or 0
+    std::string typed;  // else typed on the terminal, the break key Ctrl-\ among it
+  } const cases[] = {
+      {"SIGTERM", SIGTERM, ""},
+      {"SIGHUP", SIGHUP, ""},
+      {"Ctrl-\\", 0, "\x1C"},
+      {"Ctrl-\\ and a pasted text", 0, "\x1C" + repeated("echo typed ahead\r", 40)},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Workspace workspace;
@@ -101,13 +115,31 @@ TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
     if (c.signal != 0) {
       run.sendSignal(c.signal);
     } else {
-      run.type("\x1C");
+      run.type(c.typed);
       EXPECT_TRUE(run.waitFor("^C\r"));
     }
     EXPECT_EQ(run.wait(), exitedWith(255));
     EXPECT_EQ(run.output().find("Runtime error"), std::string::npos) << printable(run.output());
     EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
+    EXPECT_EQ(run.unreadTerminalInput(), 0);
   }
+}
+
+// The terminal hangs up while the first item waits for its key: the kernel sends SIGHUP and
+// the terminal's reads fail. The run ends as on SIGHUP alone, not as a failure. Nothing of the
+// terminal can be seen any more, so the output is redirected, and registration is typed ahead.
+TEST(Terminal, AHangUpWhileAKeyIsAwaitedEndsTheRunWith255) {
+  Workspace workspace;
+  prepareTest(workspace, "1");
+  ProgramRun run(workspace, withRedirectedOutput());
+  run.type("Novák\rJan\r1\r30\r2\r1.1.2000\r\r");
+  ASSERT_TRUE(run.waitFor(toKamenicky(u8"1.Otázka první")));
+  ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+  ASSERT_TRUE(run.waitUntilBlocked());
+  run.hangUp();
+  EXPECT_EQ(run.wait(), exitedWith(255));
+  EXPECT_EQ(run.output().find("Runtime error"), std::string::npos) << printable(run.output());
+  EXPECT_EQ(run.errorOutput(), "");
 }
 
 // The pid of the one child of `parent`.

@@ -147,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"GenderNotANumber", "Abcde\nFghij\nmuz\n1.0\n$2\n", "AbcFgh.s%$2", 2},
                     NameCase{"SlashesStayInTheFolder", "a/b\nc/d\n1\n", "a_bc_d.s%1", 0},
                     NameCase{"ControlCharactersReplaced", "\tAb\nX\x7fy\n1\n", "_AbX_y.s%1", 0},
+                    NameCase{"CtrlZEndsTheReplyAndItsLineIsDropped",
+                             "Ab\x1A"
+                             "cd\nXy\x1Az\n1\n",
+                             "AbXy.s%1", 0},
                     NameCase{"LongNamesGiveThreeCharactersEach",
                              std::string(30, 'S') + "\n" + std::string(30, 'F') + "\n1\n",
                              "SSSFFF.s%1", 0}),

@@ -219,6 +219,13 @@ void ProgramRun::start(const std::string& folder) {
       case Output::devFull:
         childOutput = openOrFail("/dev/full", O_WRONLY);
         break;
+      case Output::brokenPipe: {
+        int ends[2];
+        check(pipe2(ends, O_CLOEXEC) == 0, "pipe2");
+        close(ends[0]);
+        childOutput = ends[1];
+        break;
+      }
       case Output::closed:
         childOutput = -1;
         break;
@@ -527,6 +534,25 @@ void ProgramRun::setClock(std::string_view localTime) {
 void ProgramRun::sendSignal(int signal) {
   pump(0);
   if (!ended_) check(kill(pid_, signal) == 0, "kill");
+}
+
+void ProgramRun::hangUp() {
+  pump(0);  // what the terminal showed up to now
+  if (master_ < 0) {
+    ADD_FAILURE() << "hangUp(): this run has no terminal";
+    return;
+  }
+  closeIfOpen(master_);
+}
+
+int ProgramRun::unreadTerminalInput() const {
+  int count = 0;
+  if (slave_ < 0) {
+    ADD_FAILURE() << "this run has no terminal";
+  } else {
+    check(ioctl(slave_, TIOCINQ, &count) == 0, "TIOCINQ");
+  }
+  return count;
 }
 
 termios ProgramRun::terminalModes() const {

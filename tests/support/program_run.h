@@ -56,9 +56,10 @@ enum class Input {
 
 // Standard output of a run whose output is redirected.
 enum class Output {
-  captured,  // a regular file, read back byte for byte
-  devFull,   // /dev/full: every write fails with "no space left"
-  closed,    // file descriptor 1 not open
+  captured,    // a regular file, read back byte for byte
+  devFull,     // /dev/full: every write fails with "no space left"
+  brokenPipe,  // a pipe whose reading end is closed: every write fails with EPIPE
+  closed,      // file descriptor 1 not open
 };
 
 struct RunOptions {
@@ -119,6 +120,11 @@ class ProgramRun {
   testing::AssertionResult waitUntilBlocked(std::chrono::milliseconds timeout = defaultWait);
 
   void sendSignal(int signal);
+  // Hangs the terminal up: closes its master side, as when the terminal window or the line
+  // goes away. The kernel sends SIGHUP to the program (it leads the terminal's session) and
+  // its terminal reads and writes fail. What the terminal shows from now on is lost, and its
+  // modes can no longer be read.
+  void hangUp();
   // Sets the fake clock (RunOptions::fakeClock) to another local time.
   void setClock(std::string_view localTime);
   // Waits for the end of the run; one that outlives its timeout is killed and fails the test.
@@ -137,6 +143,9 @@ class ProgramRun {
   // holds the terminal open, so they can be read after the run has ended.
   const termios& modesBefore() const { return modesBefore_; }
   termios terminalModes() const;
+  // The bytes typed on the terminal that nobody has read: after the run, what its shell would
+  // read next (in the terminal's own line mode, complete lines only).
+  int unreadTerminalInput() const;
 
   pid_t pid() const { return pid_; }
 

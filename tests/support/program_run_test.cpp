@@ -74,6 +74,7 @@ TEST(Harness, StandardStreamsCanBeClosedOrSpecial) {
       {Input::devNull, Output::captured, "test \"$(readlink /proc/$$/fd/0)\" = /dev/null"},
       {Input::pipe, Output::closed, "! test -e /proc/$$/fd/1"},
       {Input::pipe, Output::devFull, "test \"$(readlink /proc/$$/fd/1)\" = /dev/full"},
+      {Input::pipe, Output::brokenPipe, "test -p /proc/$$/fd/1 && trap '' PIPE && ! echo x"},
   };
   for (const Case& c : cases) {
     RunOptions options = shell(withoutTerminal("", c.input), c.check);
@@ -97,6 +98,14 @@ TEST(Harness, WaitForFollowsTheDialogueAndSignalsReachTheProgram) {
   ProgramRun other(workspace, shell(inTerminal(), "exec cat"));
   other.sendSignal(SIGTERM);
   EXPECT_EQ(other.wait(), killedBy(SIGTERM));
+}
+
+TEST(Harness, TypedLinesThatTheProgramLeftUnreadAreCountedAfterItsEnd) {
+  Workspace workspace;
+  ProgramRun run(workspace, shell(inTerminal(), "read line"));
+  run.type("first\rsecond\r");
+  EXPECT_EQ(run.wait(), exitedWith(0));
+  EXPECT_EQ(run.unreadTerminalInput(), 7);  // "second" and its line end
 }
 
 TEST(Harness, AProgramThatDoesNotStartOrDoesNotEndFailsTheTest) {
