@@ -21,13 +21,10 @@ inline constexpr int diskWriteError = 101;
 inline constexpr int generalFailure = 162;
 }  // namespace FailureCode
 
-// Exit status of a run broken off from the keyboard or by a signal.
-inline constexpr int breakExitStatus = 255;
-
 // Writes "Runtime error NNN at XXXX:XXXX." with CR LF to the standard output stream (all
 // console output before it has been delivered) and ends the run with `code` as its exit
-// status: endRun restores the terminal and removes any half-written result file. `where` is the
-// place of the call that failed; it becomes the location of the message.
+// status: endRun restores the terminal and removes any half-written result file. `where` is
+// the place of the call that failed; it becomes the location of the message.
 [[noreturn]] void failRun(int code, Where where = Where::current());
 
 // The failure code for a system error number (errno). For ENOENT, `fileItselfMissing` tells a

@@ -10,6 +10,9 @@
 // endRun and the steps it runs are async-signal-safe, so a signal handler may end the run.
 #pragma once
 
+// Exit status of a run broken off from the keyboard or by a signal.
+inline constexpr int breakExitStatus = 255;
+
 // How a run ends.
 struct RunEnd {
   enum class Kind { complete, failed, brokenOff };
@@ -20,7 +23,9 @@ struct RunEnd {
   static constexpr RunEnd completed() { return {Kind::complete, 0, 0}; }
   static constexpr RunEnd failedWith(int exitStatus) { return {Kind::failed, exitStatus, 0}; }
   // Broken off from the keyboard (signal 0) or by a signal: exit status 255.
-  static constexpr RunEnd brokenOff(int signal = 0) { return {Kind::brokenOff, 255, signal}; }
+  static constexpr RunEnd brokenOff(int signal = 0) {
+    return {Kind::brokenOff, breakExitStatus, signal};
+  }
 };
 
 // A shutdown step: undoes what its module changed, knowing how the run ends. It must be
