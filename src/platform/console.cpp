@@ -1,6 +1,7 @@
 // The console on Linux.
 //
-// Output goes to file descriptor 1 at once, transcoded to UTF-8 when it is a terminal. Typed
+// Output goes to file descriptor 1 at once, transcoded to UTF-8 when it is a terminal (with the
+// control bytes of shown text as glyphs, see shownCharacter). Typed
 // lines come from the standard input stream (standard_input.cpp), keys from the controlling
 // terminal (terminal.cpp) or, without one, from the standard input stream byte by byte.
 #include "platform/console.h"
@@ -32,7 +33,7 @@ void writeConsole(std::string_view text, Where where) {
       used = 0;
     }
     used += static_cast<std::size_t>(
-        encodeUtf8(kamenickyToUnicode(static_cast<unsigned char>(c)), utf8 + used));
+        encodeUtf8(shownCharacter(static_cast<unsigned char>(c)), utf8 + used));
   }
   writeAll(STDOUT_FILENO, std::string_view(utf8, used), where);
 }

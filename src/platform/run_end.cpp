@@ -25,10 +25,13 @@ void onRunEnd(ShutdownStep step) {
   stepCount = stepCount + 1;
 }
 
+void runShutdownSteps(const RunEnd& end) {
+  if (ending) return;
+  ending = 1;
+  for (int i = stepCount - 1; i >= 0; --i) steps[i](end);
+}
+
 void endRun(const RunEnd& end) {
-  if (!ending) {
-    ending = 1;
-    for (int i = stepCount - 1; i >= 0; --i) steps[i](end);
-  }
+  runShutdownSteps(end);
   _exit(end.exitStatus);
 }

@@ -1,6 +1,7 @@
 // The end of a run: every way a run ends (complete, failed, broken off by the break key or a
 // signal) goes through endRun, which runs the shutdown steps that modules registered and then
-// ends the process with the run's exit status.
+// ends the process with the run's exit status. A crash runs the steps too, then dies of its
+// own signal.
 //
 //   void restoreOnEnd(const RunEnd&) { ... }
 //   onRunEnd(restoreOnEnd);          // before the module changes anything it must undo
@@ -15,10 +16,10 @@ inline constexpr int breakExitStatus = 255;
 
 // How a run ends.
 struct RunEnd {
-  enum class Kind { complete, failed, brokenOff };
+  enum class Kind { complete, failed, brokenOff, crashed };
   Kind kind = Kind::complete;  // how the run ended
-  int exitStatus = 0;          // the status the process ends with
-  int signal = 0;              // brokenOff: the signal that ended it, 0 for the break key
+  int exitStatus = 0;          // the status the process ends with (not for a crash)
+  int signal = 0;              // brokenOff and crashed: the signal, 0 for the break key
 
   static constexpr RunEnd completed() { return {Kind::complete, 0, 0}; }
   static constexpr RunEnd failedWith(int exitStatus) { return {Kind::failed, exitStatus, 0}; }
@@ -26,6 +27,8 @@ struct RunEnd {
   static constexpr RunEnd brokenOff(int signal = 0) {
     return {Kind::brokenOff, breakExitStatus, signal};
   }
+  // A fault signal (SIGSEGV and its kind): the process then dies of it.
+  static constexpr RunEnd crashed(int signal) { return {Kind::crashed, 128 + signal, signal}; }
 };
 
 // A shutdown step: undoes what its module changed, knowing how the run ends. It must be
@@ -36,6 +39,9 @@ using ShutdownStep = void (*)(const RunEnd& end);
 // registration: what was set up last is undone first.
 void onRunEnd(ShutdownStep step);
 
-// Runs every registered step once and ends the process with the run's exit status. A step
-// that ends the run itself (a second signal) does not make the others run twice.
+// Runs every registered step, once in the life of the process: a later call (a second
+// signal during the steps) does nothing.
+void runShutdownSteps(const RunEnd& end);
+
+// runShutdownSteps, then ends the process with the run's exit status.
 [[noreturn]] void endRun(const RunEnd& end);

@@ -55,6 +55,12 @@ bool fill(int count, Where where) {
   return true;
 }
 
+// A control byte other than TAB: stored as "?", so that it never reaches a result file, where
+// it would act when the file is printed or shown.
+bool isControlByte(int c) {
+  return (c < 0x20 && c != '\t') || c == 0x7F;
+}
+
 unsigned char byteAt(int offset) {
   return static_cast<unsigned char>(input.bytes[input.start + offset]);
 }
@@ -136,7 +142,7 @@ Text255 readInputLine(int maximum, Where where) {
       input.lineOpen = false;
       return reply;
     }
-    reply.append(static_cast<char>(c));
+    reply.append(isControlByte(c) ? '?' : static_cast<char>(c));
   }
   // The reply is full (or ended): wait until the line is there, leaving its rest unread.
   static_cast<void>(peekInputCharacter(where));

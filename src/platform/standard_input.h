@@ -28,7 +28,8 @@ int takeInputByte(Where where);
 
 // discardLineInput, then up to `maximum` characters of the next line. A CR, a Ctrl-Z or the
 // end of the stream ends the reply; the rest of a longer line stays unread until the next
-// discardLineInput. At the end of the stream: an empty text.
+// discardLineInput. A control byte other than TAB is stored as "?". At the end of the stream:
+// an empty text.
 Text255 readInputLine(int maximum, Where where);
 
 // Drops the unread rest of the line that readInputLine left open, its line end included.

@@ -78,19 +78,48 @@ void onStopSignal(int) {
   errno = savedErrno;
 }
 
+// Signals whose default action would end the process without a core dump: each ends the run
+// like SIGTERM. SIGQUIT, the quit key's signal, belongs here too, though it would dump core.
+constexpr int endingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
+                                 SIGUSR2, SIGVTALRM, SIGPROF,   SIGIO,   SIGPWR,  SIGSTKFLT};
+// Signals of a fault in the program: the terminal is restored, then the signal does what it
+// would have done, so that a crash stays a crash (and a sanitizer's report comes out).
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
+
+// The actions the fault signals had before ours: the default, or a sanitizer's handler.
+struct sigaction previousFaultActions[NSIG];
+
+void onFaultSignal(int signalNumber, siginfo_t* info, void*) {
+  runShutdownSteps(RunEnd::crashed(signalNumber));
+  ::sigaction(signalNumber, &previousFaultActions[signalNumber], nullptr);
+  // A fault raised by the processor comes again when the handler returns, now to the
+  // earlier action; a signal sent by someone is sent again. It is blocked until we return.
+  if (info == nullptr || info->si_code <= 0) ::raise(signalNumber);
+}
+
 void installSignalHandlers() {
   struct sigaction ending {};
   ending.sa_handler = onEndingSignal;
   ::sigemptyset(&ending.sa_mask);
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : endingSignals) ::sigaction(signalNumber, &ending, nullptr);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
     ::sigaction(signalNumber, &ending, nullptr);
+  }
+  struct sigaction fault {};
+  fault.sa_sigaction = onFaultSignal;
+  fault.sa_flags = SA_SIGINFO;
+  ::sigemptyset(&fault.sa_mask);
+  for (int signalNumber : faultSignals) {
+    ::sigaction(signalNumber, &fault, &previousFaultActions[signalNumber]);
   }
   struct sigaction stop {};
   stop.sa_handler = onStopSignal;
   ::sigemptyset(&stop.sa_mask);
   ::sigaction(SIGTSTP, &stop, nullptr);
-  // A closed pipe on standard output is a failed write, not a silent death.
+  // A closed pipe on standard output is a failed write, not a silent death; a file-size limit
+  // is a failed write too (EFBIG, code 101), like a full disk.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Reads what the terminal has for us: waits up to `timeoutMs` (-1: for ever) for the first

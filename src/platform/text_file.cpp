@@ -226,11 +226,13 @@ void createForWriting(TextFile& file, std::string_view name, Where where) {
   if (!path.valid) failRun(FailureCode::pathNotFound, where);
 
   // The rename at closeFile would replace even a file that may not be written, so an existing
-  // file is first opened for writing (without emptying it) to honour its mode.
-  const int probe = openRetrying(path.bytes, O_WRONLY | O_NONBLOCK);
+  // file is first opened for writing (without emptying it) to honour its mode. A link at the
+  // name is not followed (ELOOP): the rename replaces the link, whatever it points to; and
+  // nothing waits for a FIFO's reader.
+  const int probe = openRetrying(path.bytes, O_WRONLY | O_NONBLOCK | O_NOFOLLOW);
   if (probe >= 0) {
     ::close(probe);
-  } else if (errno != ENOENT) {
+  } else if (errno != ENOENT && errno != ELOOP) {
     failRun(failureCodeFor(errno, false), where);
   }
 
@@ -266,13 +268,26 @@ bool createNewForWriting(TextFile& file, std::string_view name, Where where) {
   return true;
 }
 
-bool canOpenForReading(std::string_view name) {
+namespace {
+
+bool canOpenWith(std::string_view name, int flags) {
   const Path path = pathOf(name);
   if (!path.valid) return false;
-  const int descriptor = openRetrying(path.bytes, O_RDONLY | O_NONBLOCK);
+  // O_NONBLOCK: nothing waits for the writer of a FIFO.
+  const int descriptor = openRetrying(path.bytes, O_RDONLY | O_NONBLOCK | flags);
   if (descriptor < 0) return false;
   ::close(descriptor);
   return true;
+}
+
+}  // namespace
+
+bool canOpenForReading(std::string_view name) {
+  return canOpenWith(name, 0);
+}
+
+bool canOpenFileAtName(std::string_view name) {
+  return canOpenWith(name, O_NOFOLLOW);
 }
 
 Text255 readField(TextFile& file, int maximum, Where where) {

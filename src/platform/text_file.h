@@ -53,6 +53,8 @@ bool createNewForWriting(TextFile& file, std::string_view name, Where where = Wh
 
 // Whether a file of that name can be opened for reading; leaves nothing open, never fails.
 bool canOpenForReading(std::string_view name);
+// The same for the file at the name itself: a link there is not followed (it cannot be opened).
+bool canOpenFileAtName(std::string_view name);
 
 // Up to `maximum` characters, stopping before a CR or the end of text.
 Text255 readField(TextFile& file, int maximum, Where where = Where::current());

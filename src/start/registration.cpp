@@ -46,7 +46,9 @@ void reserveAnswerFile(RunRecord& record) {
   for (;;) {
     record.answerFileName = resultFileNameFor(record, answerFileExtension);
     const Text255 name = diskName(record.answerFileName);
-    if (!canOpenForReading(name) && reservePlaceholder(name)) {
+    // A link or a file that cannot be read passes the probe, but the exclusive creation of
+    // the placeholder still finds the name taken.
+    if (!canOpenFileAtName(name) && reservePlaceholder(name)) {
       record.answerMarks[fileCodeSlot] = record.fileCode;
       return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "support/program_run.h"
 #include "support/questionnaire.h"
@@ -101,6 +102,17 @@ TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
   } const cases[] = {
       {"SIGTERM", SIGTERM, ""},
       {"SIGHUP", SIGHUP, ""},
+      // Every other signal that would end the process without a core dump.
+      {"SIGUSR1", SIGUSR1, ""},
+      {"SIGUSR2", SIGUSR2, ""},
+      {"SIGALRM", SIGALRM, ""},
+      {"SIGVTALRM", SIGVTALRM, ""},
+      {"SIGPROF", SIGPROF, ""},
+      {"SIGIO", SIGIO, ""},
+      {"SIGPWR", SIGPWR, ""},
+      {"SIGSTKFLT", SIGSTKFLT, ""},
+      {"SIGRTMIN", SIGRTMIN, ""},
+      {"SIGRTMAX", SIGRTMAX, ""},
       {"Ctrl-\\", 0, "\x1C"},
       {"Ctrl-\\ and a pasted text", 0, "\x1C" + repeated("echo typed ahead\r", 40)},
   };
@@ -128,6 +140,63 @@ TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
 // The terminal hangs up while the first item waits for its key: the kernel sends SIGHUP and
 // the terminal's reads fail. The run ends as on SIGHUP alone, not as a failure. Nothing of the
 // terminal can be seen any more, so the output is redirected, and registration is typed ahead.
+// A fault signal restores the terminal and then does what it would have done: the run dies of
+// it (in the sanitizer build, the sanitizer reports the faults it handles and ends the run).
+TEST(Terminal, AFaultSignalRestoresTheTerminalAndStaysACrash) {
+  struct Case {
+    const char* what;
+    int signal;
+    bool sanitizerReports;  // the sanitizer handles this signal
+  } const cases[] = {
+      {"SIGSEGV", SIGSEGV, true}, {"SIGBUS", SIGBUS, true},    {"SIGFPE", SIGFPE, true},
+      {"SIGILL", SIGILL, false},  {"SIGABRT", SIGABRT, false}, {"SIGTRAP", SIGTRAP, false},
+      {"SIGSYS", SIGSYS, false},  {"SIGXCPU", SIGXCPU, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace workspace;
+    prepareTest(workspace, "1");
+    ProgramRun run(workspace, inUnusualTerminal());
+    registerAndStartAtTerminal(run);
+    ASSERT_TRUE(run.waitFor("1.Otázka první"));
+    ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+    run.sendSignal(c.signal);
+    const ExitStatus status = run.wait();
+    if (sanitizerBuild && c.sanitizerReports) {
+      EXPECT_NE(status, exitedWith(0));
+      EXPECT_NE(run.output().find("AddressSanitizer"), std::string::npos)
+          << printable(run.output());
+    } else {
+      EXPECT_EQ(status, killedBy(c.signal));
+    }
+    EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
+    EXPECT_EQ(workspace.files(), (std::vector<std::string>{"NovJan.s%1", "instr.txt", "items.txt",
+                                                           "kvz.cfg", "norms.txt"}));
+  }
+}
+
+// A file-size limit does not kill the run: the write fails (EFBIG) and the run ends with 101,
+// like a full disk. The placeholder, 1260 bytes, is cut at the limit of 512.
+TEST(Terminal, AFileSizeLimitEndsTheRunLikeAFullDisk) {
+  Workspace workspace;
+  prepareTest(workspace, "1");
+  RunOptions options = inUnusualTerminal();
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "ulimit -f 1 && exec \"$0\"", KVZ_BINARY};
+  ProgramRun run(workspace, options);
+  for (const auto& [question, reply] :
+       {std::pair{"Příjmeni ?", "Novák\r"}, std::pair{"Jmeno ?", "Jan\r"},
+        std::pair{"pohlaví", "1\r"}}) {
+    ASSERT_TRUE(run.waitFor(question));
+    run.type(reply);
+  }
+  EXPECT_EQ(run.wait(), exitedWith(101));
+  EXPECT_NE(run.output().find("Runtime error 101 at "), std::string::npos)
+      << printable(run.output());
+  EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
+  EXPECT_EQ(workspace.read("NovJan.s%1"), std::string(placeholder(), 0, 512));
+}
+
 TEST(Terminal, AHangUpWhileAKeyIsAwaitedEndsTheRunWith255) {
   Workspace workspace;
   prepareTest(workspace, "1");

@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"GenderRefusals", "Abcde\nFghij\n1 \n0\n3\n\n2\n", "AbcFgh.s%2", 4},
                     NameCase{"GenderNotANumber", "Abcde\nFghij\nmuz\n1.0\n$2\n", "AbcFgh.s%$2", 2},
                     NameCase{"SlashesStayInTheFolder", "a/b\nc/d\n1\n", "a_bc_d.s%1", 0},
-                    NameCase{"ControlCharactersReplaced", "\tAb\nX\x7fy\n1\n", "_AbX_y.s%1", 0},
+                    NameCase{"ControlBytesBecomeQuestionMarksAndTabsUnderscores", "\tAb\nX\x7fy\n1\n",
+                             "_AbX?y.s%1", 0},
                     NameCase{"CtrlZEndsTheReplyAndItsLineIsDropped",
                              "Ab\x1A"
                              "cd\nXy\x1Az\n1\n",

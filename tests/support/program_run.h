@@ -86,6 +86,9 @@ RunOptions withoutTerminal(std::string input, Input kind = Input::pipe);
 
 inline constexpr std::chrono::milliseconds defaultWait = std::chrono::seconds(10);
 
+// The programs run under AddressSanitizer, whose handler reports the faults it catches.
+inline constexpr bool sanitizerBuild = KVZ_SANITIZER_BUILD != 0;
+
 class ProgramRun {
  public:
   ProgramRun(const std::string& folder, RunOptions options);
