@@ -34,6 +34,7 @@ void captureAnswer(RunRecord& record) {
   for (;;) {
     const char key = static_cast<char>(readKey());
     record.itemSeconds[record.currentItem] = itemTimeOf(start, daySecondsNow());
+    deliverOutput();  // nothing written before the pause waits for it
     busyPause(record.config.pauseCount);
     const ParsedInteger parsed = parseInteger(std::string_view(&key, 1));
     record.answer = parsed.value;

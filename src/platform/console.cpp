@@ -1,7 +1,8 @@
 // The console on Linux.
 //
-// Output goes to file descriptor 1 at once, transcoded to UTF-8 when it is a terminal (with the
-// control bytes of shown text as glyphs, see shownCharacter). Typed
+// Output to file descriptor 1 is gathered and delivered in one write before the run waits or
+// writes to the terminal (gathered_output.cpp), transcoded to UTF-8 when it is a terminal
+// (with the control bytes of shown text as glyphs, see shownCharacter). Typed
 // lines come from the standard input stream (standard_input.cpp), keys from the controlling
 // terminal (terminal.cpp) or, without one, from the standard input stream byte by byte.
 #include "platform/console.h"
@@ -13,8 +14,8 @@
 
 #include "platform/codepage.h"
 #include "platform/failure.h"
+#include "platform/gathered_output.h"
 #include "platform/terminal.h"
-#include "platform/write_all.h"
 
 namespace {
 
@@ -22,20 +23,20 @@ bool outputIsTerminal = false;  // fd 1 is a terminal: transcode to UTF-8
 
 void writeConsole(std::string_view text, Where where) {
   if (!outputIsTerminal) {
-    writeAll(STDOUT_FILENO, text, where);
+    gatherOutput(text, where);
     return;
   }
   char utf8[1024];
   std::size_t used = 0;
   for (char c : text) {
     if (used + 4 > sizeof utf8) {
-      writeAll(STDOUT_FILENO, std::string_view(utf8, used), where);
+      gatherOutput(std::string_view(utf8, used), where);
       used = 0;
     }
     used += static_cast<std::size_t>(
         encodeUtf8(shownCharacter(static_cast<unsigned char>(c)), utf8 + used));
   }
-  writeAll(STDOUT_FILENO, std::string_view(utf8, used), where);
+  gatherOutput(std::string_view(utf8, used), where);
 }
 
 // A closed standard stream gets a stand-in that fails every use with EBADF (code 6), so that
@@ -58,6 +59,8 @@ void startConsole() {
   startStandardInput();
   outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   startTerminal();
+  // Registered after the terminal's restore, so that the door delivers the text first.
+  startGatheredOutput();
 }
 
 void writeText(std::string_view text, Where where) {
@@ -74,11 +77,13 @@ void ringBell(Where where) {
 }
 
 Text255 readReply(int maximum, Where where) {
-  restoreTerminal();  // the line is typed in the terminal's own mode, with echo
+  deliverOutput(where);  // the question is on the screen before the answer is typed
+  restoreTerminal();     // the line is typed in the terminal's own mode, with echo
   return readInputLine(maximum, where);
 }
 
 int readKey(Where where) {
+  deliverOutput(where);  // the item is on the screen before its key is read
   if (haveTerminal()) return readTerminalKey(where);
   const int byte = takeInputByte(where);
   if (byte == endOfInput) failRun(FailureCode::inputEnded, where);

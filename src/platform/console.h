@@ -8,13 +8,15 @@
 //   const int key = readKey();
 //
 // Text inside the program is Kamenický. On a terminal, output is turned into UTF-8 and typed
-// UTF-8 back into Kamenický; redirected streams carry the bytes unchanged. Every service
-// delivers its output before it returns. discardLineInput and failIfInputEnded come with
-// standard_input.h.
+// UTF-8 back into Kamenický; redirected streams carry the bytes unchanged. Output is gathered
+// and delivered before the run waits for a reply or a key, clears the screen or ends
+// (deliverOutput comes with gathered_output.h; discardLineInput and failIfInputEnded with
+// standard_input.h).
 #pragma once
 
 #include <string_view>
 
+#include "platform/gathered_output.h"
 #include "platform/standard_input.h"
 #include "platform/text.h"
 #include "platform/where.h"

@@ -9,17 +9,6 @@
 
 namespace {
 
-// Writes all of `bytes` to `descriptor`, going on after partial writes; errors are ignored
-// because the run is ending and there is nowhere left to report them.
-void writeAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 void appendHex4(Text15& text, std::uint16_t value) {
   constexpr char hexDigits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) text.append(hexDigits[(value >> shift) & 0xF]);
@@ -83,12 +72,11 @@ void failRun(int code, Where where) {
   message.append(" at ");
   message.append(failureLocation(where));
   message.append(".\r\n");
-  writeAll(STDOUT_FILENO, message);
-  endRun(RunEnd::failedWith(code));
+  endRunWithMessage(RunEnd::failedWith(code), STDOUT_FILENO, message);
 }
 
 void failStartup(std::string_view message, int exitStatus) {
-  writeAll(STDERR_FILENO, message);
-  writeAll(STDERR_FILENO, "\n");
-  endRun(RunEnd::failedWith(exitStatus));
+  Text255 line(message);
+  line.append('\n');
+  endRunWithMessage(RunEnd::failedWith(exitStatus), STDERR_FILENO, line);
 }

@@ -1,5 +1,6 @@
 #include "platform/run_end.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,5 +34,16 @@ void runShutdownSteps(const RunEnd& end) {
 
 void endRun(const RunEnd& end) {
   runShutdownSteps(end);
+  _exit(end.exitStatus);
+}
+
+void endRunWithMessage(const RunEnd& end, int descriptor, std::string_view message) {
+  runShutdownSteps(end);
+  while (!message.empty()) {
+    const ssize_t written = ::write(descriptor, message.data(), message.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    message.remove_prefix(static_cast<std::size_t>(written));
+  }
   _exit(end.exitStatus);
 }

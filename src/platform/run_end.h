@@ -11,6 +11,8 @@
 // endRun and the steps it runs are async-signal-safe, so a signal handler may end the run.
 #pragma once
 
+#include <string_view>
+
 // Exit status of a run broken off from the keyboard or by a signal.
 inline constexpr int breakExitStatus = 255;
 
@@ -45,3 +47,8 @@ void runShutdownSteps(const RunEnd& end);
 
 // runShutdownSteps, then ends the process with the run's exit status.
 [[noreturn]] void endRun(const RunEnd& end);
+
+// runShutdownSteps, then writes `message` to `descriptor` (its failure is ignored: there is
+// nowhere left to report it) and ends the process: the message comes after all the text the
+// run gathered, with the terminal in its own mode again.
+[[noreturn]] void endRunWithMessage(const RunEnd& end, int descriptor, std::string_view message);

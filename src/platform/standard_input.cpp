@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/failure.h"
+#include "platform/gathered_output.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ bool fill(int count, Where where) {
       input.length -= input.start;
       input.start = 0;
     }
+    deliverOutput(where);  // what asks for the input is seen before the input is awaited
     const ssize_t got = ::read(STDIN_FILENO, input.bytes + input.length,
                                sizeof input.bytes - static_cast<std::size_t>(input.length));
     if (got < 0) {

@@ -13,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "platform/failure.h"
+#include "platform/gathered_output.h"
 #include "platform/keys.h"
 #include "platform/run_end.h"
 #include "platform/write_all.h"
@@ -80,8 +81,8 @@ void onStopSignal(int) {
 
 // Signals whose default action would end the process without a core dump: each ends the run
 // like SIGTERM. SIGQUIT, the quit key's signal, belongs here too, though it would dump core.
-constexpr int endingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
-                                 SIGUSR2, SIGVTALRM, SIGPROF,   SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int endingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
+                                 SIGUSR2, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 // Signals of a fault in the program: the terminal is restored, then the signal does what it
 // would have done, so that a crash stays a crash (and a sanitizer's report comes out).
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
@@ -205,7 +206,9 @@ bool haveTerminal() {
 }
 
 void writeTerminal(std::string_view bytes, Where where) {
-  if (terminal.descriptor >= 0) writeAll(terminal.descriptor, bytes, where);
+  if (terminal.descriptor < 0) return;
+  deliverOutput(where);  // the terminal may be the standard output too: keep the order
+  writeAll(terminal.descriptor, bytes, where);
 }
 
 int readTerminalKey(Where where) {

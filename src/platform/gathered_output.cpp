@@ -1,0 +1,65 @@
+#include "platform/gathered_output.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/failure.h"
+#include "platform/run_end.h"
+
+namespace {
+
+// Enough for every screen of a run (the result screen is under 6 KiB in UTF-8); the console
+// hands over at most 1 KiB at a time.
+constexpr int capacity = 8192;
+char gathered[capacity];
+// Read by the shutdown step, which may run in a signal handler: the bytes up to
+// `gatheredLength` are complete, those below `deliveredLength` are written already.
+volatile sig_atomic_t gatheredLength = 0;
+volatile sig_atomic_t deliveredLength = 0;
+
+// At the end of the run nothing is left to report a failure to: what can be written is.
+void deliverOnRunEnd(const RunEnd&) {
+  while (deliveredLength < gatheredLength) {
+    const ssize_t written = ::write(STDOUT_FILENO, gathered + deliveredLength,
+                                    static_cast<std::size_t>(gatheredLength - deliveredLength));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    deliveredLength = deliveredLength + static_cast<int>(written);
+  }
+}
+
+}  // namespace
+
+void startGatheredOutput() {
+  onRunEnd(deliverOnRunEnd);
+}
+
+void gatherOutput(std::string_view bytes, Where where) {
+  if (gatheredLength + static_cast<int>(bytes.size()) > capacity) deliverOutput(where);
+  std::memcpy(gathered + gatheredLength, bytes.data(), bytes.size());
+  // The bytes are in place before the length says so, for a handler that delivers them.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gatheredLength = gatheredLength + static_cast<int>(bytes.size());
+}
+
+void deliverOutput(Where where) {
+  // The delivered mark moves with every write, so that a handler delivering the rest at the
+  // end of the run writes nothing twice.
+  while (deliveredLength < gatheredLength) {
+    const ssize_t written = ::write(STDOUT_FILENO, gathered + deliveredLength,
+                                    static_cast<std::size_t>(gatheredLength - deliveredLength));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      failRun(failureCodeFor(errno, false), where);
+    }
+    if (written == 0) failRun(FailureCode::diskWriteError, where);
+    deliveredLength = deliveredLength + static_cast<int>(written);
+  }
+  gatheredLength = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  deliveredLength = 0;
+}

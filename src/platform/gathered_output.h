@@ -1,0 +1,23 @@
+// Console text for the standard output stream, gathered and delivered in one write: before
+// every key or line is read, before the controlling terminal is written to (a screen clear),
+// before the busy pause, at every end of the run (the door delivers it), and when the next
+// text would not fit.
+//
+//   gatherOutput(utf8Line, where);   // kept until it must be seen
+//   deliverOutput(where);            // one write; a failure ends the run with its code
+#pragma once
+
+#include <string_view>
+
+#include "platform/where.h"
+
+// Registers the delivery with endRun, so that no end of the run loses gathered text.
+void startGatheredOutput();
+
+// Adds at most 1 KiB of bytes for the standard output stream; delivers what is gathered first
+// when they would not fit beside it.
+void gatherOutput(std::string_view bytes, Where where);
+
+// Writes everything gathered to the standard output stream. A failed write ends the run
+// with the code of its error (101 for a full disk or a short write, 6 for a closed stream).
+void deliverOutput(Where where = Where::current());
