@@ -110,6 +110,25 @@ Text255 temporaryNameFor(std::string_view name) {
   return temporary;
 }
 
+// A sync that the file system does not support (some network mounts) is skipped.
+bool syncUnsupported(int error) {
+  return error == EINVAL || error == ENOTSUP;
+}
+
+// Syncs the folder that holds `name`, so that a name just created or renamed into place
+// survives a power loss.
+void syncFolderOf(std::string_view name, Where where) {
+  const std::string_view prefix = directoryPrefix(name);
+  const Path folder = pathOf(prefix.empty() ? std::string_view(".") : prefix);
+  if (!folder.valid) failRun(FailureCode::pathNotFound, where);
+  const int descriptor = openRetrying(folder.bytes, O_RDONLY | O_DIRECTORY);
+  if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
+  const bool synced = ::fsync(descriptor) == 0;
+  const int error = errno;
+  ::close(descriptor);
+  if (!synced && !syncUnsupported(error)) failRun(failureCodeFor(error, false), where);
+}
+
 void resetFile(TextFile& file) {
   file.state = TextFile::State::closed;
   file.descriptor = -1;
@@ -264,6 +283,7 @@ bool createNewForWriting(TextFile& file, std::string_view name, Where where) {
   const int descriptor = openRetrying(path.bytes, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (descriptor < 0 && errno == EEXIST) return false;
   if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
+  syncFolderOf(name, where);
   openFile(file, TextFile::State::writing, descriptor, name);
   return true;
 }
@@ -346,7 +366,7 @@ void closeFile(TextFile& file, Where where) {
       break;
     case TextFile::State::writing:
       flushBuffer(file, where);
-      if (file.atomic && ::fsync(file.descriptor) < 0) {
+      if (file.atomic && ::fsync(file.descriptor) < 0 && !syncUnsupported(errno)) {
         failWrite(file, failureCodeFor(errno, false), where);
       }
       if (::close(file.descriptor) < 0 && errno != EINTR) {
@@ -359,6 +379,7 @@ void closeFile(TextFile& file, Where where) {
           failWrite(file, failureCodeFor(errno, false), where);
         }
         forgetPendingWrite(file.temporaryName);
+        syncFolderOf(file.name, where);
       }
       break;
   }

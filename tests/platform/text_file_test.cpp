@@ -311,6 +311,10 @@ void limitFileSize(rlim_t bytes) {
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+constexpr fs::perms writeAndSearchOnly = fs::perms::owner_write | fs::perms::owner_exec |
+                                         fs::perms::group_write | fs::perms::group_exec |
+                                         fs::perms::others_write | fs::perms::others_exec;
+
 const FailureCase failureCases[] = {
     {"MissingFile", 2, [] {},
      [](Where where) {
@@ -359,6 +363,21 @@ const FailureCase failureCases[] = {
        giveUpRoot();
        TextFile file;
        createForWriting(file, "new.txt", where);
+     }},
+    // A name needs no read permission on its folder, but the folder's sync does.
+    {"UnreadableFolderOfAPlaceholder", 5, [] { fs::permissions(".", writeAndSearchOnly); },
+     [](Where where) {
+       giveUpRoot();
+       TextFile file;
+       createNewForWriting(file, "new.txt", where);
+     }},
+    {"UnreadableFolderOfAWrittenFile", 5, [] { fs::permissions(".", writeAndSearchOnly); },
+     [](Where where) {
+       giveUpRoot();
+       TextFile file;
+       createForWriting(file, "new.txt");
+       writeText(file, "NEW");
+       closeFile(file, where);
      }},
     {"CreatingOverADirectory", 5, [] { fs::create_directory("folder"); },
      [](Where where) {
@@ -451,7 +470,9 @@ TEST_P(FailureTest, EndsTheRunWithTheCodeAndKeepsTheOldContent) {
                                 std::string(failureLocation(where).view()) + ".\r\n");
   EXPECT_EQ(contentOf("out.txt"), "OLD\r\n");
   std::set<std::string> after = entries();
-  after.erase("new.txt");  // a placeholder cut by the failure may stay, as it was written directly
+  // A placeholder cut by the failure may stay, as it was written directly, and so may a file
+  // whose folder could not be synced after it got its name.
+  after.erase("new.txt");
   EXPECT_EQ(after, before);
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -84,33 +85,56 @@ void readAvailable(int fd, std::string& into) {
   }
 }
 
-// The test's environment; with a clock file, also the variables that preload the fake clock,
-// which reads its time from that file at every call.
-std::vector<std::string> environmentWith(const std::string& clockFile) {
-  std::vector<std::string> variables;
-  std::string sanitizerOptions;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string_view text = *variable;
-    const std::string_view name = text.substr(0, text.find('='));
-    if (clockFile.empty()) {
-      variables.emplace_back(text);
-    } else if (name == "ASAN_OPTIONS") {
-      sanitizerOptions = std::string(text.substr(name.size() + 1)) + ":";
-    } else if (name != "LD_PRELOAD" && name != "TZ" && !name.starts_with("FAKETIME")) {
-      variables.emplace_back(text);
+std::string_view nameOf(std::string_view variable) {
+  return variable.substr(0, variable.find('='));
+}
+
+// The program's environment: the test's own with the run's variables in place of any of their
+// names, and the preloaded libraries. A clock file adds the fake clock, which reads its time
+// from that file at every call, and the variables that drive it.
+std::vector<std::string> environmentFor(const RunOptions& options, const std::string& clockFile) {
+  std::vector<std::string> libraries;
+  std::vector<std::string> added;
+  if (!clockFile.empty()) {
+    if (access(KVZ_FAKE_CLOCK_LIBRARY, R_OK) != 0) {
+      ADD_FAILURE() << "the fake clock needs " << KVZ_FAKE_CLOCK_LIBRARY
+                    << " (Debian's package faketime)";
     }
+    libraries.push_back(KVZ_FAKE_CLOCK_LIBRARY);
+    added = {"FAKETIME_TIMESTAMP_FILE=" + clockFile, "FAKETIME_NO_CACHE=1", "TZ=UTC"};
   }
-  if (clockFile.empty()) return variables;
-  if (access(KVZ_FAKE_CLOCK_LIBRARY, R_OK) != 0) {
-    ADD_FAILURE() << "the fake clock needs " << KVZ_FAKE_CLOCK_LIBRARY
-                  << " (Debian's package faketime)";
+  for (const std::string& library : options.preload) {
+    // The dynamic loader would only warn and run the program without it.
+    if (access(library.c_str(), R_OK) != 0) ADD_FAILURE() << "cannot preload " << library;
+    libraries.push_back(library);
   }
-  variables.push_back("LD_PRELOAD=" KVZ_FAKE_CLOCK_LIBRARY);
-  variables.push_back("FAKETIME_TIMESTAMP_FILE=" + clockFile);
-  variables.push_back("FAKETIME_NO_CACHE=1");
-  variables.push_back("TZ=UTC");
-  // The sanitizer runtime wants to come first in the library list; the preloaded clock does.
-  variables.push_back("ASAN_OPTIONS=" + sanitizerOptions + "verify_asan_link_order=0");
+  added.insert(added.end(), options.environment.begin(), options.environment.end());
+
+  const auto named = [](std::string_view name) {
+    return [name](std::string_view variable) { return nameOf(variable) == name; };
+  };
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view name = nameOf(*variable);
+    const bool replaced = std::any_of(added.begin(), added.end(), named(name)) ||
+                          (!libraries.empty() && name == "LD_PRELOAD") ||
+                          (!clockFile.empty() && name.starts_with("FAKETIME"));
+    if (!replaced) variables.emplace_back(*variable);
+  }
+  variables.insert(variables.end(), added.begin(), added.end());
+  if (libraries.empty()) return variables;
+
+  std::string preload = "LD_PRELOAD=" + libraries.front();
+  for (std::size_t i = 1; i < libraries.size(); ++i) preload += ":" + libraries[i];
+  variables.push_back(preload);
+  // The sanitizer runtime wants to come first in the library list; preloaded libraries do.
+  constexpr std::string_view anyLinkOrder = "verify_asan_link_order=0";
+  const auto sanitizer = std::find_if(variables.begin(), variables.end(), named("ASAN_OPTIONS"));
+  if (sanitizer == variables.end()) {
+    variables.push_back("ASAN_OPTIONS=" + std::string(anyLinkOrder));
+  } else {
+    *sanitizer += ":" + std::string(anyLinkOrder);
+  }
   return variables;
 }
 
@@ -240,7 +264,7 @@ void ProgramRun::start(const std::string& folder) {
   for (std::string& argument : argumentTexts) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::vector<std::string> environmentTexts =
-      environmentWith(options_.fakeClock.empty() ? std::string() : clockFile());
+      environmentFor(options_, options_.fakeClock.empty() ? std::string() : clockFile());
   if (!options_.fakeClock.empty()) setClock(options_.fakeClock);
   std::vector<char*> environment;
   for (std::string& variable : environmentTexts) environment.push_back(variable.data());

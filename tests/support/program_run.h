@@ -18,6 +18,9 @@
 //   ProgramRun timed(workspace, options);
 //   timed.setClock("2026-01-06 00:00:03");
 //
+//   options.preload = {KVZ_SYNC_FAILURE_SHIM};       // a library that changes a system call
+//   options.environment = {"KVZ_TEST_FOLDER_SYNC_ERRNO=5"};
+//
 // A run that does not end within its timeout is killed and fails the test.
 #pragma once
 
@@ -75,6 +78,10 @@ struct RunOptions {
   // When set, the program runs on a preloaded fake clock that stands still at this local
   // time ("YYYY-MM-DD hh:mm:ss", time zone UTC) until setClock moves it.
   std::string fakeClock;
+  // Shared libraries preloaded into the program, after the fake clock when it has one.
+  std::vector<std::string> preload;
+  // Variables ("NAME=value") added to the test's environment, each in place of one of its name.
+  std::vector<std::string> environment;
 };
 
 // The three ways to start the program; adjust further fields of the result where needed.
