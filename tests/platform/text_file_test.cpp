@@ -282,6 +282,29 @@ TEST_F(TextFileTest, OpeningAnOpenFileClosesItFirst) {
   EXPECT_EQ(entries(), (std::set<std::string>{"in.txt", "out.txt"}));
 }
 
+// A folder that may be written and searched but not read cannot be synced; its files are
+// written all the same.
+constexpr fs::perms writeAndSearchOnly = fs::perms::owner_write | fs::perms::owner_exec |
+                                         fs::perms::group_write | fs::perms::group_exec |
+                                         fs::perms::others_write | fs::perms::others_exec;
+
+TEST_F(TextFileTest, AFolderThatMayNotBeReadStillTakesItsFiles) {
+  fs::permissions(".", writeAndSearchOnly);
+  const ChildOutcome outcome = runInChild([] {
+    giveUpRoot();
+    TextFile file;
+    if (!createNewForWriting(file, "placeholder.txt")) _exit(1);
+    closeFile(file);
+    createForWriting(file, "out.txt");
+    writeLine(file, "NEW");
+    closeFile(file);
+  });
+  fs::permissions(".", fs::perms::all);
+  EXPECT_EQ(outcome.status, exitedWith(childReturnedStatus)) << outcome.output;
+  EXPECT_EQ(contentOf("out.txt"), "NEW\r\n");
+  EXPECT_EQ(entries(), (std::set<std::string>{"out.txt", "placeholder.txt"}));
+}
+
 TEST_F(TextFileTest, DiscardUnfinishedWritesRemovesTheTemporaryFile) {
   put("out.txt", "OLD\r\n");
   const ChildOutcome outcome = runInChild([] {
@@ -310,10 +333,6 @@ void limitFileSize(rlim_t bytes) {
   const rlimit limit{bytes, bytes};
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
-
-constexpr fs::perms writeAndSearchOnly = fs::perms::owner_write | fs::perms::owner_exec |
-                                         fs::perms::group_write | fs::perms::group_exec |
-                                         fs::perms::others_write | fs::perms::others_exec;
 
 const FailureCase failureCases[] = {
     {"MissingFile", 2, [] {},
@@ -365,20 +384,6 @@ const FailureCase failureCases[] = {
        createForWriting(file, "new.txt", where);
      }},
     // A name needs no read permission on its folder, but the folder's sync does.
-    {"UnreadableFolderOfAPlaceholder", 5, [] { fs::permissions(".", writeAndSearchOnly); },
-     [](Where where) {
-       giveUpRoot();
-       TextFile file;
-       createNewForWriting(file, "new.txt", where);
-     }},
-    {"UnreadableFolderOfAWrittenFile", 5, [] { fs::permissions(".", writeAndSearchOnly); },
-     [](Where where) {
-       giveUpRoot();
-       TextFile file;
-       createForWriting(file, "new.txt");
-       writeText(file, "NEW");
-       closeFile(file, where);
-     }},
     {"CreatingOverADirectory", 5, [] { fs::create_directory("folder"); },
      [](Where where) {
        TextFile file;
