@@ -88,6 +88,11 @@ void startStandardInput() {
   input.isTerminal = ::isatty(STDIN_FILENO) == 1;
 }
 
+void restartStandardInput(bool typedOnTerminal) {
+  input = StandardInput{};
+  input.isTerminal = typedOnTerminal;
+}
+
 int peekInputCharacter(Where where) {
   if (input.havePeeked) return input.peeked;
   skipLineFeedAfterCarriageReturn(where);
