@@ -52,7 +52,7 @@ KeyStep characterKey(std::span<const unsigned char> unread, bool timedOut) {
 }  // namespace
 
 KeyStep nextKey(KeyDecoder& decoder, std::span<const unsigned char> unread, bool timedOut) {
-  if (!decoder.withinKey && std::find(unread.begin(), unread.end(), breakKey) != unread.end()) {
+  if (std::find(unread.begin(), unread.end(), breakKey) != unread.end()) {
     decoder = KeyDecoder{};
     return {KeyStep::Kind::breakKey, 0, unread.size()};
   }
@@ -62,8 +62,6 @@ KeyStep nextKey(KeyDecoder& decoder, std::span<const unsigned char> unread, bool
     return keyOf(scanCode, 0);
   }
   if (unread.empty()) return needMore;
-  const KeyStep step =
-      unread[0] == escape ? escapeKey(decoder, unread, timedOut) : characterKey(unread, timedOut);
-  decoder.withinKey = step.kind == KeyStep::Kind::needMore;
-  return step;
+  return unread[0] == escape ? escapeKey(decoder, unread, timedOut)
+                             : characterKey(unread, timedOut);
 }

@@ -31,7 +31,6 @@ inline constexpr std::size_t longestKey = 2 + std::tuple_size_v<decltype(EscapeS
 // What the decoder keeps between keys.
 struct KeyDecoder {
   int pendingScanCode = -1;  // the scan code that follows a 0 already given
-  bool withinKey = false;    // the last step waited for more bytes of a key begun
 };
 
 // One step of decoding.
@@ -48,6 +47,8 @@ struct KeyStep {
 
 // The next key from `unread`, the bytes read and not yet taken. `timedOut` says that no byte
 // came within sequenceTimeoutMs of the last one, so a sequence cut at the end of `unread` is
-// decided as it is. needMore comes only when `unread` is empty or ends in a cut sequence of
-// fewer than longestKey bytes (never after a timeout); breakKey takes every byte of `unread`.
+// decided as it is. The break key anywhere in `unread` comes before every key, also before the
+// scan code of a 0 given and when it came while a sequence waited for its rest. needMore comes
+// only when `unread` is empty or ends in a cut sequence of fewer than longestKey bytes (never
+// after a timeout); breakKey takes every byte of `unread`.
 KeyStep nextKey(KeyDecoder& decoder, std::span<const unsigned char> unread, bool timedOut);

@@ -77,6 +77,14 @@ TEST(KeyDecoder, TurnsTheBytesOfATerminalIntoKeys) {
       {"the break key behind keys read with it", {"12\x1c"}, {brokenOff}},
       {"the break key after keys", {"12", "\x1c"}, {'1', '2', brokenOff}},
       {"the break key behind a whole sequence", {"\x1b[A", "\x1c"}, {0, ScanCode::up, brokenOff}},
+      // The break key that arrives while a sequence waits for its rest is not part of it.
+      {"the break key after ESC", {"\x1b", "\x1c"}, {brokenOff}},
+      {"the break key inside a sequence",
+       {"\x1b[1",
+        "\x1c"
+        "5~"},
+       {brokenOff}},
+      {"the break key after a UTF-8 lead byte", {"\xc5", "\x1c"}, {brokenOff}},
   };
   for (const Case& c : cases) EXPECT_EQ(keysOf(c.parts), c.keys) << c.what;
 }
