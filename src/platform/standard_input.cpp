@@ -67,11 +67,15 @@ unsigned char byteAt(int offset) {
   return static_cast<unsigned char>(input.bytes[input.start + offset]);
 }
 
-// The next typed character of a terminal: one UTF-8 sequence as its Kamenický byte.
+// The next typed character of a terminal: one UTF-8 sequence as its Kamenický byte. A sequence
+// is looked at only up to the first byte that cannot continue it: a cut one at the end of a
+// line does not wait for the next line.
 void peekTerminalCharacter(Where where) {
   const unsigned char lead = byteAt(0);
   const int length = utf8SequenceLength(lead);
-  if (length <= 1 || !fill(length, where)) {
+  int held = 1;
+  while (held < length && fill(held + 1, where) && (byteAt(held) & 0xC0) == 0x80) ++held;
+  if (length <= 1 || held < length) {
     input.peeked = length == 1 ? lead : '?';
     input.peekedLength = 1;
     return;
@@ -94,6 +98,11 @@ void skipLineFeedAfterCarriageReturn(Where where) {
 
 void startStandardInput() {
   input.isTerminal = ::isatty(STDIN_FILENO) == 1;
+}
+
+void restartStandardInput(bool typedOnTerminal) {
+  input = StandardInput{};
+  input.isTerminal = typedOnTerminal;
 }
 
 int peekInputCharacter(Where where) {

@@ -16,6 +16,11 @@ inline constexpr int endOfInput = -1;
 // Notes whether the stream is a terminal, whose typed UTF-8 becomes Kamenický.
 void startStandardInput();
 
+// Reads fd 0 afresh, as if nothing had been read from it: forgets the buffer, the open line and
+// the end of the stream. Typed UTF-8 becomes Kamenický when `typedOnTerminal`. For the fuzz
+// target, which makes each of its inputs fd 0 in turn; a run starts once, with the above.
+void restartStandardInput(bool typedOnTerminal);
+
 // The next character without taking it, or endOfInput. Every line end (LF, CR or CR LF)
 // comes as one CR. On a terminal, typed UTF-8 comes as Kamenický ("?" where it has none).
 int peekInputCharacter(Where where);

@@ -11,16 +11,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/codepage.h"
 #include "platform/failure.h"
 #include "platform/gathered_output.h"
-#include "platform/keys.h"
+#include "platform/key_decoder.h"
 #include "platform/run_end.h"
 #include "platform/write_all.h"
 
 namespace {
-
-constexpr unsigned char breakKey = 0x1C;  // Ctrl-\, the terminal's quit key
 
 struct Terminal {
   int descriptor = -1;  // the controlling terminal, -1 when there is none
@@ -30,8 +27,9 @@ struct Terminal {
   unsigned char keyBytes[256];  // bytes read from the terminal, not yet turned into keys
   int keyStart = 0;             // first unread byte in `keyBytes`
   int keyLength = 0;            // bytes held in `keyBytes`
-  int pendingScanCode = -1;     // the scan code that follows a 0 already returned
+  KeyDecoder decoder;           // turns them into keys
 };
+static_assert(sizeof Terminal::keyBytes >= longestKey, "a key's bytes fit in the buffer");
 
 Terminal terminal;
 
@@ -155,39 +153,12 @@ int keyBytesHeld() {
   return terminal.keyLength - terminal.keyStart;
 }
 
-// The next byte of an escape sequence or UTF-8 sequence, waiting briefly; -1 when none came.
-int nextSequenceByte(Where where) {
-  constexpr int sequenceWaitMs = 50;
-  if (keyBytesHeld() == 0) readTerminalBytes(sequenceWaitMs, where);
-  if (keyBytesHeld() == 0) return -1;
-  return terminal.keyBytes[terminal.keyStart++];
-}
-
-// Breaks the run when the quit key is among the keys typed so far.
-void breakOnQuitKey(Where where) {
-  readTerminalBytes(0, where);
-  const unsigned char* begin = terminal.keyBytes + terminal.keyStart;
-  const unsigned char* end = terminal.keyBytes + terminal.keyLength;
-  if (std::memchr(begin, breakKey, static_cast<std::size_t>(end - begin)) == nullptr) return;
+// Ends the run for the break key; the keys typed with it go too.
+[[noreturn]] void breakOffRun(Where where) {
   terminal.keyStart = terminal.keyLength = 0;
-  terminal.pendingScanCode = -1;
   ::tcflush(terminal.descriptor, TCIFLUSH);
   writeTerminal("^C\r\n", where);
   endRun(RunEnd::brokenOff());
-}
-
-// The scan code of the escape sequence that follows an ESC, or -1 for a lone ESC.
-int readEscapeSequence(Where where) {
-  const int introducer = nextSequenceByte(where);
-  if (introducer < 0) return -1;
-  EscapeSequence sequence;
-  sequence.introducer = static_cast<char>(introducer);
-  if (introducer == '[' || introducer == 'O') {
-    for (int byte = nextSequenceByte(where); byte >= 0; byte = nextSequenceByte(where)) {
-      if (!sequence.add(static_cast<char>(byte))) break;
-    }
-  }
-  return scanCodeOf(sequence);
 }
 
 }  // namespace
@@ -213,36 +184,20 @@ void writeTerminal(std::string_view bytes, Where where) {
 
 int readTerminalKey(Where where) {
   enterKeyMode();
-  breakOnQuitKey(where);
-  if (terminal.pendingScanCode >= 0) {
-    const int scanCode = terminal.pendingScanCode;
-    terminal.pendingScanCode = -1;
-    return scanCode;
+  readTerminalBytes(0, where);
+  bool timedOut = false;
+  for (;;) {
+    const std::span<const unsigned char> unread(terminal.keyBytes + terminal.keyStart,
+                                                static_cast<std::size_t>(keyBytesHeld()));
+    const KeyStep step = nextKey(terminal.decoder, unread, timedOut);
+    terminal.keyStart += static_cast<int>(step.used);
+    if (step.kind == KeyStep::Kind::key) return step.key;
+    if (step.kind == KeyStep::Kind::breakKey) breakOffRun(where);
+    // The key is not complete: wait for the rest of its sequence, or for ever for a key.
+    const int held = keyBytesHeld();
+    readTerminalBytes(held == 0 ? -1 : sequenceTimeoutMs, where);
+    timedOut = keyBytesHeld() == held;
   }
-  while (keyBytesHeld() == 0) {
-    readTerminalBytes(-1, where);
-    breakOnQuitKey(where);
-  }
-  const unsigned char lead = terminal.keyBytes[terminal.keyStart++];
-  if (lead == 0x1B) {
-    const int scanCode = readEscapeSequence(where);
-    if (scanCode < 0) return lead;
-    terminal.pendingScanCode = scanCode;
-    return 0;
-  }
-  const int length = utf8SequenceLength(lead);
-  if (length == 1) return lead;
-  char sequence[4] = {static_cast<char>(lead)};
-  int held = 1;
-  while (held < length) {
-    const int next = nextSequenceByte(where);
-    if (next < 0) break;
-    sequence[held++] = static_cast<char>(next);
-  }
-  const Utf8Character decoded =
-      decodeUtf8(std::string_view(sequence, static_cast<std::size_t>(held)));
-  const int byte = decoded.valid && held == length ? unicodeToKamenicky(decoded.character) : -1;
-  return byte < 0 ? '?' : byte;
 }
 
 void restoreTerminal() {

@@ -291,6 +291,29 @@ TEST(RegistrationAtTerminal, TypedCzechBecomesKamenickyAndTheFileNameUtf8) {
   EXPECT_EQ(workspace.read("ŘíhJan.s%1"), placeholder());
 }
 
+// A terminal that sends ISO 8859-2, not UTF-8: "Nováková" ends in the lead byte of a
+// three-byte UTF-8 sequence. The letters are "?", and the reply is complete at its ENTER: the
+// next question comes without another line typed.
+TEST(RegistrationAtTerminal, AReplyEndingInACutSequenceIsCompleteAtItsEnter) {
+  Workspace workspace;
+  prepare(workspace);
+  ProgramRun run(workspace, inPlainTerminal());
+  const std::pair<std::string, std::string> dialogue[] = {
+      {"Příjmeni ?", "Nov\xe1kov\xe1"},
+      {"Jmeno ?", "Jana"},
+      {"pohlaví", "2"},
+      {"věk", "30"},
+      {"jste biolog", "2"},
+      {"dnešní datum", "1. 2. 2024"},
+  };
+  for (const auto& [question, reply] : dialogue) {
+    ASSERT_TRUE(run.waitFor(question));
+    run.type(reply + "\r");
+  }
+  run.wait();
+  ASSERT_EQ(createdFiles(workspace), std::vector<std::string>{"NovJan.s%2"});
+}
+
 // ----- Two runs at once
 
 // Both runs reserve the same name at the same moment: one gets it, the other is asked for a
