@@ -2,7 +2,8 @@
 // runs at its own pseudo-terminal (80x25) as its controlling terminal; the driver registers a
 // respondent in kvz, then drives both over every item in alternation: it waits until a screen
 // has arrived whole, pauses, types the key and takes the time until the next screen has arrived
-// whole. The run is done twice, with a 20 ms pause before each key and with none.
+// whole. With a 20 ms pause before each key this is done in several rounds, each with fresh
+// programs, so that the p99 rests on enough turns; then once with no pause.
 //
 // It also times kvz's start-up to its first banner line, the CPU time kvz and the baseline use
 // while 10 s pass at an item, and the peak resident memory of both.
@@ -28,7 +29,8 @@ enum {
   pauseBeforeKeyMs = 20,
   waitLimitMs = 10000,  // for each screen, prompt and ending
   idleSeconds = 10,
-  extraStarts = 10,  // start-ups timed besides those of the two runs
+  extraStarts = 10,  // start-ups timed besides those of the runs
+  pausedRounds = 4,  // runs with the pause, their turns taken together
   terminalRows = 25,
   terminalColumns = 80,
 };
@@ -388,8 +390,8 @@ static long peakResidentKb(const Program* program) {
 }
 
 typedef struct {
-  // Per program (kvz, baseline), one per item but the last: ns from the key to the next
-  // screen, and the driver's own CPU time in that turn.
+  // Per program (kvz, baseline), one per item but the last of each round: ns from the key to
+  // the next screen, and the driver's own CPU time in that turn.
   long long* turns[2];
   long long* driverCpu[2];
   long long startupNs;
@@ -417,8 +419,9 @@ static void startKvz(Program* kvz, const Setup* setup) {
   running[0] = kvz;
 }
 
+// One round: fresh programs driven over every item; its turns go to `run` from `first` on.
 static void runBoth(const Setup* setup, int pause, const char* surname, const char* firstName,
-                    int measureIdle, Run* run) {
+                    int measureIdle, Run* run, int first) {
   Program kvz;
   Program baseline;
   startKvz(&kvz, setup);
@@ -460,8 +463,8 @@ static void runBoth(const Setup* setup, int pause, const char* surname, const ch
       const long long driverBefore = driverCpuNs();
       const long long typed = nowNs();
       type(programs[p], key);
-      run->turns[p][item - 1] = awaitScreen(programs[p], item + 1, setup->screens) - typed;
-      run->driverCpu[p][item - 1] = driverCpuNs() - driverBefore;
+      run->turns[p][first + item - 1] = awaitScreen(programs[p], item + 1, setup->screens) - typed;
+      run->driverCpu[p][first + item - 1] = driverCpuNs() - driverBefore;
     }
   }
 
@@ -572,30 +575,37 @@ int main(int argc, char** argv) {
   const int turns = setup.items - 1;
   Run paused;
   Run unpaused;
+  const int pausedTurns = pausedRounds * turns;
   for (int p = 0; p < 2; ++p) {
-    paused.turns[p] = calloc((size_t)turns, sizeof(long long));
-    paused.driverCpu[p] = calloc((size_t)turns, sizeof(long long));
+    paused.turns[p] = calloc((size_t)pausedTurns, sizeof(long long));
+    paused.driverCpu[p] = calloc((size_t)pausedTurns, sizeof(long long));
     unpaused.turns[p] = calloc((size_t)turns, sizeof(long long));
     unpaused.driverCpu[p] = calloc((size_t)turns, sizeof(long long));
   }
-  printf("kvz bench: %d items, %d turns each; folder %s\n", setup.items, turns, setup.folder);
-  printf("  run 1: %d ms before each key (and %d s idle at item 1)\n", pauseBeforeKeyMs,
-         idleSeconds);
-  runBoth(&setup, pauseBeforeKeyMs, "Zkouska", "Prvni", 1, &paused);
-  printf("  run 2: keys at once\n");
-  runBoth(&setup, 0, "Zkouska", "Druhy", 0, &unpaused);
+  printf("kvz bench: %d items, %d turns a round; folder %s\n", setup.items, turns, setup.folder);
+  // First names with other first letters, so that every round's respondent code is new.
+  const char* const firstNames[pausedRounds + 1] = {"Prvni", "Druhy", "Treti", "Ctvrty", "Paty"};
+  for (int round = 0; round < pausedRounds; ++round) {
+    printf("  run %d: %d ms before each key%s\n", round + 1, pauseBeforeKeyMs,
+           round == 0 ? " (and 10 s idle at item 1)" : "");
+    runBoth(&setup, pauseBeforeKeyMs, "Zkouska", firstNames[round], round == 0, &paused,
+            round * turns);
+  }
+  printf("  run %d: keys at once\n", pausedRounds + 1);
+  runBoth(&setup, 0, "Zkouska", firstNames[pausedRounds], 0, &unpaused, 0);
   printf("  %d more start-ups\n", extraStarts);
   long long startups[2 + extraStarts] = {paused.startupNs, unpaused.startupNs};
   for (int i = 0; i < extraStarts; ++i) startups[2 + i] = timeStartup(&setup);
 
   printf("\n");
-  printTurns("turn, 20 ms pause", paused.turns, turns);
+  printTurns("turn, 20 ms pause", paused.turns, pausedTurns);
   printTurns("turn, no pause", unpaused.turns, turns);
   printf(
       "%-19s p50 kvz turn %5.0f us  baseline turn %5.0f us  (20 ms pause);  "
       "kvz turn %.0f us  baseline turn %.0f us  (no pause)\n",
-      "driver's own CPU", percentileUs(paused.driverCpu[0], turns, 50),
-      percentileUs(paused.driverCpu[1], turns, 50), percentileUs(unpaused.driverCpu[0], turns, 50),
+      "driver's own CPU", percentileUs(paused.driverCpu[0], pausedTurns, 50),
+      percentileUs(paused.driverCpu[1], pausedTurns, 50),
+      percentileUs(unpaused.driverCpu[0], turns, 50),
       percentileUs(unpaused.driverCpu[1], turns, 50));
   const int starts = 2 + extraStarts;
   printf("%-19s p50 kvz %5.0f us  max %5.0f us  (%d starts, exec to the first banner line)\n",

@@ -26,11 +26,19 @@ void administerItems(RunRecord& record) {
   openForReading(itemFile, record.config.itemFileName);
   record.currentItem = 1;
   int sinceBell = 0;  // items answered since the last bell
+  // The next item is read while the respondent reads this one, so that the turn from a key
+  // to the next screen does no file reading. Items that come from the standard input stream
+  // are read in turn with the keys, as they are interleaved there.
+  const bool readAhead = !itemFile.standardInput;
+  ItemRecord next;
+  if (readAhead && record.config.itemCount > 0) next = readItemRecord(itemFile);
   for (int turn = 1; turn <= record.config.itemCount; ++turn) {
     writeText(formatInteger(record.currentItem, 0));
     writeText(".");
-    record.itemLines = readItemRecord(itemFile);
+    record.itemLines = readAhead ? next : readItemRecord(itemFile);
     showItem(record.itemLines);
+    deliverOutput();
+    if (readAhead && turn < record.config.itemCount) next = readItemRecord(itemFile);
     captureAnswer(record);
     bookAnswer(record);
     ++record.currentItem;

@@ -20,8 +20,9 @@
 namespace {
 
 struct Terminal {
-  int descriptor = -1;  // the controlling terminal, -1 when there is none
-  termios ownMode{};    // the terminal's mode as we found it
+  int descriptor = -1;            // the controlling terminal, -1 when there is none
+  bool isStandardOutput = false;  // the standard output stream goes to the same terminal
+  termios ownMode{};              // the terminal's mode as we found it
 
   // Keys read in key mode.
   unsigned char keyBytes[256];  // bytes read from the terminal, not yet turned into keys
@@ -121,8 +122,8 @@ void installSignalHandlers() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-// Reads what the terminal has for us: waits up to `timeoutMs` (-1: for ever) for the first
-// byte, then takes whatever else is already there.
+// Reads what the terminal has for us: waits up to `timeoutMs` (-1: for ever) for bytes, then
+// takes in one read whatever is there.
 void readTerminalBytes(int timeoutMs, Where where) {
   if (terminal.keyStart > 0) {
     std::memmove(terminal.keyBytes, terminal.keyBytes + terminal.keyStart,
@@ -131,11 +132,13 @@ void readTerminalBytes(int timeoutMs, Where where) {
     terminal.keyStart = 0;
   }
   pollfd ready{terminal.descriptor, POLLIN, 0};
-  int wait = timeoutMs;
   while (terminal.keyLength < static_cast<int>(sizeof terminal.keyBytes)) {
-    const int polled = ::poll(&ready, 1, wait);
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return;
+    // Waiting for ever is the read itself (key mode has VMIN 1): the key wakes the read.
+    if (timeoutMs >= 0) {
+      const int polled = ::poll(&ready, 1, timeoutMs);
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled <= 0) return;
+    }
     const ssize_t got =
         ::read(terminal.descriptor, terminal.keyBytes + terminal.keyLength,
                sizeof terminal.keyBytes - static_cast<std::size_t>(terminal.keyLength));
@@ -145,7 +148,7 @@ void readTerminalBytes(int timeoutMs, Where where) {
     }
     if (got == 0) failRun(FailureCode::inputEnded, where);  // the terminal hung up
     terminal.keyLength += static_cast<int>(got);
-    wait = 0;
+    return;
   }
 }
 
@@ -169,6 +172,10 @@ void startTerminal() {
   if (terminal.descriptor >= 0 && ::tcgetattr(terminal.descriptor, &terminal.ownMode) == 0) {
     ownModeSaved = 1;
   }
+  // The standard output stream is the controlling terminal itself when the terminal's session
+  // is ours (/dev/tty is a device of its own, so device numbers do not tell).
+  terminal.isStandardOutput = terminal.descriptor >= 0 && ::isatty(STDOUT_FILENO) == 1 &&
+                              ::tcgetsid(STDOUT_FILENO) == ::getsid(0);
   installSignalHandlers();
 }
 
@@ -178,13 +185,19 @@ bool haveTerminal() {
 
 void writeTerminal(std::string_view bytes, Where where) {
   if (terminal.descriptor < 0) return;
-  deliverOutput(where);  // the terminal may be the standard output too: keep the order
+  if (terminal.isStandardOutput) {
+    gatherOutput(bytes, where);  // one stream, one order: delivered with the console text
+    return;
+  }
+  deliverOutput(where);  // what was written before reaches its device first
   writeAll(terminal.descriptor, bytes, where);
 }
 
 int readTerminalKey(Where where) {
   enterKeyMode();
-  readTerminalBytes(0, where);
+  // Keys typed ahead are decoded from what was read with them; a look for more (a break key
+  // typed after them) is needed only then: with nothing held, the wait below reads it all.
+  if (keyBytesHeld() > 0) readTerminalBytes(0, where);
   bool timedOut = false;
   for (;;) {
     const std::span<const unsigned char> unread(terminal.keyBytes + terminal.keyStart,
