@@ -30,7 +30,7 @@ enum {
   waitLimitMs = 10000,  // for each screen, prompt and ending
   idleSeconds = 10,
   extraStarts = 10,  // start-ups timed besides those of the runs
-  pausedRounds = 4,  // runs with the pause, their turns taken together
+  pausedRounds = 8,  // runs with the pause, their turns taken together
   terminalRows = 25,
   terminalColumns = 80,
 };
@@ -583,8 +583,9 @@ int main(int argc, char** argv) {
     unpaused.driverCpu[p] = calloc((size_t)turns, sizeof(long long));
   }
   printf("kvz bench: %d items, %d turns a round; folder %s\n", setup.items, turns, setup.folder);
-  // First names with other first letters, so that every round's respondent code is new.
-  const char* const firstNames[pausedRounds + 1] = {"Prvni", "Druhy", "Treti", "Ctvrty", "Paty"};
+  // One first name a run, each with other first letters, so that every respondent code is new.
+  const char* const firstNames[pausedRounds + 1] = {"Prvni", "Druhy", "Treti", "Ctvrty", "Paty",
+                                                    "Sesty", "Osmy",  "Mira",  "Beta"};
   for (int round = 0; round < pausedRounds; ++round) {
     printf("  run %d: %d ms before each key%s\n", round + 1, pauseBeforeKeyMs,
            round == 0 ? " (and 10 s idle at item 1)" : "");

@@ -26,15 +26,17 @@ constexpr char32_t kamenickyToUnicode(unsigned char byte) {
   return byte < 0x80 ? char32_t{byte} : kamenickyUpperHalf[byte - 0x80];
 }
 
+// The glyphs of the control bytes 0x00-0x1F in code page 437, as the PC console showed them;
+// BEL, BS, TAB, LF and CR stand for themselves (shownCharacter keeps them).
+inline constexpr std::array<char32_t, 32> controlGlyphs = {
+    U' ', U'☺', U'☻',  U'♥', U'♦', U'♣', U'♠', U'\a', U'\b', U'\t', U'\n',
+    U'♂', U'♀', U'\r', U'♫', U'☼', U'►', U'◄', U'↕',  U'‼',  U'¶',  U'§',
+    U'▬', U'↨', U'↑',  U'↓', U'→', U'←', U'∟', U'↔',  U'▲',  U'▼'};
+
 // What a terminal shows for a byte of shown text: control bytes other than BEL, BS, TAB, LF
-// and CR as the glyphs the PC console gave them (code page 437: 0x01 ☺ ... 0x1B ← ... 0x7F ⌂;
-// 0x00 blank), so that no escape sequence from a data file reaches the terminal; every other
-// byte as its Kamenický character.
+// and CR as their glyphs (0x01 ☺ ... 0x1B ← ... 0x7F ⌂; 0x00 blank), so that no escape sequence
+// from a data file reaches the terminal; every other byte as its Kamenický character.
 constexpr char32_t shownCharacter(unsigned char byte) {
-  constexpr char32_t controlGlyphs[32] = {U' ',  U'☺',  U'☻',  U'♥', U'♦', U'♣',  U'♠', U'\a',
-                                          U'\b', U'\t', U'\n', U'♂', U'♀', U'\r', U'♫', U'☼',
-                                          U'►',  U'◄',  U'↕',  U'‼', U'¶', U'§',  U'▬', U'↨',
-                                          U'↑',  U'↓',  U'→',  U'←', U'∟', U'↔',  U'▲', U'▼'};
   if (byte < 0x20) return controlGlyphs[byte];
   if (byte == 0x7F) return U'⌂';
   return kamenickyToUnicode(byte);
