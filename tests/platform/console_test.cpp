@@ -52,6 +52,34 @@ TEST(Console, ControlBytesOfShownTextReachATerminalAsGlyphs) {
       << printable(shown);
 }
 
+// Console text is gathered, and delivered whole before the run waits: once it waits for a key
+// or a line, everything that asks for it has arrived, the clear before the screen.
+TEST(Console, WhatAsksForAKeyOrALineHasArrivedWhenTheRunWaits) {
+  const std::vector<Item> items = numberedItems(2);
+  Workspace workspace;
+  workspace.write(itemQuestionnaire("2", items));  // the empty norms file gives norm scores 0
+  RunOptions options = inPlainTerminal();
+  options.fakeClock = "2026-01-05 10:00:00";  // every time 0
+  ProgramRun run(workspace, options);
+  ASSERT_NO_FATAL_FAILURE(registerAndStartAtTerminal(run));
+  ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+  ASSERT_TRUE(run.waitUntilBlocked());
+  EXPECT_TRUE(run.output().ends_with(toUtf8(itemScreen(1, items[0])))) << printable(run.output());
+  run.type("1");
+  ASSERT_TRUE(run.waitFor("2."));
+  ASSERT_TRUE(run.waitUntilBlocked());
+  EXPECT_TRUE(
+      run.output().ends_with(std::string(clearScreenCodes) + toUtf8(itemScreen(2, items[1]))))
+      << printable(run.output());
+  run.type("1");
+  ASSERT_TRUE(run.waitFor("Test skončen"));
+  ASSERT_TRUE(run.waitUntilBlocked());
+  const std::string profile = resultScreen(std::vector<int>(28, 0), std::vector<int>(28, 0));
+  EXPECT_TRUE(run.output().ends_with(toUtf8(profile))) << printable(run.output());
+  run.type("\r");
+  EXPECT_EQ(run.wait(), exitedWith(0));
+}
+
 TEST(Console, RedirectedOutputKeepsTheExactBytes) {
   Workspace workspace;
   workspace.write(itemQuestionnaire("1", hostileItems()));
