@@ -39,6 +39,7 @@ void startGatheredOutput() {
 }
 
 void gatherOutput(std::string_view bytes, Where where) {
+  if (bytes.empty()) return;  // an empty text may have no bytes at all to copy from
   if (gatheredLength + static_cast<int>(bytes.size()) > capacity) deliverOutput(where);
   std::memcpy(gathered + gatheredLength, bytes.data(), bytes.size());
   // The bytes are in place before the length says so, for a handler that delivers them.
