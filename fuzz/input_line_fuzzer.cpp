@@ -122,7 +122,9 @@ class Model {
     while (at < lineEnd) {
       const Character c = characterAt(at);
       if (c.value == ctrlZ) break;
-      line += static_cast<char>(c.value);
+      // A control byte other than TAB is stored as "?".
+      const bool control = (c.value < 0x20 && c.value != '\t') || c.value == 0x7F;
+      line += control ? '?' : static_cast<char>(c.value);
       at += c.length;
       if (line.size() <= static_cast<std::size_t>(maximum)) afterReply = at;
     }
