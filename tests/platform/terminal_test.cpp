@@ -35,6 +35,13 @@ void prepareTest(const Workspace& workspace, std::string_view itemCount) {
   workspace.write(questionnaire(itemCount, itemFile({item("Otázka první")})));
 }
 
+// Registers, starts the items and waits until the first one awaits its key in key mode.
+void startAtTheFirstItem(ProgramRun& run) {
+  ASSERT_NO_FATAL_FAILURE(registerAndStartAtTerminal(run));
+  ASSERT_TRUE(run.waitFor("1.Otázka první"));
+  ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+}
+
 TEST(Terminal, IsLeftAsFoundWhenTheRunFailsOrIsRefusedAtStartUp) {
   Workspace workspace;
   ProgramRun missing(workspace, inUnusualTerminal());  // no kvz.cfg
@@ -121,9 +128,7 @@ TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
     Workspace workspace;
     prepareTest(workspace, "1");
     ProgramRun run(workspace, inUnusualTerminal());
-    registerAndStartAtTerminal(run);
-    ASSERT_TRUE(run.waitFor("1.Otázka první"));
-    ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+    ASSERT_NO_FATAL_FAILURE(startAtTheFirstItem(run));
     if (c.signal != 0) {
       run.sendSignal(c.signal);
     } else {
@@ -137,9 +142,6 @@ TEST(Terminal, SignalsAndTheBreakKeyWhileAKeyIsAwaitedEndTheRunWith255) {
   }
 }
 
-// The terminal hangs up while the first item waits for its key: the kernel sends SIGHUP and
-// the terminal's reads fail. The run ends as on SIGHUP alone, not as a failure. Nothing of the
-// terminal can be seen any more, so the output is redirected, and registration is typed ahead.
 // A fault signal restores the terminal and then does what it would have done: the run dies of
 // it (in the sanitizer build, the sanitizer reports the faults it handles and ends the run).
 TEST(Terminal, AFaultSignalRestoresTheTerminalAndStaysACrash) {
@@ -157,9 +159,7 @@ TEST(Terminal, AFaultSignalRestoresTheTerminalAndStaysACrash) {
     Workspace workspace;
     prepareTest(workspace, "1");
     ProgramRun run(workspace, inUnusualTerminal());
-    registerAndStartAtTerminal(run);
-    ASSERT_TRUE(run.waitFor("1.Otázka první"));
-    ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+    ASSERT_NO_FATAL_FAILURE(startAtTheFirstItem(run));
     run.sendSignal(c.signal);
     const ExitStatus status = run.wait();
     if (sanitizerBuild && c.sanitizerReports) {
@@ -197,6 +197,9 @@ TEST(Terminal, AFileSizeLimitEndsTheRunLikeAFullDisk) {
   EXPECT_EQ(workspace.read("NovJan.s%1"), std::string(placeholder(), 0, 512));
 }
 
+// The terminal hangs up while the first item waits for its key: the kernel sends SIGHUP and
+// the terminal's reads fail. The run ends as on SIGHUP alone, not as a failure. Nothing of the
+// terminal can be seen any more, so the output is redirected, and registration is typed ahead.
 TEST(Terminal, AHangUpWhileAKeyIsAwaitedEndsTheRunWith255) {
   Workspace workspace;
   prepareTest(workspace, "1");

@@ -146,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"GenderRefusals", "Abcde\nFghij\n1 \n0\n3\n\n2\n", "AbcFgh.s%2", 4},
                     NameCase{"GenderNotANumber", "Abcde\nFghij\nmuz\n1.0\n$2\n", "AbcFgh.s%$2", 2},
                     NameCase{"SlashesStayInTheFolder", "a/b\nc/d\n1\n", "a_bc_d.s%1", 0},
-                    NameCase{"ControlBytesBecomeQuestionMarksAndTabsUnderscores", "\tAb\nX\x7fy\n1\n",
-                             "_AbX?y.s%1", 0},
+                    NameCase{"ControlBytesBecomeQuestionMarksAndTabsUnderscores",
+                             "\tAb\nX\x7fy\n1\n", "_AbX?y.s%1", 0},
                     NameCase{"CtrlZEndsTheReplyAndItsLineIsDropped",
                              "Ab\x1A"
                              "cd\nXy\x1Az\n1\n",
@@ -298,18 +298,8 @@ TEST(RegistrationAtTerminal, AReplyEndingInACutSequenceIsCompleteAtItsEnter) {
   Workspace workspace;
   prepare(workspace);
   ProgramRun run(workspace, inPlainTerminal());
-  const std::pair<std::string, std::string> dialogue[] = {
-      {"Příjmeni ?", "Nov\xe1kov\xe1"},
-      {"Jmeno ?", "Jana"},
-      {"pohlaví", "2"},
-      {"věk", "30"},
-      {"jste biolog", "2"},
-      {"dnešní datum", "1. 2. 2024"},
-  };
-  for (const auto& [question, reply] : dialogue) {
-    ASSERT_TRUE(run.waitFor(question));
-    run.type(reply + "\r");
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      registerAtTerminal(run, {"Nov\xe1kov\xe1", "Jana", "2", "30", "2", "1. 2. 2024"}));
   run.wait();
   ASSERT_EQ(createdFiles(workspace), std::vector<std::string>{"NovJan.s%2"});
 }
