@@ -37,7 +37,7 @@ void administerItems(RunRecord& record) {
     writeText(".");
     record.itemLines = readAhead ? next : readItemRecord(itemFile);
     showItem(record.itemLines);
-    deliverOutput();
+    deliverOutput();  // the item is on the screen before the next one is read
     if (readAhead && turn < record.config.itemCount) next = readItemRecord(itemFile);
     captureAnswer(record);
     bookAnswer(record);

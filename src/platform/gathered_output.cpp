@@ -21,15 +21,26 @@ char gathered[capacity];
 volatile sig_atomic_t gatheredLength = 0;
 volatile sig_atomic_t deliveredLength = 0;
 
-// At the end of the run nothing is left to report a failure to: what can be written is.
-void deliverOnRunEnd(const RunEnd&) {
+// Writes the gathered bytes not delivered yet. The delivered mark moves with every write, so
+// that a handler delivering the rest at the end of the run writes nothing twice. False when a
+// write fails, with errno set (0 for a write of nothing).
+bool writeUndelivered() {
   while (deliveredLength < gatheredLength) {
     const ssize_t written = ::write(STDOUT_FILENO, gathered + deliveredLength,
                                     static_cast<std::size_t>(gatheredLength - deliveredLength));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) {
+      if (written == 0) errno = 0;
+      return false;
+    }
     deliveredLength = deliveredLength + static_cast<int>(written);
   }
+  return true;
+}
+
+// At the end of the run nothing is left to report a failure to: what can be written is.
+void deliverOnRunEnd(const RunEnd&) {
+  writeUndelivered();
 }
 
 }  // namespace
@@ -48,17 +59,8 @@ void gatherOutput(std::string_view bytes, Where where) {
 }
 
 void deliverOutput(Where where) {
-  // The delivered mark moves with every write, so that a handler delivering the rest at the
-  // end of the run writes nothing twice.
-  while (deliveredLength < gatheredLength) {
-    const ssize_t written = ::write(STDOUT_FILENO, gathered + deliveredLength,
-                                    static_cast<std::size_t>(gatheredLength - deliveredLength));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      failRun(failureCodeFor(errno, false), where);
-    }
-    if (written == 0) failRun(FailureCode::diskWriteError, where);
-    deliveredLength = deliveredLength + static_cast<int>(written);
+  if (!writeUndelivered()) {
+    failRun(errno == 0 ? FailureCode::diskWriteError : failureCodeFor(errno, false), where);
   }
   gatheredLength = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
