@@ -3,6 +3,7 @@
 #include "items/answer_capture.h"
 #include "items/item_file.h"
 #include "items/item_scoring.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
 #include "platform/text_file.h"
@@ -11,6 +12,17 @@ namespace {
 
 constexpr int emptyRowsBetween = 3;
 constexpr int itemsPerBell = 25;
+
+// An item screen as the console hands it over on a terminal: the number and its full stop,
+// then twelve shown lines and three empty rows, each with its CR LF.
+constexpr int longestItemScreen =
+    4 + (itemDisplayLines * itemLineLength) * longestShownUtf8 + (itemDisplayLines + 3) * 2;
+static_assert(longestItemScreen <= heldCapacity, "an item screen is held whole");
+
+void showItemNumber(int number) {
+  writeText(formatInteger(number, 0));
+  writeText(".");
+}
 
 }  // namespace
 
@@ -26,19 +38,30 @@ void administerItems(RunRecord& record) {
   openForReading(itemFile, record.config.itemFileName);
   record.currentItem = 1;
   int sinceBell = 0;  // items answered since the last bell
-  // The next item is read while the respondent reads this one, so that the turn from a key
-  // to the next screen does no file reading. Items that come from the standard input stream
-  // are read in turn with the keys, as they are interleaved there.
+  // The next item is read, and its screen made ready, while the respondent reads this one, so
+  // that the turn from a key to the next screen neither reads a file nor builds a screen.
+  // Items that come from the standard input stream are read in turn with the keys, as they are
+  // interleaved there.
   const bool readAhead = !itemFile.standardInput;
-  ItemRecord next;
-  if (readAhead && record.config.itemCount > 0) next = readItemRecord(itemFile);
+  ItemRecord next;  // the item after the current one, when read ahead
   for (int turn = 1; turn <= record.config.itemCount; ++turn) {
-    writeText(formatInteger(record.currentItem, 0));
-    writeText(".");
-    record.itemLines = readAhead ? next : readItemRecord(itemFile);
-    showItem(record.itemLines);
+    if (turn == 1 || !readAhead) {
+      showItemNumber(record.currentItem);
+      record.itemLines = readItemRecord(itemFile);
+      showItem(record.itemLines);
+    } else {
+      gatherHeld();  // the screen made ready during the last wait
+      deliverOutput();
+      record.itemLines = next;
+    }
     deliverOutput();  // the item is on the screen before the next one is read
-    if (readAhead && turn < record.config.itemCount) next = readItemRecord(itemFile);
+    if (readAhead && turn < record.config.itemCount) {
+      next = readItemRecord(itemFile);
+      holdOutput();
+      showItemNumber(record.currentItem + 1);
+      showItem(next);
+      stopHolding();
+    }
     captureAnswer(record);
     bookAnswer(record);
     ++record.currentItem;

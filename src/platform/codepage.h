@@ -124,6 +124,18 @@ constexpr int encodeUtf8(char32_t character, char* out) {
   return 4;
 }
 
+// The longest UTF-8 form of a shown byte: every character of the code page and every glyph
+// lies below U+10000.
+inline constexpr int longestShownUtf8 = [] {
+  int longest = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    char encoded[4] = {};
+    const int length = encodeUtf8(shownCharacter(static_cast<unsigned char>(byte)), encoded);
+    if (length > longest) longest = length;
+  }
+  return longest;
+}();
+
 // The UTF-8 form of a Kamenický text, as much of it as fits in 255 bytes.
 constexpr Text255 kamenickyToUtf8(std::string_view kamenickyText) {
   Text255 result;

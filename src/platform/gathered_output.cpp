@@ -21,6 +21,11 @@ char gathered[capacity];
 volatile sig_atomic_t gatheredLength = 0;
 volatile sig_atomic_t deliveredLength = 0;
 
+// The held text: never seen by the shutdown step, so plain variables serve.
+char held[heldCapacity];
+int heldLength = 0;
+bool holding = false;
+
 // Writes the gathered bytes not delivered yet. The delivered mark moves with every write, so
 // that a handler delivering the rest at the end of the run writes nothing twice. False when a
 // write fails, with errno set (0 for a write of nothing).
@@ -51,6 +56,15 @@ void startGatheredOutput() {
 
 void gatherOutput(std::string_view bytes, Where where) {
   if (bytes.empty()) return;  // an empty text may have no bytes at all to copy from
+  if (holding) {
+    // A screen is far below the hold's capacity; what would not fit is cut, never spilled
+    // out ahead of its time.
+    const std::size_t room = static_cast<std::size_t>(heldCapacity - heldLength);
+    const std::size_t taken = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(held + heldLength, bytes.data(), taken);
+    heldLength += static_cast<int>(taken);
+    return;
+  }
   if (gatheredLength + static_cast<int>(bytes.size()) > capacity) deliverOutput(where);
   std::memcpy(gathered + gatheredLength, bytes.data(), bytes.size());
   // The bytes are in place before the length says so, for a handler that delivers them.
@@ -65,4 +79,18 @@ void deliverOutput(Where where) {
   gatheredLength = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   deliveredLength = 0;
+}
+
+void holdOutput() {
+  holding = true;
+}
+
+void stopHolding() {
+  holding = false;
+}
+
+void gatherHeld(Where where) {
+  const int length = heldLength;
+  heldLength = 0;
+  gatherOutput(std::string_view(held, static_cast<std::size_t>(length)), where);
 }
