@@ -2,6 +2,7 @@
 
 #include "items/instructions.h"
 #include "items/item_loop.h"
+#include "journal/journal.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/numbers.h"
@@ -47,11 +48,13 @@ void writeBanner() {
 }  // namespace
 
 void runQuestionnaire(RunRecord& record) {
+  startJournalClocks(record);
   startConsole();
   clearScreen();
   readConfiguration(record);
   setStartupValues(record);
   refuseTooManyItems(record);
+  noteRunStart(record);
   writeBanner();
 
   registerRespondent(record);

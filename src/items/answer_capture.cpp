@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "items/item_time.h"
+#include "journal/journal.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
@@ -30,13 +31,17 @@ void captureAnswer(RunRecord& record) {
   // Without a terminal the keys follow the ready prompt's line in the standard input stream:
   // the rest of a reply longer than that prompt reads is no key.
   discardLineInput();
-  const std::int32_t start = daySecondsNow();
+  const WallTime start = wallTimeNow();
+  noteShown(record, start);
   for (;;) {
     const char key = static_cast<char>(readKey());
-    record.itemSeconds[record.currentItem] = itemTimeOf(start, daySecondsNow());
+    const WallTime keyTime = wallTimeNow();
+    const std::int32_t seconds = itemTimeOf(start.daySeconds, keyTime.daySeconds);
+    record.itemSeconds[record.currentItem] = seconds;
+    const ParsedInteger parsed = parseInteger(std::string_view(&key, 1));
+    noteKey(record, key, isValidAnswer(parsed), start, keyTime, seconds);
     deliverOutput();  // nothing written before the pause waits for it
     busyPause(record.config.pauseCount);
-    const ParsedInteger parsed = parseInteger(std::string_view(&key, 1));
     record.answer = parsed.value;
     if (isValidAnswer(parsed)) return;
     writeLine(retryLine);

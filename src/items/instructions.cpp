@@ -1,9 +1,11 @@
 #include "items/instructions.h"
 
+#include "journal/journal.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "record/instruction_layout.h"
+#include "record/journal_layout.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ static_assert(readyPrompt.length == 44);
 void showInstructions(const RunRecord& record) {
   TextFile file;
   openForReading(file, record.config.instructionFileName);
+  noteFileOpened(record, JournalValue::instructionsRole, record.config.instructionFileName);
   for (int i = 0; i < instructionScreenLines; ++i) {
     const Text80 line = readTextLine(file, instructionLineLength);
     writeLine(line);

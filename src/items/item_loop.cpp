@@ -3,10 +3,12 @@
 #include "items/answer_capture.h"
 #include "items/item_file.h"
 #include "items/item_scoring.h"
+#include "journal/journal.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
 #include "platform/text_file.h"
+#include "record/journal_layout.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ void administerItems(RunRecord& record) {
   // Opened once, even when no item is shown, and only ever read forward.
   TextFile itemFile;
   openForReading(itemFile, record.config.itemFileName);
+  noteFileOpened(record, JournalValue::itemsRole, record.config.itemFileName);
   record.currentItem = 1;
   int sinceBell = 0;  // items answered since the last bell
   // The next item is read, and its screen made ready, while the respondent reads this one, so

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <cstdlib>
 
 namespace {
@@ -46,4 +48,23 @@ void endRunWithMessage(const RunEnd& end, int descriptor, std::string_view messa
     message.remove_prefix(static_cast<std::size_t>(written));
   }
   _exit(end.exitStatus);
+}
+
+std::string_view signalNameOf(int signal, char (&room)[16]) {
+  std::size_t length = 0;
+  for (char c : std::string_view("SIG")) room[length++] = c;
+  const char* abbreviation = ::sigabbrev_np(signal);
+  if (abbreviation != nullptr) {
+    for (; *abbreviation != '\0' && length < sizeof room; ++abbreviation) {
+      room[length++] = *abbreviation;
+    }
+    return {room, length};
+  }
+  char digits[8];
+  int count = 0;
+  for (int rest = signal < 0 ? 0 : signal; count == 0 || rest > 0; rest /= 10) {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+  }
+  while (count > 0 && length < sizeof room) room[length++] = digits[--count];
+  return {room, length};
 }

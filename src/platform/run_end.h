@@ -52,3 +52,7 @@ void runShutdownSteps(const RunEnd& end);
 // nowhere left to report it) and ends the process: the message comes after all the text the
 // run gathered, with the terminal in its own mode again.
 [[noreturn]] void endRunWithMessage(const RunEnd& end, int descriptor, std::string_view message);
+
+// The name of a signal as the journal writes it ("SIGTERM"), or "SIG" and its number.
+// Async-signal-safe.
+std::string_view signalNameOf(int signal, char (&room)[16]);

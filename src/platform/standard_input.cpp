@@ -27,6 +27,8 @@ struct StandardInput {
   int peeked = 0;             // the next character (endOfInput at the end)
   int peekedLength = 0;       // bytes of `bytes` that `peeked` stands for
   bool lineOpen = false;      // readInputLine left the rest of a line unread
+  char replyBytes[1024];      // the bytes of the latest reply's characters, as they came
+  int replyLength = 0;        // bytes held in `replyBytes`
 };
 
 StandardInput input;
@@ -94,6 +96,15 @@ void skipLineFeedAfterCarriageReturn(Where where) {
   input.skipLineFeed = false;
 }
 
+// Keeps the bytes of the peeked character as the latest reply's own.
+void keepReplyBytes() {
+  for (int i = 0; i < input.peekedLength; ++i) {
+    if (input.replyLength < static_cast<int>(sizeof input.replyBytes)) {
+      input.replyBytes[input.replyLength++] = input.bytes[input.start + i];
+    }
+  }
+}
+
 }  // namespace
 
 void startStandardInput() {
@@ -143,11 +154,13 @@ int takeInputByte(Where where) {
 
 Text255 readInputLine(int maximum, Where where) {
   discardLineInput(where);
+  input.replyLength = 0;
   Text255 reply;
   input.lineOpen = true;
   while (reply.size() < maximum) {
     const int c = peekInputCharacter(where);
     if (c == endOfInput || c == ctrlZ) break;
+    if (c != carriageReturn) keepReplyBytes();
     takeInputCharacter(where);
     if (c == carriageReturn) {
       input.lineOpen = false;
@@ -174,4 +187,8 @@ void failIfInputEnded(Where where) {
   if (input.ended && peekInputCharacter(where) == endOfInput) {
     failRun(FailureCode::inputEnded, where);
   }
+}
+
+std::string_view latestReplyBytes() {
+  return {input.replyBytes, static_cast<std::size_t>(input.replyLength)};
 }

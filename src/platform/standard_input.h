@@ -8,6 +8,8 @@
 //   const int key = takeInputByte(where);  // a key without a terminal: the next byte
 #pragma once
 
+#include <string_view>
+
 #include "platform/text.h"
 #include "platform/where.h"
 
@@ -36,6 +38,10 @@ int takeInputByte(Where where);
 // discardLineInput. A control byte other than TAB is stored as "?". At the end of the stream:
 // an empty text.
 Text255 readInputLine(int maximum, Where where);
+
+// The bytes that the characters of the latest readInputLine reply came from, as they came
+// (typed UTF-8 on a terminal), without the line end.
+std::string_view latestReplyBytes();
 
 // Drops the unread rest of the line that readInputLine left open, its line end included.
 void discardLineInput(Where where = Where::current());

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/failure.h"
+#include "platform/file_system.h"
 #include "platform/numbers.h"
 #include "platform/run_end.h"
 #include "platform/standard_input.h"
@@ -22,45 +23,6 @@ constexpr char carriageReturn = '\r';
 constexpr char lineFeed = '\n';
 constexpr char endOfTextMark = 0x1A;  // Ctrl-Z: nothing at or after it is read
 constexpr int noCharacter = -1;       // what peekCharacter gives at the end of text
-
-// A file name as the NUL-terminated path that the system calls take.
-struct Path {
-  static constexpr std::size_t capacity = Text255::capacity() + 1;
-  char bytes[capacity] = {};
-  bool valid = false;  // false for a name with a NUL byte in it or one longer than a text
-};
-
-Path pathOf(std::string_view name) {
-  Path path;
-  if (name.size() >= Path::capacity || name.find('\0') != std::string_view::npos) return path;
-  name.copy(path.bytes, name.size());
-  path.bytes[name.size()] = '\0';
-  path.valid = true;
-  return path;
-}
-
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
-  int descriptor;
-  do {
-    descriptor = ::open(path, flags | O_CLOEXEC, mode);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
-}
-
-// The directory part of a name with its final "/", or empty for a name in the working directory.
-std::string_view directoryPrefix(std::string_view name) {
-  const std::size_t slash = name.find_last_of('/');
-  return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
-}
-
-// Whether the directory that a name lies in exists, to tell a missing file from a missing path.
-bool directoryPartExists(std::string_view name) {
-  const std::string_view prefix = directoryPrefix(name);
-  if (prefix.empty()) return true;
-  const Path directory = pathOf(prefix);
-  struct stat status {};
-  return directory.valid && ::stat(directory.bytes, &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 // Temporary files of writes in progress, kept where a signal handler can find them. The names
 // are copies, so a registered name stays valid whatever happens to the TextFile.
@@ -108,28 +70,6 @@ Text255 temporaryNameFor(std::string_view name) {
   temporary.append(formatInteger(writesStarted++, 0));
   temporary.append(".tmp");
   return temporary;
-}
-
-// A sync that the file system does not support (some network mounts) is skipped.
-bool syncUnsupported(int error) {
-  return error == EINVAL || error == ENOTSUP;
-}
-
-// Syncs the folder that holds `name`, so that a name just created or renamed into place
-// survives a power loss.
-void syncFolderOf(std::string_view name, Where where) {
-  const std::string_view prefix = directoryPrefix(name);
-  const Path folder = pathOf(prefix.empty() ? std::string_view(".") : prefix);
-  if (!folder.valid) failRun(FailureCode::pathNotFound, where);
-  const int descriptor = openRetrying(folder.bytes, O_RDONLY | O_DIRECTORY);
-  // A folder that may be written but not read cannot be opened to be synced: its names stay
-  // as durable as the file system makes them on its own, as they were before.
-  if (descriptor < 0 && errno == EACCES) return;
-  if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
-  const bool synced = ::fsync(descriptor) == 0;
-  const int error = errno;
-  ::close(descriptor);
-  if (!synced && !syncUnsupported(error)) failRun(failureCodeFor(error, false), where);
 }
 
 void resetFile(TextFile& file) {
@@ -304,6 +244,12 @@ bool canOpenWith(std::string_view name, int flags) {
 }
 
 }  // namespace
+
+void removeFile(std::string_view name, Where where) {
+  const Path path = pathOf(name);
+  if (!path.valid) failRun(FailureCode::pathNotFound, where);
+  if (::unlink(path.bytes) < 0) failRun(failureCodeFor(errno, false), where);
+}
 
 bool canOpenForReading(std::string_view name) {
   return canOpenWith(name, 0);

@@ -51,6 +51,9 @@ void createForWriting(TextFile& file, std::string_view name, Where where = Where
 // of that name already exists.
 bool createNewForWriting(TextFile& file, std::string_view name, Where where = Where::current());
 
+// Removes the file `name`; a failure ends the run with its code.
+void removeFile(std::string_view name, Where where = Where::current());
+
 // Whether a file of that name can be opened for reading; leaves nothing open, never fails.
 bool canOpenForReading(std::string_view name);
 // The same for the file at the name itself: a link there is not followed (it cannot be opened).

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/clock.h"
+#include "platform/digest.h"
 #include "platform/text.h"
 #include "record/item_layout.h"
 
@@ -34,8 +36,23 @@ struct Configuration {
 // Norm scores of the respondent's group: [scale 1-16][raw score 0-26]. Scale slot 0 unused.
 using NormsTable = std::array<std::array<std::int16_t, maxRawScore + 1>, primaryScales + 1>;
 
+// Room for the journal lines that registration makes before the journal file can exist
+// (its name comes from the replies): far more than the replies of any registration.
+inline constexpr int journalPendingCapacity = 32768;
+
+// What the run journal keeps between its lines.
+struct JournalState {
+  WallTime startTime;                  // the wall clock when the run started
+  std::int64_t startMilliseconds = 0;  // the monotonic clock then
+  std::int64_t shownMilliseconds = 0;  // the monotonic clock when the current item was shown
+  Digest configurationDigest;          // of kvz.cfg lines 1-4, as the run read them
+  std::array<char, journalPendingCapacity> pending{};  // lines made before the file exists
+  int pendingLength = 0;                               // bytes of `pending` used
+};
+
 struct RunRecord {
   Configuration config;  // the configuration, from kvz.cfg
+  JournalState journal;  // the run journal's clocks and the lines it has yet to write
 
   // Respondent
   std::int16_t gender = 0;     // 1 = man, 2 = woman
@@ -71,5 +88,6 @@ struct RunRecord {
   NormsTable norms{};  // the norms block of the respondent's gender and age group
 };
 
-// Gives the record its start-up values; the configuration is left as it is.
+// Gives the record its start-up values; the configuration and the journal state are left as
+// they are.
 void setStartupValues(RunRecord& record);

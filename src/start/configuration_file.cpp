@@ -1,5 +1,6 @@
 #include "start/configuration_file.h"
 
+#include "platform/digest.h"
 #include "platform/numbers.h"
 #include "platform/text_file.h"
 
@@ -22,6 +23,17 @@ Configuration configurationFrom(const ConfigurationLines& lines) {
   return config;
 }
 
+Digest configurationDigestOf(const ConfigurationLines& lines) {
+  Text255 read;
+  for (int line = 0; line < configurationDigestLines; ++line) {
+    read.append(lines[static_cast<std::size_t>(line)]);
+    read.append('\n');
+  }
+  return digestOf(read);
+}
+
 void readConfiguration(RunRecord& record) {
-  record.config = configurationFrom(readConfigurationLines(configurationFileName));
+  const ConfigurationLines lines = readConfigurationLines(configurationFileName);
+  record.config = configurationFrom(lines);
+  record.journal.configurationDigest = configurationDigestOf(lines);
 }

@@ -21,5 +21,12 @@ ConfigurationLines readConfigurationLines(std::string_view fileName);
 // does not parse, without a message), lines 3 to 5 as file names exactly as they stand.
 Configuration configurationFrom(const ConfigurationLines& lines);
 
-// Reads kvz.cfg into record.config. A number that does not parse is 0, without a message.
+// The lines whose digest the journal keeps: the item count, the pause count, the item file
+// and the instruction file; the norms file may change between the parts of a resumed run.
+inline constexpr int configurationDigestLines = 4;
+// The digest of those lines as read, each followed by LF.
+Digest configurationDigestOf(const ConfigurationLines& lines);
+
+// Reads kvz.cfg into record.config, and the digest of its lines 1-4 into the journal state. A
+// number that does not parse is 0, without a message.
 void readConfiguration(RunRecord& record);

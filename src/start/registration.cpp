@@ -1,8 +1,10 @@
 #include "start/registration.h"
 
+#include "journal/journal.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
 #include "platform/text_file.h"
+#include "record/journal_layout.h"
 #include "record/result_file_name.h"
 #include "record/result_layout.h"
 #include "start/registration_questions.h"
@@ -17,6 +19,7 @@ constexpr int codeCharactersPerName = 3;
 void askGender(RunRecord& record) {
   for (;;) {
     record.genderText = askReply(genderQuestion, replyMarker, shortReplyLength);
+    noteReply(record, JournalQuestion::gender, record.genderText);
     const ParsedInteger parsed = parseInteger(record.genderText);
     if (parsed.errorPosition == 0 && (parsed.value == 1 || parsed.value == 2)) {
       record.gender = parsed.value;
@@ -30,13 +33,17 @@ void askGender(RunRecord& record) {
 }
 
 // Creates the placeholder under `name` unless a file of that name exists by now; the
-// exclusive creation is what keeps two runs in one folder from sharing a name.
-bool reservePlaceholder(std::string_view name) {
+// exclusive creation is what keeps two runs in one folder from sharing a name. The journal
+// beside it is created the same way: when its name is taken (a journal left by an earlier
+// run), the placeholder goes again and the name counts as taken.
+bool reservePlaceholder(RunRecord& record, std::string_view name) {
   TextFile file;
   if (!createNewForWriting(file, name)) return false;
   for (int i = 0; i < placeholderRepeats; ++i) writeText(file, placeholderWord);
   closeFile(file);
-  return true;
+  if (createJournal(record)) return true;
+  removeFile(name);
+  return false;
 }
 
 // The name probe: extends fileCode with typed texts until the answer file's name is free,
@@ -48,12 +55,14 @@ void reserveAnswerFile(RunRecord& record) {
     const Text255 name = diskName(record.answerFileName);
     // A link or a file that cannot be read passes the probe, but the exclusive creation of
     // the placeholder still finds the name taken.
-    if (!canOpenFileAtName(name) && reservePlaceholder(name)) {
+    if (!canOpenFileAtName(name) && reservePlaceholder(record, name)) {
       record.answerMarks[fileCodeSlot] = record.fileCode;
       return;
     }
     if (asked) failIfInputEnded();
-    record.fileCode.append(askReply(disambiguationQuestion, replyMarker, nameReplyLength));
+    const Text30 reply = askReply(disambiguationQuestion, replyMarker, nameReplyLength);
+    noteReply(record, JournalQuestion::disambiguation, reply);
+    record.fileCode.append(reply);
     asked = true;
   }
 }
@@ -66,9 +75,11 @@ struct NumberReply {
 
 // Age and biologist: an empty reply asks again quietly, a reply that does not parse clears
 // the screen and rings the bell; any number is taken.
-NumberReply askNumber(std::string_view question, std::string_view marker) {
+NumberReply askNumber(RunRecord& record, std::string_view question, std::string_view marker,
+                      std::string_view journalQuestion) {
   for (;;) {
     const Text15 reply = askReply(question, marker, shortReplyLength);
+    noteReply(record, journalQuestion, reply);
     if (!reply.empty()) {
       const ParsedInteger parsed = parseInteger(reply);
       if (parsed.errorPosition == 0) return {parsed.value, reply};
@@ -90,7 +101,9 @@ Text255 askReply(std::string_view question, std::string_view marker, int maximum
 
 void registerRespondent(RunRecord& record) {
   const Text30 surname = askReply(surnameQuestion, replyMarker, nameReplyLength);
+  noteReply(record, JournalQuestion::surname, surname);
   const Text30 firstName = askReply(firstNameQuestion, replyMarker, nameReplyLength);
+  noteReply(record, JournalQuestion::firstName, firstName);
 
   Text30 fullName = surname;
   fullName.append(' ');
@@ -102,12 +115,15 @@ void registerRespondent(RunRecord& record) {
   askGender(record);
   reserveAnswerFile(record);
 
-  const NumberReply age = askNumber(ageQuestion, replyMarker);
+  const NumberReply age = askNumber(record, ageQuestion, replyMarker, JournalQuestion::age);
   record.age = age.value;
   record.answerMarks[ageSlot] = age.text;
-  record.biologist = askNumber(biologistQuestion, biologistReplyMarker).value;
+  record.biologist =
+      askNumber(record, biologistQuestion, biologistReplyMarker, JournalQuestion::biologist).value;
 
   record.answerMarks[dateSlot] = askReply(dateQuestion, replyMarker, nameReplyLength);
+  noteReply(record, JournalQuestion::date, record.answerMarks[dateSlot]);
+  makeJournalDurable();  // the replies are on disk before the instructions appear
   clearScreen();
   // The rest of a long date line is no instruction text when the instructions come from the
   // standard input stream.

@@ -142,9 +142,8 @@ TEST(CompleteRun, OneHundredEightySevenItemsLeaveFourFilesAndTheProfile) {
   EXPECT_EQ(workspace.read("AbcFgh.v%1"), values(raw187) + trailer);
   EXPECT_EQ(workspace.read("AbcFgh.h%1"), values(withNorms(raw187)) + trailer);
   EXPECT_EQ(workspace.read("AbcFgh.c%1"), repeated("0, ", 28) + trailer);
-  EXPECT_EQ(workspace.files(),
-            (std::vector<std::string>{"AbcFgh.c%1", "AbcFgh.h%1", "AbcFgh.s%1", "AbcFgh.v%1",
-                                      "instr.txt", "items.txt", "kvz.cfg", "norms.txt"}));
+  EXPECT_EQ(workspace.files(), withJournals({"AbcFgh.c%1", "AbcFgh.h%1", "AbcFgh.s%1", "AbcFgh.v%1",
+                                             "instr.txt", "items.txt", "kvz.cfg", "norms.txt"}));
   EXPECT_TRUE(endsWith(run.output(), resultScreenOf(withNorms(raw187))));
 }
 
@@ -232,8 +231,8 @@ TEST(ClosingSequenceFailure, ReadOnlyRawScoreFileEndsTheRunWithCode5) {
             repeated("0, ", 205) + "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
   EXPECT_EQ(workspace.read("AbcFgh.v%1"), "an earlier run\r\n");
   // No later file, and no temporary file.
-  EXPECT_EQ(workspace.files(), (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "instr.txt",
-                                                         "items.txt", "kvz.cfg", "norms.txt"}));
+  EXPECT_EQ(workspace.files(), withJournals({"AbcFgh.s%1", "AbcFgh.v%1", "instr.txt", "items.txt",
+                                             "kvz.cfg", "norms.txt"}));
 }
 
 TEST(ClosingSequenceFailure, MissingNormsFileLeavesOnlyTheBarLineAboveTheMessage) {
@@ -253,8 +252,8 @@ TEST(ClosingSequenceFailure, MissingNormsFileLeavesOnlyTheBarLineAboveTheMessage
   EXPECT_EQ(workspace.read("AbcFgh.s%1"),
             repeated("0, ", 205) + "Abcde Fghij, 1, 31, 5.4.1995, AbcFgh,  , 2, 2, 1, , 0, \r\n");
   EXPECT_EQ(workspace.read("AbcFgh.v%1"), repeated("0, ", 28) + trailer);
-  EXPECT_EQ(workspace.files(), (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh.v%1", "instr.txt",
-                                                         "items.txt", "kvz.cfg"}));
+  EXPECT_EQ(workspace.files(),
+            withJournals({"AbcFgh.s%1", "AbcFgh.v%1", "instr.txt", "items.txt", "kvz.cfg"}));
 }
 
 }  // namespace

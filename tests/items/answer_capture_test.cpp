@@ -144,8 +144,7 @@ TEST(AnswerKeys, TheQuitKeyDuringAnItemEndsTheRunWith255AndBooksNothing) {
   // No result file: only the placeholder that registration reserved the name with.
   std::vector<std::string> expectedFiles = inputs;
   expectedFiles.push_back("NovJan.s%1");
-  std::sort(expectedFiles.begin(), expectedFiles.end());
-  EXPECT_EQ(workspace.files(), expectedFiles);
+  EXPECT_EQ(workspace.files(), withJournals(expectedFiles));
   EXPECT_EQ(workspace.read("NovJan.s%1"), placeholder());
 }
 

@@ -1,6 +1,7 @@
 // Whole runs of the real program with the sync failure shim preloaded: the folder is synced
-// after the placeholder is created and after each result file is renamed into place; a sync
-// that the file system does not support is skipped, any other failure ends the run.
+// after the placeholder and the journal are created and after each result file is renamed
+// into place; a sync that the file system does not support is skipped, any other failure ends
+// the run.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -35,12 +36,15 @@ RunOptions shimRun(const Workspace& logFolder, std::vector<std::string> environm
   return options;
 }
 
-// Every file of the folder that the questionnaire did not bring.
+const std::string journalName = "NovJan.j%1";
+
+// Every file of the folder that the questionnaire did not bring. The journal, whose lines hold
+// the folder and the times, is only marked as there.
 Files writtenIn(const Workspace& workspace) {
   const Files given = questionnaireFiles();
   Files files;
   for (const std::string& name : workspace.files()) {
-    if (!given.contains(name)) files[name] = workspace.read(name);
+    if (!given.contains(name)) files[name] = name == journalName ? "" : workspace.read(name);
   }
   return files;
 }
@@ -56,15 +60,16 @@ TEST(FolderSync, FollowsThePlaceholderAndEachRenameIntoPlace) {
   const std::string given = " instr.txt items.txt kvz.cfg norms.txt";
   EXPECT_EQ(splitLines(logFolder.read("syncs"), "\n"),
             (std::vector<std::string>{
-                "folder: NovJan.s%1" + given,  // the placeholder
+                "folder: NovJan.s%1" + given,             // the placeholder
+                "folder: NovJan.j%1 NovJan.s%1" + given,  // the journal
                 "file",
-                "folder: NovJan.s%1" + given,  // the answers in its place
+                "folder: NovJan.j%1 NovJan.s%1" + given,  // the answers in its place
                 "file",
-                "folder: NovJan.s%1 NovJan.v%1" + given,
+                "folder: NovJan.j%1 NovJan.s%1 NovJan.v%1" + given,
                 "file",
-                "folder: NovJan.h%1 NovJan.s%1 NovJan.v%1" + given,
+                "folder: NovJan.h%1 NovJan.j%1 NovJan.s%1 NovJan.v%1" + given,
                 "file",
-                "folder: NovJan.c%1 NovJan.h%1 NovJan.s%1 NovJan.v%1" + given,
+                "folder: NovJan.c%1 NovJan.h%1 NovJan.j%1 NovJan.s%1 NovJan.v%1" + given,
             }));
 }
 
@@ -81,16 +86,24 @@ std::vector<std::string> folderSyncsFail(int error, int at = 0) {
 std::vector<std::string> fileSyncsFail(int error, int at = 0) {
   return syncsFail("FILE", error, at);
 }
+std::vector<std::string> journalSyncsFail(int error, int at = 0) {
+  return syncsFail("DATA", error, at);
+}
 
-// The placeholder's folder, then each of the four result files and its folder.
-constexpr std::size_t syncsOfACompleteRun = 9;
+// The folder after the placeholder and after the journal, then each of the four result files
+// and its folder.
+constexpr std::size_t syncsOfACompleteRun = 10;
+
+// What the answer file holds when the run ends before its answers are written.
+enum class Reserved { answers, empty, placeholder };
 
 struct SyncCase {
   const char* name;
   std::vector<std::string> environment;  // which syncs fail, and how
   int status;
-  int resultFilesInPlace;        // of resultFileNames, as a run without failures writes them
-  bool emptyAnswerFile = false;  // the name is reserved, but nothing was written to it yet
+  int resultFilesInPlace;  // of resultFileNames, as a run without failures writes them
+  Reserved answerFile = Reserved::answers;  // when no result file is in place
+  bool journalLeft = true;                  // the journal stays in the folder
 };
 
 const std::vector<SyncCase> syncCases = {
@@ -98,8 +111,13 @@ const std::vector<SyncCase> syncCases = {
     {"FolderSyncEnotsupIsSkipped", folderSyncsFail(ENOTSUP), 0, 4},
     {"FileSyncEinvalIsSkipped", fileSyncsFail(EINVAL), 0, 4},
     {"FileSyncEnotsupIsSkipped", fileSyncsFail(ENOTSUP), 0, 4},
-    {"PlaceholderFolderSyncEioEndsTheRun", folderSyncsFail(EIO, 1), 162, 0, true},
-    {"AnswerFileFolderSyncEioEndsTheRun", folderSyncsFail(EIO, 2), 162, 1},
+    {"JournalSyncEinvalIsSkipped", journalSyncsFail(EINVAL), 0, 4},
+    {"PlaceholderFolderSyncEioEndsTheRun", folderSyncsFail(EIO, 1), 162, 0, Reserved::empty, false},
+    {"JournalFolderSyncEioEndsTheRun", folderSyncsFail(EIO, 2), 162, 0, Reserved::placeholder},
+    {"JournalSyncEioEndsTheRunAndLeavesNoJournal", journalSyncsFail(EIO, 1), 162, 0,
+     Reserved::placeholder, false},
+    {"ItemJournalSyncEioEndsTheRun", journalSyncsFail(EIO, 3), 162, 0, Reserved::placeholder},
+    {"AnswerFileFolderSyncEioEndsTheRun", folderSyncsFail(EIO, 3), 162, 1},
     {"RawScoreFileSyncEioEndsTheRun", fileSyncsFail(EIO, 2), 162, 1},
 };
 
@@ -128,7 +146,9 @@ TEST_P(SyncFailureTest, SkipsAnUnsupportedSyncAndEndsTheRunOnAFailedOne) {
        ++i) {
     expected.erase(resultFileNames[i]);
   }
-  if (c.emptyAnswerFile) expected[resultFileNames[0]] = "";
+  if (c.answerFile == Reserved::empty) expected[resultFileNames[0]] = "";
+  if (c.answerFile == Reserved::placeholder) expected[resultFileNames[0]] = placeholder();
+  if (!c.journalLeft) expected.erase(journalName);
   if (c.status == 0) {
     // Every sync reached the shim, and none of those it failed ended the run.
     EXPECT_EQ(splitLines(logFolder.read("syncs"), "\n").size(), syncsOfACompleteRun);

@@ -170,8 +170,8 @@ TEST(Terminal, AFaultSignalRestoresTheTerminalAndStaysACrash) {
       EXPECT_EQ(status, killedBy(c.signal));
     }
     EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
-    EXPECT_EQ(workspace.files(), (std::vector<std::string>{"NovJan.s%1", "instr.txt", "items.txt",
-                                                           "kvz.cfg", "norms.txt"}));
+    EXPECT_EQ(workspace.files(),
+              withJournals({"NovJan.s%1", "instr.txt", "items.txt", "kvz.cfg", "norms.txt"}));
   }
 }
 

@@ -101,7 +101,7 @@ TEST(RegistrationDialogue, IsWrittenByteForByteWithARefusalAtEachRefusingQuestio
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << "screen codes go to the terminal only";
 
   EXPECT_EQ(workspace.read("AbcFgh.s%01"), "an earlier respondent");
-  EXPECT_EQ(createdFiles(workspace, {"AbcFgh.s%01"}), std::vector<std::string>{"AbcFgh1.s%01"});
+  EXPECT_EQ(createdFiles(workspace, {"AbcFgh.s%01"}), withJournals({"AbcFgh1.s%01"}));
   EXPECT_EQ(workspace.read("AbcFgh1.s%01"), placeholder());
 }
 
@@ -130,7 +130,7 @@ TEST_P(RegistrationName, ReservesTheAnswerFileWithThePlaceholder) {
   EXPECT_EQ(count(output, bell), static_cast<size_t>(c.bells)) << printable(output);
   EXPECT_EQ(count(output, genderQ), static_cast<size_t>(c.bells + 1));
   EXPECT_NE(output.find(asked(dateQ)), std::string::npos) << printable(output);
-  ASSERT_EQ(createdFiles(workspace), std::vector<std::string>{c.fileName});
+  ASSERT_EQ(createdFiles(workspace), withJournals({c.fileName}));
   EXPECT_EQ(workspace.read(c.fileName), placeholder());
 }
 
@@ -187,7 +187,7 @@ TEST_P(RegistrationProbe, ExtendsTheCodeUntilTheNameIsFree) {
   EXPECT_EQ(count(output, bell), 0u) << "no bell at the disambiguation question";
   const std::string next = c.questions > 0 ? asked(disambiguationQ) : asked(ageQ);
   EXPECT_NE(output.find(asked(genderQ) + next), std::string::npos) << "the probe follows at once";
-  ASSERT_EQ(createdFiles(workspace, c.present), std::vector<std::string>{c.fileName});
+  ASSERT_EQ(createdFiles(workspace, c.present), withJournals({c.fileName}));
   EXPECT_EQ(workspace.read(c.fileName), placeholder());
   for (const std::string& name : c.present) EXPECT_EQ(workspace.read(name), "taken");
 }
@@ -287,7 +287,7 @@ TEST(RegistrationAtTerminal, TypedCzechBecomesKamenickyAndTheFileNameUtf8) {
   EXPECT_NE(run.output().find(std::string(clearScreenCodes) + bell + toUtf8(genderQ) + "\r\n"),
             std::string::npos)
       << printable(run.output());
-  ASSERT_EQ(createdFiles(workspace), std::vector<std::string>{"ŘíhJan.s%1"});
+  ASSERT_EQ(createdFiles(workspace), withJournals({"ŘíhJan.s%1"}));
   EXPECT_EQ(workspace.read("ŘíhJan.s%1"), placeholder());
 }
 
@@ -301,7 +301,7 @@ TEST(RegistrationAtTerminal, AReplyEndingInACutSequenceIsCompleteAtItsEnter) {
   ASSERT_NO_FATAL_FAILURE(
       registerAtTerminal(run, {"Nov\xe1kov\xe1", "Jana", "2", "30", "2", "1. 2. 2024"}));
   run.wait();
-  ASSERT_EQ(createdFiles(workspace), std::vector<std::string>{"NovJan.s%2"});
+  ASSERT_EQ(createdFiles(workspace), withJournals({"NovJan.s%2"}));
 }
 
 // ----- Two runs at once
@@ -321,7 +321,7 @@ TEST(RegistrationAtOnce, TwoRunsNeverShareAName) {
     const bool firstAsked = first.output().find(disambiguationQ) != std::string::npos;
     const bool secondAsked = second.output().find(disambiguationQ) != std::string::npos;
     ASSERT_NE(firstAsked, secondAsked) << "round " << round;
-    EXPECT_EQ(createdFiles(workspace), (std::vector<std::string>{"AbcFgh.s%1", "AbcFgh1.s%1"}));
+    EXPECT_EQ(createdFiles(workspace), withJournals({"AbcFgh.s%1", "AbcFgh1.s%1"}));
     EXPECT_EQ(workspace.read("AbcFgh.s%1"), placeholder());
     EXPECT_EQ(workspace.read("AbcFgh1.s%1"), placeholder());
   }
@@ -355,9 +355,8 @@ TEST_P(RegistrationInputEnd, EndsTheRunWithCode100InsteadOfAskingForEver) {
   const std::string& output = run.output();
   ASSERT_TRUE(output.starts_with(expected)) << printable(output);
   EXPECT_TRUE(std::regex_match(output.substr(expected.size()), failure100)) << printable(output);
-  EXPECT_EQ(createdFiles(workspace, c.present), c.placeholderMade
-                                                    ? std::vector<std::string>{"AbcFgh.s%1"}
-                                                    : std::vector<std::string>{});
+  EXPECT_EQ(createdFiles(workspace, c.present),
+            c.placeholderMade ? withJournals({"AbcFgh.s%1"}) : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "support/program_run.h"
@@ -143,6 +144,21 @@ std::string repeated(std::string_view text, int count) {
   std::string result;
   for (int i = 0; i < count; ++i) result += text;
   return result;
+}
+
+std::string journalNameOf(const std::string& answerFile) {
+  const std::size_t extension = answerFile.rfind(".s%");
+  if (extension == std::string::npos) return answerFile;
+  return answerFile.substr(0, extension) + ".j%" + answerFile.substr(extension + 3);
+}
+
+std::vector<std::string> withJournals(std::vector<std::string> names) {
+  const std::vector<std::string> given = names;
+  for (const std::string& name : given) {
+    if (name.find(".s%") != std::string::npos) names.push_back(journalNameOf(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace kvztest

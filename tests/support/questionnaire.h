@@ -68,6 +68,11 @@ Files questionnaire(std::string_view itemCount, std::string items = "",
 // What the name probe leaves in the answer file's name until the run writes its answers.
 std::string placeholder();
 
+// The run journal beside an answer file: "AbcFgh.j%1" for "AbcFgh.s%1".
+std::string journalNameOf(const std::string& answerFile);
+// The names with the journal of each answer file among them added, sorted as a folder lists.
+std::vector<std::string> withJournals(std::vector<std::string> names);
+
 // The replies to the six registration questions (UTF-8; typed in Kamenický without a terminal).
 struct Respondent {
   std::string surname = "Novák";

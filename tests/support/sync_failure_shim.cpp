@@ -3,11 +3,13 @@
 //
 //   KVZ_TEST_FOLDER_SYNC_ERRNO=22   the sync of a folder fails with this error number
 //   KVZ_TEST_FILE_SYNC_ERRNO=5      the sync of anything else fails with this error number
+//   KVZ_TEST_DATA_SYNC_ERRNO=5      an fdatasync (the journal's) fails with this error number
 //   KVZ_TEST_SYNC_FAILS_AT=2        only the second sync of that kind fails (every one if unset)
 //   KVZ_TEST_SYNC_LOG=/tmp/x/syncs  each sync appends a line: "file", or "folder:" and the
 //                                   names in the folder at that moment, sorted
 //
-// A sync that is not made to fail goes to the real fsync.
+// A sync that is not made to fail goes to the real fsync or fdatasync. An fdatasync is not
+// logged: the journal makes one for each item.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -77,4 +79,17 @@ extern "C" int fsync(int descriptor) {
     return -1;
   }
   return realFsync(descriptor);
+}
+
+extern "C" int fdatasync(int descriptor) {
+  static const Fsync realFdatasync = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fdatasync"));
+  static int dataSyncs = 0;
+  const int number = ++dataSyncs;
+  const int error = numberIn("KVZ_TEST_DATA_SYNC_ERRNO");
+  const int failingSync = numberIn("KVZ_TEST_SYNC_FAILS_AT");
+  if (error != 0 && (failingSync == 0 || failingSync == number)) {
+    errno = error;
+    return -1;
+  }
+  return realFdatasync(descriptor);
 }

@@ -1,0 +1,77 @@
+#include "platform/journal_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/failure.h"
+#include "platform/file_system.h"
+
+namespace {
+
+int journal = -1;  // the open journal, or -1
+
+// Writes all of `bytes`; false with errno set (0 for a short write) when that fails.
+bool writeWhole(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = 0;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool syncData(int descriptor) {
+  return ::fdatasync(descriptor) == 0 || syncUnsupported(errno);
+}
+
+int codeFor(int error) {
+  return error == 0 ? FailureCode::diskWriteError : failureCodeFor(error, false);
+}
+
+}  // namespace
+
+bool createJournalFile(std::string_view name, std::string_view firstLines, Where where) {
+  const Path path = pathOf(name);
+  if (!path.valid) failRun(FailureCode::pathNotFound, where);
+  const int descriptor =
+      openRetrying(path.bytes, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW, 0666);
+  if (descriptor < 0 && errno == EEXIST) return false;
+  if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
+  // Held until the process ends; a file system without locks leaves the journal unlocked.
+  while (::flock(descriptor, LOCK_EX) < 0 && errno == EINTR) {
+  }
+  if (!writeWhole(descriptor, firstLines) || !syncData(descriptor)) {
+    const int error = errno;
+    ::close(descriptor);
+    ::unlink(path.bytes);  // no journal is left that holds less than its first lines
+    failRun(codeFor(error), where);
+  }
+  journal = descriptor;
+  syncFolderOf(name, where);
+  return true;
+}
+
+bool journalIsOpen() {
+  return journal >= 0;
+}
+
+void appendToJournal(std::string_view lines, Where where) {
+  if (journal < 0) return;
+  if (!writeWhole(journal, lines)) failRun(codeFor(errno), where);
+}
+
+void syncJournal(Where where) {
+  if (journal < 0) return;
+  if (!syncData(journal)) failRun(failureCodeFor(errno, false), where);
+}
+
+void appendToJournalAtEnd(std::string_view line) {
+  if (journal < 0) return;
+  if (writeWhole(journal, line)) ::fdatasync(journal);
+}

@@ -1,0 +1,30 @@
+// The run's journal file: created exclusively, locked (flock) for as long as the run lasts, and
+// appended to one write at a time, so that every line written is in the file even when the
+// process is killed a moment later; syncJournal makes what was written durable.
+//
+//   if (!createJournalFile("AbcFgh.j%1", firstLines)) { /* the name is taken */ }
+//   appendToJournal(line);         // write(2) at once; a failure ends the run with its code
+//   syncJournal();                 // fdatasync
+#pragma once
+
+#include <string_view>
+
+#include "platform/where.h"
+
+// Creates `name`, which must not exist yet, locks it, writes `firstLines` into it and makes
+// the file and its name durable. False, leaving nothing behind, when a file of that name
+// exists. Any other failure removes the new file and ends the run with its code.
+bool createJournalFile(std::string_view name, std::string_view firstLines,
+                       Where where = Where::current());
+
+// Whether the journal file has been created by this run.
+bool journalIsOpen();
+
+// Appends `lines` with write(2). A failure ends the run with its code (101 for a full disk).
+void appendToJournal(std::string_view lines, Where where = Where::current());
+
+// Makes what was appended durable (fdatasync); a file system without it is skipped.
+void syncJournal(Where where = Where::current());
+
+// For a shutdown step: appends `line` and syncs, ignoring failures. Async-signal-safe.
+void appendToJournalAtEnd(std::string_view line);

@@ -1,0 +1,124 @@
+// The run journal STEM.j%G: a UTF-8 text beside the answer file, one event per line, written as
+// the run goes, so that a run broken off or killed keeps every answer given.
+//
+// Every line is tab-separated and ends with LF:
+//
+//   TIME <TAB> MS <TAB> EVENT <TAB> field ...
+//
+// TIME is the wall-clock time in ISO 8601 with milliseconds and zone
+// (2026-12-23T09:15:02.431+01:00), MS the milliseconds of a monotonic clock since the run
+// started, EVENT one of the names below. A TAB, CR, LF or backslash inside a field is written
+// as \t, \r, \n or \\; nothing else is escaped. Texts that the run holds in the code page
+// (replies, file names from kvz.cfg) are written as UTF-8.
+//
+// The fields of each event, in order:
+//
+//   start       format, kvz version, working folder, item count, pause count, item file,
+//               instruction file, norms file, digest of kvz.cfg lines 1-4
+//   reply       question, reply as stored, the reply's typed bytes in hex
+//   file        role (items, instructions), name, digest of its content ("" from the
+//               standard input stream)
+//   shown       item, scale, keyed answer, start seconds (of the day: the item time's start)
+//   key         item, key code (0-255), accepted or refused, start seconds, key seconds,
+//               item time (whole seconds, as the result files count it), milliseconds since
+//               the item's shown line
+//   resume      (a run taken up again)
+//   complete    answer file, raw-score file, norm-score file, time file (names as on disk)
+//   failed      failure code
+//   broken-off  break-key, or the signal's name (SIGTERM)
+//
+// A journal without one of the last three lines belongs to a run that is still going or was
+// killed. Digests are SHA-256 in lower-case hex; the digest of kvz.cfg covers its first four
+// lines as the run read them, each followed by LF.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+inline constexpr int journalFormatVersion = 1;
+// Marks the journal among a run's files: STEM.j%G beside STEM.s%G.
+inline constexpr std::string_view journalFileExtension = ".j%";
+
+inline constexpr char journalSeparator = '\t';
+inline constexpr char journalLineEnd = '\n';
+
+namespace JournalEvent {
+inline constexpr std::string_view start = "start";
+inline constexpr std::string_view reply = "reply";
+inline constexpr std::string_view file = "file";
+inline constexpr std::string_view shown = "shown";
+inline constexpr std::string_view key = "key";
+inline constexpr std::string_view resume = "resume";
+inline constexpr std::string_view complete = "complete";
+inline constexpr std::string_view failed = "failed";
+inline constexpr std::string_view brokenOff = "broken-off";
+}  // namespace JournalEvent
+
+// The questions of registration, as `reply` names them.
+namespace JournalQuestion {
+inline constexpr std::string_view surname = "surname";
+inline constexpr std::string_view firstName = "first-name";
+inline constexpr std::string_view gender = "gender";
+inline constexpr std::string_view disambiguation = "disambiguation";
+inline constexpr std::string_view age = "age";
+inline constexpr std::string_view biologist = "biologist";
+inline constexpr std::string_view date = "date";
+}  // namespace JournalQuestion
+
+// Field values with a fixed wording.
+namespace JournalValue {
+inline constexpr std::string_view itemsRole = "items";
+inline constexpr std::string_view instructionsRole = "instructions";
+inline constexpr std::string_view accepted = "accepted";
+inline constexpr std::string_view refused = "refused";
+inline constexpr std::string_view breakKey = "break-key";
+}  // namespace JournalValue
+
+// The names of the fields after TIME, MS and EVENT, for readers and their column headers.
+inline constexpr std::array<std::string_view, 3> journalLeadingFields = {"time", "ms", "event"};
+inline constexpr std::array<std::string_view, 9> journalStartFields = {
+    "format",    "kvz_version",      "folder",     "items",        "pauses",
+    "item_file", "instruction_file", "norms_file", "config_digest"};
+inline constexpr std::array<std::string_view, 3> journalReplyFields = {"question", "reply",
+                                                                       "reply_hex"};
+inline constexpr std::array<std::string_view, 3> journalFileFields = {"role", "name", "digest"};
+inline constexpr std::array<std::string_view, 4> journalShownFields = {"item", "scale", "key",
+                                                                       "start_seconds"};
+inline constexpr std::array<std::string_view, 7> journalKeyFields = {
+    "item", "code", "verdict", "start_seconds", "key_seconds", "item_seconds", "milliseconds"};
+inline constexpr std::array<std::string_view, 4> journalCompleteFields = {
+    "answer_file", "raw_score_file", "norm_score_file", "time_file"};
+inline constexpr std::array<std::string_view, 1> journalFailedFields = {"code"};
+inline constexpr std::array<std::string_view, 1> journalBrokenOffFields = {"cause"};
+
+// The escaped form of a field byte, or 0 when it stands for itself.
+constexpr char journalEscapeOf(char byte) {
+  switch (byte) {
+    case '\t':
+      return 't';
+    case '\r':
+      return 'r';
+    case '\n':
+      return 'n';
+    case '\\':
+      return '\\';
+    default:
+      return 0;
+  }
+}
+
+// The byte that an escape letter stands for, or 0 for a letter that is no escape.
+constexpr char journalUnescapeOf(char letter) {
+  switch (letter) {
+    case 't':
+      return '\t';
+    case 'r':
+      return '\r';
+    case 'n':
+      return '\n';
+    case '\\':
+      return '\\';
+    default:
+      return 0;
+  }
+}
