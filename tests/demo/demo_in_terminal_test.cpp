@@ -169,7 +169,8 @@ TEST(DemoInTerminal, ATestTakenAtTheTerminalShowsCzechTextBlocksAndAnAlignedProf
   for (const std::string& name : workspace.files()) {
     if (name.find('%') != std::string::npos) results.push_back(name);
   }
-  EXPECT_EQ(results, withJournals({"NovJan.c%2", "NovJan.h%2", "NovJan.s%2", "NovJan.v%2"}));
+  EXPECT_EQ(results,
+            kvztest::withJournals({"NovJan.c%2", "NovJan.h%2", "NovJan.s%2", "NovJan.v%2"}));
 }
 
 }  // namespace
