@@ -22,7 +22,7 @@ namespace {
 struct Terminal {
   int descriptor = -1;            // the controlling terminal, -1 when there is none
   bool isStandardOutput = false;  // the standard output stream goes to the same terminal
-  termios ownMode{};              // the terminal's mode as we found it
+  termios ownMode{};              // the terminal's mode as we found it (mended if broken)
 
   // Keys read in key mode.
   unsigned char keyBytes[256];  // bytes read from the terminal, not yet turned into keys
@@ -38,6 +38,25 @@ Terminal terminal;
 volatile sig_atomic_t ownModeSaved = 0;  // ownMode holds the terminal's mode
 volatile sig_atomic_t keyModeOn = 0;     // the terminal is in key mode
 
+// Every change of the terminal's mode goes through here.
+void setMode(const termios& mode) {
+  while (::tcsetattr(terminal.descriptor, TCSANOW, &mode) < 0 && errno == EINTR) {
+  }
+}
+
+// A mode without line editing or echo was left by a program that could not restore it (a run
+// killed while it awaited a key leaves key mode behind): the replies, and the shell's commands
+// after the run, would be typed blind and without line editing. It is mended into line mode
+// with echo, erase shown, the signal keys and ENTER ending a line; every other setting stays
+// as found, and a mended mode needs no more mending. Returns whether the mode was changed.
+bool mendLineMode(termios& mode) {
+  constexpr tcflag_t lineModeFlags = ICANON | ECHO;
+  if ((mode.c_lflag & lineModeFlags) == lineModeFlags) return false;
+  mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+  mode.c_iflag |= ICRNL;
+  return true;
+}
+
 void enterKeyMode() {
   if (terminal.descriptor < 0 || keyModeOn || !ownModeSaved) return;
   termios keyMode = terminal.ownMode;
@@ -46,8 +65,7 @@ void enterKeyMode() {
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
   keyModeOn = 1;  // set first, so that a signal arriving now restores the mode
-  while (::tcsetattr(terminal.descriptor, TCSANOW, &keyMode) < 0 && errno == EINTR) {
-  }
+  setMode(keyMode);
 }
 
 void restoreOnRunEnd(const RunEnd&) {
@@ -170,6 +188,8 @@ void startTerminal() {
   onRunEnd(restoreOnRunEnd);
   terminal.descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal.descriptor >= 0 && ::tcgetattr(terminal.descriptor, &terminal.ownMode) == 0) {
+    // A mended mode is set at once: the registration replies are typed in it.
+    if (mendLineMode(terminal.ownMode)) setMode(terminal.ownMode);
     ownModeSaved = 1;
   }
   // The standard output stream is the controlling terminal itself when the terminal's session
@@ -215,7 +235,6 @@ int readTerminalKey(Where where) {
 
 void restoreTerminal() {
   if (!keyModeOn || !ownModeSaved || terminal.descriptor < 0) return;
-  while (::tcsetattr(terminal.descriptor, TCSANOW, &terminal.ownMode) < 0 && errno == EINTR) {
-  }
+  setMode(terminal.ownMode);
   keyModeOn = 0;
 }

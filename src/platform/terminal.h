@@ -1,6 +1,8 @@
 // The controlling terminal: single keys in key mode (no echo, no line editing, no signals, no
 // flow control), and the terminal's own mode back before every typed line, at every end of
-// the run and at every signal that ends or stops it.
+// the run and at every signal that ends or stops it. A terminal found without line editing or
+// echo (left so by a program killed in key mode) gets them back, and the signal keys with
+// them, at the start: that mended mode is then the one restored.
 //
 //   startTerminal();               // once, by startConsole: notes the mode, registers its restore
 //   const int key = readTerminalKey(where);  // enters key mode; the break key ends the run
@@ -13,8 +15,9 @@
 
 #include "platform/where.h"
 
-// Opens the controlling terminal, if there is one, and notes its mode; registers the restore
-// with endRun before anything is changed, then installs the signal handlers.
+// Opens the controlling terminal, if there is one, and notes its mode, mending one without line
+// editing or echo; registers the restore with endRun before anything is changed, then installs
+// the signal handlers.
 void startTerminal();
 
 // Whether there is a controlling terminal.
@@ -27,6 +30,6 @@ void writeTerminal(std::string_view bytes, Where where);
 // as 0 and then its scan code. The break key Ctrl-\ ends the run with 255.
 int readTerminalKey(Where where);
 
-// Puts the terminal back in the mode it had at the start; idempotent, and safe inside a
-// signal handler.
+// Puts the terminal back in the mode it had at the start (as mended there); idempotent, and
+// safe inside a signal handler.
 void restoreTerminal();

@@ -5,6 +5,9 @@
 
 #include "platform/failure.h"
 
+static_assert(standardOutputDescriptor == STDOUT_FILENO);
+static_assert(standardErrorDescriptor == STDERR_FILENO);
+
 void writeAll(int descriptor, std::string_view bytes, Where where) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());

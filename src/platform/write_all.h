@@ -1,4 +1,5 @@
-// Writing all of a text to a file descriptor, for the console and the terminal.
+// Writing all of a text to a file descriptor, for the console, the terminal and the answers
+// to the command line.
 //
 //   writeAll(STDOUT_FILENO, utf8Text, where);  // all of it, or the run ends with the code
 #pragma once
@@ -6,6 +7,10 @@
 #include <string_view>
 
 #include "platform/where.h"
+
+// The standard output and error streams, for callers that include no system header.
+inline constexpr int standardOutputDescriptor = 1;
+inline constexpr int standardErrorDescriptor = 2;
 
 // Writes every byte, going on after partial writes and interruptions; a failed write ends the
 // run with the code of its error (a write of nothing with code 101).

@@ -67,6 +67,73 @@ TEST(Terminal, IsLeftAsFoundAfterACompleteRun) {
   EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
 }
 
+// What a run makes of a mode found without line editing or echo: the mode with them, erase
+// shown, the signal keys and ENTER as a line end.
+termios mended(termios modes) {
+  modes.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+  modes.c_iflag |= ICRNL;
+  return modes;
+}
+
+// Key mode as a run killed while it awaited a key leaves it behind.
+void leftInKeyMode(termios& modes) {
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+}
+
+// A terminal found without line editing or echo is mended at the start: the replies are
+// typed in line mode and echoed, and the terminal is left in that mode after key mode. A mode
+// with both is left as found, whatever else it lacks.
+TEST(Terminal, AModeWithoutLineEditingOrEchoIsMendedForTheRunAndAfterIt) {
+  struct Case {
+    const char* what;
+    void (*setup)(termios&);
+    bool mended;
+  } const cases[] = {
+      {"key mode", leftInKeyMode, true},
+      {"raw mode", [](termios& modes) { cfmakeraw(&modes); }, true},
+      {"no echo", [](termios& modes) { modes.c_lflag &= ~static_cast<tcflag_t>(ECHO); }, true},
+      {"no line editing", [](termios& modes) { modes.c_lflag &= ~static_cast<tcflag_t>(ICANON); },
+       true},
+      {"line mode with echo, without signal keys or erase shown",
+       [](termios& modes) { modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHOE); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace workspace;
+    prepareTest(workspace, "1");
+    RunOptions options = inTerminal();
+    options.terminalSetup = c.setup;
+    ProgramRun run(workspace, options);
+    ASSERT_NO_FATAL_FAILURE(startAtTheFirstItem(run));
+    run.type("1");
+    ASSERT_TRUE(run.waitFor("Test skončen"));
+    run.type("\r");
+    EXPECT_EQ(run.wait(), exitedWith(0));
+    const termios expected = c.mended ? mended(run.modesBefore()) : run.modesBefore();
+    EXPECT_TRUE(sameTerminalModes(expected, run.terminalModes()));
+    // The surname was echoed as it was typed, before the next question.
+    const std::string& screen = run.output();
+    const std::size_t asked = screen.find("Příjmeni ?");
+    const std::size_t next = screen.find("Jmeno ?", asked);
+    ASSERT_NE(next, std::string::npos) << printable(screen);
+    EXPECT_NE(screen.substr(asked, next - asked).find("Novák"), std::string::npos)
+        << printable(screen);
+  }
+}
+
+// A run that fails at start-up leaves such a terminal mended too.
+TEST(Terminal, AModeWithoutLineEditingOrEchoIsMendedWhenTheRunFailsAtStartUp) {
+  Workspace workspace;  // no kvz.cfg
+  RunOptions options = inTerminal();
+  options.terminalSetup = leftInKeyMode;
+  ProgramRun run(workspace, options);
+  EXPECT_EQ(run.wait(), exitedWith(2));
+  EXPECT_TRUE(sameTerminalModes(mended(run.modesBefore()), run.terminalModes()));
+}
+
 // The surname question waits for a typed line. The terminal is in its own line mode, so
 // Ctrl-C and Ctrl-\ typed on it send SIGINT and SIGQUIT.
 TEST(Terminal, SignalsAndTheirKeysWhileALineIsReadEndTheRunWith255) {

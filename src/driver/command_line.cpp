@@ -1,0 +1,61 @@
+#include "driver/command_line.h"
+
+#include <string>
+
+#include "platform/run_end.h"
+#include "platform/write_all.h"
+
+namespace {
+
+constexpr std::string_view helpText =
+    "Usage: kvz [OPTION]\n"
+    "Give the questionnaire of the working directory to one respondent at this console.\n"
+    "Run without arguments, kvz reads kvz.cfg there and the item, instruction and norms\n"
+    "files it names, and writes the respondent's four result files into the same folder.\n"
+    "\n"
+    "  --help     display this help and exit\n"
+    "  --version  output version information and exit\n"
+    "\n"
+    "Exit status: 0 after a complete run, 255 when the run is broken off, 2 for wrong usage;\n"
+    "a failed run ends with the code that it reports (see kvz(1)).\n";
+
+constexpr std::string_view versionText = "kvz " KVZ_VERSION "\n";
+
+// The text goes out whole, or the process ends with the code of the failed write.
+[[noreturn]] void answerWith(std::string_view text) {
+  writeAll(standardOutputDescriptor, text, Where::current());
+  endRun(RunEnd::completed());
+}
+
+}  // namespace
+
+CommandLine readCommandLine(int argc, const char* const* argv) {
+  if (argc < 2) return {};
+  const std::string_view argument = argv[1];
+  if (argument == "--help") return {Request::help, {}, {}};
+  if (argument == "--version") return {Request::version, {}, {}};
+  // There is no other option, and no operand ("--" would have none to set apart).
+  if (argument.starts_with("--")) return {Request::usageError, "unrecognized option", argument};
+  if (argument.size() > 1 && argument[0] == '-') {
+    return {Request::usageError, "invalid option", argument};
+  }
+  return {Request::usageError, "extra operand", argument};
+}
+
+void answerCommandLine(const CommandLine& command) {
+  switch (command.request) {
+    case Request::run:
+      return;
+    case Request::help:
+      answerWith(helpText);
+    case Request::version:
+      answerWith(versionText);
+    case Request::usageError: {
+      std::string message = "kvz: ";
+      message.append(command.problem).append(" '").append(command.argument).append("'\n");
+      message.append("Try 'kvz --help' for more information.\n");
+      // A standard error stream that cannot be written leaves the status as it is.
+      endRunWithMessage(RunEnd::failedWith(usageErrorStatus), standardErrorDescriptor, message);
+    }
+  }
+}

@@ -1,0 +1,34 @@
+// What kvz's arguments ask for, read before anything else happens. A run takes no arguments;
+// the options answer without starting the console, touching the terminal or any file.
+//
+//   const CommandLine command = readCommandLine(argc, argv);
+//   answerCommandLine(command);  // --help, --version, a usage error: ends the process
+//   runQuestionnaire(record);    // the run
+#pragma once
+
+#include <string_view>
+
+// Exit status after a command line that kvz does not understand.
+inline constexpr int usageErrorStatus = 2;
+
+enum class Request {
+  run,         // no arguments: the questionnaire
+  help,        // --help
+  version,     // --version
+  usageError,  // anything else
+};
+
+struct CommandLine {
+  Request request = Request::run;
+  // usageError: what is wrong ("unrecognized option") and the argument it is wrong with.
+  std::string_view problem;
+  std::string_view argument;
+};
+
+// The request of the first argument; the arguments after it do not count.
+CommandLine readCommandLine(int argc, const char* const* argv);
+
+// Answers every request but a run and ends the process: the help or the version on the
+// standard output stream (exit status 0), a usage error on the standard error stream
+// (usageErrorStatus). Returns for a run.
+void answerCommandLine(const CommandLine& command);
