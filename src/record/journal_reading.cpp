@@ -1,0 +1,93 @@
+#include "record/journal_reading.h"
+
+#include "record/journal_layout.h"
+
+namespace {
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// 2026-12-23T09:15:02.431+01:00: digits where the form has them, the rest as written.
+bool isJournalTime(std::string_view time) {
+  constexpr std::string_view form = "0000-00-00T00:00:00.000+00:00";
+  if (time.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const bool ok = form[i] == '0'   ? isDigit(time[i])
+                    : form[i] == '+' ? time[i] == '+' || time[i] == '-'
+                                     : time[i] == form[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> millisecondsOf(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (!isDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> unescapeJournalField(std::string_view field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\') {
+      text += field[i];
+      continue;
+    }
+    if (i + 1 == field.size()) return std::nullopt;
+    const char byte = journalUnescapeOf(field[++i]);
+    if (byte == 0) return std::nullopt;
+    text += byte;
+  }
+  return text;
+}
+
+std::optional<JournalEntry> parseJournalLine(std::string_view line) {
+  std::vector<std::string> parts;
+  for (;;) {
+    const std::size_t tab = line.find(journalSeparator);
+    const std::optional<std::string> part = unescapeJournalField(line.substr(0, tab));
+    if (!part) return std::nullopt;
+    parts.push_back(*part);
+    if (tab == std::string_view::npos) break;
+    line.remove_prefix(tab + 1);
+  }
+  if (parts.size() < journalLeadingFields.size() || !isJournalTime(parts[0]) || parts[2].empty()) {
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> milliseconds = millisecondsOf(parts[1]);
+  if (!milliseconds) return std::nullopt;
+  JournalEntry entry;
+  entry.time = parts[0];
+  entry.milliseconds = *milliseconds;
+  entry.event = parts[2];
+  entry.fields.assign(parts.begin() + 3, parts.end());
+  return entry;
+}
+
+JournalText readJournalText(std::string_view text) {
+  JournalText journal;
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find(journalLineEnd);
+    if (end == std::string_view::npos) {
+      journal.endsInCutLine = true;
+      break;
+    }
+    ++number;
+    std::optional<JournalEntry> entry = parseJournalLine(text.substr(0, end));
+    if (!entry) {
+      journal.badLine = number;
+      break;
+    }
+    journal.entries.push_back(std::move(*entry));
+    text.remove_prefix(end + 1);
+  }
+  return journal;
+}

@@ -1,0 +1,38 @@
+// Reading a run journal (journal_layout.h) back: for the tools that report on runs and for
+// the tests. A journal is read up to its last complete line; a line cut by a crash is no
+// line at all.
+//
+//   const JournalText journal = readJournalText(bytes);
+//   for (const JournalEntry& entry : journal.entries) {
+//     if (entry.event == JournalEvent::key) { ... entry.fields[0] is the item ... }
+//   }
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct JournalEntry {
+  std::string time;                 // ISO 8601 wall-clock time, as written
+  std::int64_t milliseconds = 0;    // since the run started
+  std::string event;                // start, reply, key, ...
+  std::vector<std::string> fields;  // the fields after the event, unescaped
+};
+
+struct JournalText {
+  std::vector<JournalEntry> entries;  // every complete line, in order
+  bool endsInCutLine = false;         // bytes after the last LF: a line being written
+  int badLine = 0;  // the 1-based number of the first line that is no journal line, or 0
+};
+
+// One line without its LF; nothing when it is no journal line (fewer than three fields,
+// a time or milliseconds of the wrong form, an unknown escape).
+std::optional<JournalEntry> parseJournalLine(std::string_view line);
+
+// Every complete line of a journal's bytes; reading stops at the first bad line.
+JournalText readJournalText(std::string_view text);
+
+// The field unescaped; nothing for an escape that the journal never writes.
+std::optional<std::string> unescapeJournalField(std::string_view field);
