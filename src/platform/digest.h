@@ -1,4 +1,4 @@
-// SHA-256 digests (through the system's crypto library), written as 64 lower-case hex digits.
+// SHA-256 digests (through GNU Nettle), written as 64 lower-case hex digits.
 //
 //   const Digest whole = digestOf(bytes);
 //   const Digest file = digestOfFile("polozky.dat");  // empty when it cannot be read
