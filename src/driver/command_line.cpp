@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driver/resume.h"
 #include "platform/run_end.h"
 #include "platform/write_all.h"
 
@@ -9,12 +10,16 @@ namespace {
 
 constexpr std::string_view helpText =
     "Usage: kvz [OPTION]\n"
+    "  or:  kvz --resume [NAME]\n"
     "Give the questionnaire of the working directory to one respondent at this console.\n"
     "Run without arguments, kvz reads kvz.cfg there and the item, instruction and norms\n"
     "files it names, and writes the respondent's four result files into the same folder.\n"
     "\n"
-    "  --help     display this help and exit\n"
-    "  --version  output version information and exit\n"
+    "  --resume         list the unfinished runs of the working directory\n"
+    "  --resume NAME    go on with the run whose answer file or journal is NAME\n"
+    "                   (for instance AbcFgh.s%1) where it stopped\n"
+    "  --help           display this help and exit\n"
+    "  --version        output version information and exit\n"
     "\n"
     "Exit status: 0 after a complete run, 255 when the run is broken off, 2 for wrong usage;\n"
     "a failed run ends with the code that it reports (see kvz(1)).\n";
@@ -34,6 +39,13 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
   const std::string_view argument = argv[1];
   if (argument == "--help") return {Request::help, {}, {}};
   if (argument == "--version") return {Request::version, {}, {}};
+  if (argument == "--resume") {
+    if (argc == 2) return {Request::listRuns, {}, {}};
+    if (argc > 3) return {Request::usageError, "extra operand", argv[3]};
+    const std::string_view name = argv[2];
+    if (name.empty() || name[0] == '-') return {Request::usageError, "invalid run name", name};
+    return {Request::resume, {}, name};
+  }
   // There is no other option, and no operand ("--" would have none to set apart).
   if (argument.starts_with("--")) return {Request::usageError, "unrecognized option", argument};
   if (argument.size() > 1 && argument[0] == '-') {
@@ -45,7 +57,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
 void answerCommandLine(const CommandLine& command) {
   switch (command.request) {
     case Request::run:
+    case Request::resume:
       return;
+    case Request::listRuns:
+      listUnfinishedRuns();
     case Request::help:
       answerWith(helpText);
     case Request::version:

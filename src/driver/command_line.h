@@ -15,20 +15,24 @@ enum class Request {
   run,         // no arguments: the questionnaire
   help,        // --help
   version,     // --version
+  listRuns,    // --resume: the unfinished runs of the folder
+  resume,      // --resume NAME: go on with that run
   usageError,  // anything else
 };
 
 struct CommandLine {
   Request request = Request::run;
-  // usageError: what is wrong ("unrecognized option") and the argument it is wrong with.
+  // usageError: what is wrong ("unrecognized option") and the argument it is wrong with;
+  // resume: the run's name.
   std::string_view problem;
   std::string_view argument;
 };
 
-// The request of the first argument; the arguments after it do not count.
+// The request of the arguments: --help and --version as the first (what follows does not
+// count), --resume with at most one name after it.
 CommandLine readCommandLine(int argc, const char* const* argv);
 
-// Answers every request but a run and ends the process: the help or the version on the
-// standard output stream (exit status 0), a usage error on the standard error stream
-// (usageErrorStatus). Returns for a run.
+// Answers every request but a run and ends the process: the help, the version or the list of
+// unfinished runs on the standard output stream (exit status 0), a usage error on the
+// standard error stream (usageErrorStatus). Returns for a run and a resume.
 void answerCommandLine(const CommandLine& command);

@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include "driver/resume.h"
 #include "items/instructions.h"
 #include "items/item_loop.h"
 #include "journal/journal.h"
@@ -45,20 +46,8 @@ void writeBanner() {
   writeLine();
 }
 
-}  // namespace
-
-void runQuestionnaire(RunRecord& record) {
-  startJournalClocks(record);
-  startConsole();
-  clearScreen();
-  readConfiguration(record);
-  setStartupValues(record);
-  refuseTooManyItems(record);
-  noteRunStart(record);
-  writeBanner();
-
-  registerRespondent(record);
-  showInstructions(record);
+// From the items on: the same for a run and a resumed one.
+[[noreturn]] void runToTheEnd(RunRecord& record) {
   administerItems(record);
   computeSummaries(record);
   writeAnswerFile(record);
@@ -73,4 +62,36 @@ void runQuestionnaire(RunRecord& record) {
   // whole line, its ENTER included, has been typed.
   discardLineInput();
   endRun(RunEnd::completed());
+}
+
+}  // namespace
+
+void runQuestionnaire(RunRecord& record) {
+  startJournalClocks(record);
+  startConsole();
+  clearScreen();
+  readConfiguration(record);
+  setStartupValues(record);
+  refuseTooManyItems(record);
+  noteRunStart(record);
+  writeBanner();
+
+  registerRespondent(record);
+  showInstructions(record);
+  runToTheEnd(record);
+}
+
+void resumeQuestionnaire(RunRecord& record, std::string_view name) {
+  startJournalClocks(record);
+  startConsole();
+  readConfiguration(record);
+  setStartupValues(record);
+  refuseTooManyItems(record);
+  takeUpRun(record, name);  // or refuses, before the screen is touched
+  clearScreen();
+  writeBanner();
+
+  // With every item answered before, nothing is asked: the closing sequence follows.
+  if (record.resume.answeredItems < record.config.itemCount) showInstructions(record);
+  runToTheEnd(record);
 }

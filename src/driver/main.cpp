@@ -9,6 +9,8 @@ RunRecord record;  // all state of this run
 int main(int argc, char** argv) {
   // The arguments are answered before the console starts: an option or a usage error leaves
   // the terminal and the folder untouched.
-  answerCommandLine(readCommandLine(argc, argv));
+  const CommandLine command = readCommandLine(argc, argv);
+  answerCommandLine(command);
+  if (command.request == Request::resume) resumeQuestionnaire(record, command.argument);
   runQuestionnaire(record);
 }

@@ -41,14 +41,23 @@ void administerItems(RunRecord& record) {
   noteFileOpened(record, JournalValue::itemsRole, record.config.itemFileName);
   record.currentItem = 1;
   int sinceBell = 0;  // items answered since the last bell
+  // A resumed run books the items answered before as they were booked then, without a screen.
+  const int answered = record.resume.answeredItems;
+  for (int turn = 1; turn <= answered && turn <= record.config.itemCount; ++turn) {
+    record.itemLines = readItemRecord(itemFile);
+    record.answer = record.resume.answers[turn];
+    bookAnswer(record);
+    ++record.currentItem;
+    if (++sinceBell == itemsPerBell) sinceBell = 0;
+  }
   // The next item is read, and its screen made ready, while the respondent reads this one, so
   // that the turn from a key to the next screen neither reads a file nor builds a screen.
   // Items that come from the standard input stream are read in turn with the keys, as they are
   // interleaved there.
   const bool readAhead = !itemFile.standardInput;
   ItemRecord next;  // the item after the current one, when read ahead
-  for (int turn = 1; turn <= record.config.itemCount; ++turn) {
-    if (turn == 1 || !readAhead) {
+  for (int turn = answered + 1; turn <= record.config.itemCount; ++turn) {
+    if (turn == answered + 1 || !readAhead) {
       showItemNumber(record.currentItem);
       record.itemLines = readItemRecord(itemFile);
       showItem(record.itemLines);

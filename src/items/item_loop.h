@@ -9,5 +9,6 @@
 void showItem(const ItemRecord& item);
 
 // Administers items 1 to the configured count from the item file, which is opened even when
-// no item is shown. The bell rings after every 25th item.
+// no item is shown. The bell rings after every 25th item. In a resumed run the items answered
+// before are booked with their answers and times first, and the first item shown is the next.
 void administerItems(RunRecord& record);

@@ -111,6 +111,20 @@ void noteReply(RunRecord& record, std::string_view question, std::string_view re
   emit(record, line);
 }
 
+namespace {
+
+// From here on, however the run ends, the journal gets its last line.
+void endJournalWithTheRun(const RunRecord& record) {
+  lastLine.startMilliseconds = record.journal.startMilliseconds;
+  const std::string_view extensions[] = {answerFileExtension, rawScoreFileExtension,
+                                         normScoreFileExtension, timeFileExtension};
+  for (int i = 0; i < 4; ++i)
+    lastLine.resultFiles[i] = diskName(resultFileNameFor(record, extensions[i]));
+  onRunEnd(writeLastLine);
+}
+
+}  // namespace
+
 bool createJournal(RunRecord& record) {
   const Text255 name = diskName(journalNameFor(record));
   JournalState& journal = record.journal;
@@ -118,13 +132,20 @@ bool createJournal(RunRecord& record) {
                               static_cast<std::size_t>(journal.pendingLength));
   if (!createJournalFile(name, kept)) return false;
   journal.pendingLength = 0;
-  lastLine.startMilliseconds = journal.startMilliseconds;
-  const std::string_view extensions[] = {answerFileExtension, rawScoreFileExtension,
-                                         normScoreFileExtension, timeFileExtension};
-  for (int i = 0; i < 4; ++i)
-    lastLine.resultFiles[i] = diskName(resultFileNameFor(record, extensions[i]));
-  onRunEnd(writeLastLine);
+  endJournalWithTheRun(record);
   return true;
+}
+
+void resumeJournal(RunRecord& record) {
+  endJournalWithTheRun(record);
+  JournalLine line;
+  beginJournalLine(line, record.journal.startTime, 0, JournalEvent::resume);
+  addJournalField(line, KVZ_VERSION);
+  addJournalNumber(line, record.resume.answeredItems + 1);
+  addJournalCodePageField(line, record.config.normsFileName);
+  endJournalLine(line);
+  appendToJournal(journalLineText(line));
+  syncJournal();
 }
 
 void makeJournalDurable() {

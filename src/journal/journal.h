@@ -32,6 +32,11 @@ void noteReply(RunRecord& record, std::string_view question, std::string_view re
 // is registered with the end of the run from here on.
 bool createJournal(RunRecord& record);
 
+// Goes on with the journal that openJournalToGoOn opened for the run restored in `record`:
+// the last line of the run is registered with its end, and a resume line says where the run
+// takes up again, made durable at once.
+void resumeJournal(RunRecord& record);
+
 // Makes every line written so far durable.
 void makeJournalDurable();
 

@@ -57,6 +57,67 @@ bool createJournalFile(std::string_view name, std::string_view firstLines, Where
   return true;
 }
 
+namespace {
+
+// Reads the rest of `descriptor` into `content`; false on a read error.
+bool readAll(int descriptor, std::string& content) {
+  content.clear();
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool lockedByAnother(int descriptor, int operation) {
+  int result;
+  do {
+    result = ::flock(descriptor, operation | LOCK_NB);
+  } while (result < 0 && errno == EINTR);
+  return result < 0 && errno == EWOULDBLOCK;
+}
+
+}  // namespace
+
+JournalOpening openJournalToGoOn(std::string_view name, std::string& content) {
+  const Path path = pathOf(name);
+  if (!path.valid) return JournalOpening::missing;
+  const int descriptor = openRetrying(path.bytes, O_RDWR | O_APPEND | O_NOFOLLOW);
+  if (descriptor < 0) {
+    return errno == ENOENT ? JournalOpening::missing : JournalOpening::unreadable;
+  }
+  if (lockedByAnother(descriptor, LOCK_EX)) {
+    ::close(descriptor);
+    return JournalOpening::locked;
+  }
+  if (!readAll(descriptor, content)) {
+    ::close(descriptor);
+    return JournalOpening::unreadable;
+  }
+  journal = descriptor;
+  return JournalOpening::opened;
+}
+
+void cutJournalTo(std::size_t length, Where where) {
+  if (journal < 0) return;
+  if (::ftruncate(journal, static_cast<off_t>(length)) < 0) failRun(codeFor(errno), where);
+  syncJournal(where);
+}
+
+bool readJournalFile(std::string_view name, std::string& content, bool& locked) {
+  const Path path = pathOf(name);
+  if (!path.valid) return false;
+  const int descriptor = openRetrying(path.bytes, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  locked = lockedByAnother(descriptor, LOCK_SH);
+  const bool read = readAll(descriptor, content);
+  ::close(descriptor);  // a shared lock taken goes with it
+  return read;
+}
+
 bool journalIsOpen() {
   return journal >= 0;
 }

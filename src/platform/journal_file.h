@@ -7,6 +7,8 @@
 //   syncJournal();                 // fdatasync
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/where.h"
@@ -17,7 +19,22 @@
 bool createJournalFile(std::string_view name, std::string_view firstLines,
                        Where where = Where::current());
 
-// Whether the journal file has been created by this run.
+// How opening an existing journal to go on with it turned out.
+enum class JournalOpening { opened, missing, locked, unreadable };
+
+// Opens the existing journal `name` for appending, locks it for the rest of the process (it
+// is refused when another process holds the lock) and reads its bytes into `content`.
+JournalOpening openJournalToGoOn(std::string_view name, std::string& content);
+
+// Cuts the open journal to its first `length` bytes (a line cut by a crash goes), and makes
+// that durable. A failure ends the run with its code.
+void cutJournalTo(std::size_t length, Where where = Where::current());
+
+// Reads a journal without opening it for writing; `locked` tells whether a running kvz holds
+// it. False when it cannot be read.
+bool readJournalFile(std::string_view name, std::string& content, bool& locked);
+
+// Whether this run has a journal open: one it created, or one it goes on with.
 bool journalIsOpen();
 
 // Appends `lines` with write(2). A failure ends the run with its code (101 for a full disk).

@@ -7,9 +7,9 @@
 //
 // TIME is the wall-clock time in ISO 8601 with milliseconds and zone
 // (2026-12-23T09:15:02.431+01:00), MS the milliseconds of a monotonic clock since the run
-// started, EVENT one of the names below. A TAB, CR, LF or backslash inside a field is written
-// as \t, \r, \n or \\; nothing else is escaped. Texts that the run holds in the code page
-// (replies, file names from kvz.cfg) are written as UTF-8.
+// started, or since its latest resume line, EVENT one of the names below. A TAB, CR, LF or
+// backslash inside a field is written as \t, \r, \n or \\; nothing else is escaped. Texts that the
+// run holds in the code page (replies, file names from kvz.cfg) are written as UTF-8.
 //
 // The fields of each event, in order:
 //
@@ -22,7 +22,7 @@
 //   key         item, key code (0-255), accepted or refused, start seconds, key seconds,
 //               item time (whole seconds, as the result files count it), milliseconds since
 //               the item's shown line
-//   resume      (a run taken up again)
+//   resume      kvz version, the first item shown again, norms file (a run taken up again)
 //   complete    answer file, raw-score file, norm-score file, time file (names as on disk)
 //   failed      failure code
 //   broken-off  break-key, or the signal's name (SIGTERM)
@@ -86,6 +86,8 @@ inline constexpr std::array<std::string_view, 4> journalShownFields = {"item", "
                                                                        "start_seconds"};
 inline constexpr std::array<std::string_view, 7> journalKeyFields = {
     "item", "code", "verdict", "start_seconds", "key_seconds", "item_seconds", "milliseconds"};
+inline constexpr std::array<std::string_view, 3> journalResumeFields = {"kvz_version", "item",
+                                                                        "norms_file"};
 inline constexpr std::array<std::string_view, 4> journalCompleteFields = {
     "answer_file", "raw_score_file", "norm_score_file", "time_file"};
 inline constexpr std::array<std::string_view, 1> journalFailedFields = {"code"};

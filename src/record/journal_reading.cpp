@@ -1,5 +1,7 @@
 #include "record/journal_reading.h"
 
+#include <cstdlib>
+
 #include "record/journal_layout.h"
 
 namespace {
@@ -90,4 +92,53 @@ JournalText readJournalText(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return journal;
+}
+
+JournalSummary summarizeJournal(const JournalText& journal) {
+  JournalSummary summary;
+  if (journal.entries.empty()) return summary;
+  const JournalEntry& first = journal.entries.front();
+  summary.started =
+      first.event == JournalEvent::start && first.fields.size() >= journalStartFields.size();
+  summary.start = first.fields;
+  summary.lastTime = journal.entries.back().time;
+  for (const JournalEntry& entry : journal.entries) {
+    const std::vector<std::string>& fields = entry.fields;
+    summary.ending.clear();
+    summary.endingDetail.clear();
+    if (entry.event == JournalEvent::reply && fields.size() >= 2) {
+      const std::string& question = fields[0];
+      const std::string& reply = fields[1];
+      if (question == JournalQuestion::surname) summary.surname = reply;
+      if (question == JournalQuestion::firstName) summary.firstName = reply;
+      if (question == JournalQuestion::gender) summary.gender = reply;
+      if (question == JournalQuestion::disambiguation) summary.disambiguation.push_back(reply);
+      if (question == JournalQuestion::age) summary.age = reply;
+      if (question == JournalQuestion::biologist) summary.biologist = reply;
+      if (question == JournalQuestion::date) {
+        summary.date = reply;
+        summary.registered = true;
+      }
+    } else if (entry.event == JournalEvent::file && fields.size() >= 3) {
+      std::string& digest =
+          fields[0] == JournalValue::itemsRole ? summary.itemsDigest : summary.instructionsDigest;
+      if (digest.empty()) digest = fields[2];
+    } else if (entry.event == JournalEvent::key && fields.size() >= journalKeyFields.size() &&
+               fields[2] == JournalValue::accepted) {
+      if (fields[0] != std::to_string(summary.answeredItems + 1)) {
+        summary.answersInOrder = false;
+        continue;
+      }
+      ++summary.answeredItems;
+      summary.answers.push_back(std::atoi(fields[1].c_str()));
+      summary.itemSeconds.push_back(std::atoi(fields[5].c_str()));
+    } else if (entry.event == JournalEvent::resume) {
+      ++summary.resumes;
+    } else if (entry.event == JournalEvent::complete || entry.event == JournalEvent::failed ||
+               entry.event == JournalEvent::brokenOff) {
+      summary.ending = entry.event;
+      if (!fields.empty()) summary.endingDetail = fields[0];
+    }
+  }
+  return summary;
 }

@@ -34,5 +34,26 @@ std::optional<JournalEntry> parseJournalLine(std::string_view line);
 // Every complete line of a journal's bytes; reading stops at the first bad line.
 JournalText readJournalText(std::string_view text);
 
+// What a journal says about its run.
+struct JournalSummary {
+  bool started = false;            // the first line is a start line with all its fields
+  std::vector<std::string> start;  // its fields
+  bool registered = false;         // registration went as far as the date
+  // The replies taken (UTF-8): the last reply to each question, every disambiguation reply.
+  std::string surname, firstName, gender, age, biologist, date;
+  std::vector<std::string> disambiguation;
+  std::string itemsDigest, instructionsDigest;  // from the first file line of each, if any
+  int answeredItems = 0;                        // items 1 to this have an accepted key, in order
+  bool answersInOrder = true;                   // no accepted key outside that order
+  std::vector<int> answers;                     // [item] the accepted key's code, from item 1
+  std::vector<int> itemSeconds;                 // [item] its item time, from item 1
+  std::string ending;        // the last line's event (complete, failed, broken-off), or "" for none
+  std::string endingDetail;  // its first field: the failure code, the cause
+  std::string lastTime;      // the time of the last line
+  int resumes = 0;           // resume lines
+};
+
+JournalSummary summarizeJournal(const JournalText& journal);
+
 // The field unescaped; nothing for an escape that the journal never writes.
 std::optional<std::string> unescapeJournalField(std::string_view field);

@@ -50,9 +50,18 @@ struct JournalState {
   int pendingLength = 0;                               // bytes of `pending` used
 };
 
+// A run that goes on from its journal: what the earlier parts of it answered. Their item
+// times are in RunRecord::itemSeconds.
+struct ResumeState {
+  bool resumed = false;                              // the run goes on from a journal
+  std::int16_t answeredItems = 0;                    // items 1 to this were answered before
+  std::array<std::int16_t, maxItems + 1> answers{};  // their accepted answers, 1 to 3
+};
+
 struct RunRecord {
   Configuration config;  // the configuration, from kvz.cfg
   JournalState journal;  // the run journal's clocks and the lines it has yet to write
+  ResumeState resume;    // what a resumed run takes over from its journal
 
   // Respondent
   std::int16_t gender = 0;     // 1 = man, 2 = woman

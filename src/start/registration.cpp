@@ -14,18 +14,39 @@ namespace {
 // How many characters of each name go into the respondent code.
 constexpr int codeCharactersPerName = 3;
 
+// The full name and the respondent code that the two names give.
+void takeNames(RunRecord& record, const Text30& surname, const Text30& firstName) {
+  Text30 fullName = surname;
+  fullName.append(' ');
+  fullName.append(firstName);
+  record.answerMarks[fullNameSlot] = fullName;
+  record.fileCode.assign(firstCharacters(surname, codeCharactersPerName));
+  record.fileCode.append(firstCharacters(firstName, codeCharactersPerName));
+}
+
+// A gender reply; true when parseInteger reads it as 1 or 2, which makes it the gender.
+bool takeGender(RunRecord& record, std::string_view reply) {
+  record.genderText = reply;
+  const ParsedInteger parsed = parseInteger(record.genderText);
+  if (parsed.errorPosition != 0 || (parsed.value != 1 && parsed.value != 2)) return false;
+  record.gender = parsed.value;
+  record.answerMarks[genderSlot] = record.genderText;
+  return true;
+}
+
+// The answer file's name once it is reserved.
+void takeAnswerFileName(RunRecord& record) {
+  record.answerFileName = resultFileNameFor(record, answerFileExtension);
+  record.answerMarks[fileCodeSlot] = record.fileCode;
+}
+
 // Gender: asked until parseInteger reads the reply as 1 or 2. Anything else clears the
 // screen and rings the bell.
 void askGender(RunRecord& record) {
   for (;;) {
-    record.genderText = askReply(genderQuestion, replyMarker, shortReplyLength);
-    noteReply(record, JournalQuestion::gender, record.genderText);
-    const ParsedInteger parsed = parseInteger(record.genderText);
-    if (parsed.errorPosition == 0 && (parsed.value == 1 || parsed.value == 2)) {
-      record.gender = parsed.value;
-      record.answerMarks[genderSlot] = record.genderText;
-      return;
-    }
+    const Text15 reply = askReply(genderQuestion, replyMarker, shortReplyLength);
+    noteReply(record, JournalQuestion::gender, reply);
+    if (takeGender(record, reply)) return;
     clearScreen();
     ringBell();
     failIfInputEnded();
@@ -56,7 +77,7 @@ void reserveAnswerFile(RunRecord& record) {
     // A link or a file that cannot be read passes the probe, but the exclusive creation of
     // the placeholder still finds the name taken.
     if (!canOpenFileAtName(name) && reservePlaceholder(record, name)) {
-      record.answerMarks[fileCodeSlot] = record.fileCode;
+      takeAnswerFileName(record);
       return;
     }
     if (asked) failIfInputEnded();
@@ -73,6 +94,11 @@ struct NumberReply {
   Text15 text;
 };
 
+// Age and biologist: a reply that parses is taken, whatever its number.
+bool takesNumber(std::string_view reply) {
+  return !reply.empty() && parseInteger(reply).errorPosition == 0;
+}
+
 // Age and biologist: an empty reply asks again quietly, a reply that does not parse clears
 // the screen and rings the bell; any number is taken.
 NumberReply askNumber(RunRecord& record, std::string_view question, std::string_view marker,
@@ -80,9 +106,8 @@ NumberReply askNumber(RunRecord& record, std::string_view question, std::string_
   for (;;) {
     const Text15 reply = askReply(question, marker, shortReplyLength);
     noteReply(record, journalQuestion, reply);
+    if (takesNumber(reply)) return {parseInteger(reply).value, reply};
     if (!reply.empty()) {
-      const ParsedInteger parsed = parseInteger(reply);
-      if (parsed.errorPosition == 0) return {parsed.value, reply};
       clearScreen();
       ringBell();
     }
@@ -104,13 +129,7 @@ void registerRespondent(RunRecord& record) {
   noteReply(record, JournalQuestion::surname, surname);
   const Text30 firstName = askReply(firstNameQuestion, replyMarker, nameReplyLength);
   noteReply(record, JournalQuestion::firstName, firstName);
-
-  Text30 fullName = surname;
-  fullName.append(' ');
-  fullName.append(firstName);
-  record.answerMarks[fullNameSlot] = fullName;
-  record.fileCode.assign(firstCharacters(surname, codeCharactersPerName));
-  record.fileCode.append(firstCharacters(firstName, codeCharactersPerName));
+  takeNames(record, surname, firstName);
 
   askGender(record);
   reserveAnswerFile(record);
@@ -128,4 +147,17 @@ void registerRespondent(RunRecord& record) {
   // The rest of a long date line is no instruction text when the instructions come from the
   // standard input stream.
   discardLineInput();
+}
+
+bool restoreRegistration(RunRecord& record, const RegistrationReplies& replies) {
+  takeNames(record, replies.surname, replies.firstName);
+  if (!takeGender(record, replies.gender)) return false;
+  for (const Text30& reply : replies.disambiguation) record.fileCode.append(reply);
+  takeAnswerFileName(record);
+  if (!takesNumber(replies.age) || !takesNumber(replies.biologist)) return false;
+  record.age = parseInteger(replies.age).value;
+  record.answerMarks[ageSlot] = replies.age;
+  record.biologist = parseInteger(replies.biologist).value;
+  record.answerMarks[dateSlot] = replies.date;
+  return true;
 }

@@ -1,0 +1,175 @@
+#include "driver/resume.h"
+
+#include <optional>
+#include <string>
+
+#include "journal/journal.h"
+#include "platform/codepage.h"
+#include "platform/digest.h"
+#include "platform/failure.h"
+#include "platform/journal_file.h"
+#include "platform/numbers.h"
+#include "platform/run_end.h"
+#include "platform/working_folder.h"
+#include "platform/write_all.h"
+#include "record/journal_layout.h"
+#include "record/journal_reading.h"
+#include "record/result_file_name.h"
+#include "start/registration.h"
+
+namespace {
+
+constexpr std::string_view answerMark = ".s%";
+
+// The journal's name for an answer-file or journal name, or "" for a name that is neither.
+std::string journalNameFor(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) return {};
+  for (const std::string_view mark : {answerMark, journalFileExtension}) {
+    const std::size_t at = name.rfind(mark);
+    if (at != std::string_view::npos && at > 0) {
+      std::string journal(name);
+      journal.replace(at, mark.size(), journalFileExtension);
+      return journal;
+    }
+  }
+  return {};
+}
+
+std::string answerFileNameFor(const std::string& journalName) {
+  std::string answerFile = journalName;
+  answerFile.replace(answerFile.rfind(journalFileExtension), journalFileExtension.size(),
+                     answerMark);
+  return answerFile;
+}
+
+// The code-page text of the UTF-8 that the journal holds, or nothing when a character has no
+// place in the code page (no journal kvz wrote holds one).
+template <int Capacity>
+std::optional<FixedText<Capacity>> codePageText(std::string_view utf8) {
+  FixedText<Capacity> text;
+  while (!utf8.empty()) {
+    const Utf8Character decoded = decodeUtf8(utf8);
+    const int byte = decoded.valid ? unicodeToKamenicky(decoded.character) : -1;
+    if (byte < 0 || text.full()) return std::nullopt;
+    text.append(static_cast<char>(byte));
+    utf8.remove_prefix(static_cast<std::size_t>(decoded.length));
+  }
+  return text;
+}
+
+[[noreturn]] void refuse(std::string_view name, std::string_view why) {
+  std::string message = "kvz: ";
+  message.append(name).append(": ").append(why);
+  failStartup(message, resumeRefusedStatus);
+}
+
+// How a journal's run stands, in the words of the list.
+std::string standingOf(const JournalSummary& summary, bool locked) {
+  if (locked) return "running";
+  if (summary.ending == JournalEvent::failed) return "failed " + summary.endingDetail;
+  if (summary.ending == JournalEvent::brokenOff) return std::string(JournalEvent::brokenOff);
+  return "crashed";
+}
+
+void restoreRegistrationFrom(RunRecord& record, const JournalSummary& summary,
+                             std::string_view name) {
+  RegistrationReplies replies;
+  const auto surname = codePageText<30>(summary.surname);
+  const auto firstName = codePageText<30>(summary.firstName);
+  const auto gender = codePageText<15>(summary.gender);
+  const auto age = codePageText<15>(summary.age);
+  const auto biologist = codePageText<15>(summary.biologist);
+  const auto date = codePageText<30>(summary.date);
+  if (!surname || !firstName || !gender || !age || !biologist || !date) {
+    refuse(name, "the journal's replies cannot be read");
+  }
+  replies.surname = *surname;
+  replies.firstName = *firstName;
+  replies.gender = *gender;
+  replies.age = *age;
+  replies.biologist = *biologist;
+  replies.date = *date;
+  for (const std::string& reply : summary.disambiguation) {
+    const auto text = codePageText<30>(reply);
+    if (!text) refuse(name, "the journal's replies cannot be read");
+    replies.disambiguation.push_back(*text);
+  }
+  if (!restoreRegistration(record, replies)) refuse(name, "the journal's replies were never taken");
+}
+
+}  // namespace
+
+void listUnfinishedRuns() {
+  std::string list;
+  for (const std::string& journalName : namesInWorkingFolder(journalFileExtension)) {
+    std::string content;
+    bool locked = false;
+    if (!readJournalFile(journalName, content, locked)) continue;
+    const JournalText journal = readJournalText(content);
+    const JournalSummary summary = summarizeJournal(journal);
+    if (!summary.started || summary.ending == JournalEvent::complete) continue;
+    list.append(answerFileNameFor(journalName)).append("\t");
+    list.append(summary.surname).append(" ").append(summary.firstName).append("\t");
+    list.append(std::to_string(summary.answeredItems)).append("/").append(summary.start[3]);
+    list.append("\t").append(summary.lastTime).append("\t");
+    list.append(journal.badLine != 0 ? "unreadable" : standingOf(summary, locked)).append("\n");
+  }
+  if (list.empty()) list = "kvz: no unfinished run in this folder\n";
+  writeAll(standardOutputDescriptor, list, Where::current());
+  endRun(RunEnd::completed());
+}
+
+void takeUpRun(RunRecord& record, std::string_view name) {
+  const std::string journalName = journalNameFor(name);
+  if (journalName.empty()) refuse(name, "not the name of a run's answer file or journal here");
+  std::string content;
+  switch (openJournalToGoOn(journalName, content)) {
+    case JournalOpening::opened:
+      break;
+    case JournalOpening::missing:
+      refuse(name, "no such run in this folder");
+    case JournalOpening::locked:
+      refuse(name, "the run is still going (its journal is locked)");
+    case JournalOpening::unreadable:
+      refuse(name, "its journal cannot be read");
+  }
+  const JournalText journal = readJournalText(content);
+  const JournalSummary summary = summarizeJournal(journal);
+  if (journal.badLine != 0 || !summary.answersInOrder) {
+    refuse(name, "its journal cannot be read");
+  }
+  if (!summary.started || !summary.registered) {
+    refuse(name, "its journal holds no complete start and registration");
+  }
+  if (summary.ending == JournalEvent::complete) refuse(name, "the run is complete");
+  if (summary.start[8] != std::string_view(record.journal.configurationDigest)) {
+    refuse(name, "kvz.cfg (lines 1 to 4) is not the run's");
+  }
+  const Configuration& config = record.config;
+  if (!summary.itemsDigest.empty() &&
+      std::string_view(digestOfFile(config.itemFileName)) != summary.itemsDigest) {
+    refuse(name, "the item file is not the run's");
+  }
+  if (!summary.instructionsDigest.empty() &&
+      std::string_view(digestOfFile(config.instructionFileName)) != summary.instructionsDigest) {
+    refuse(name, "the instruction file is not the run's");
+  }
+
+  restoreRegistrationFrom(record, summary, name);
+  if (std::string_view(diskName(record.answerFileName)) != answerFileNameFor(journalName)) {
+    refuse(name, "its journal's replies give another answer file");
+  }
+  const int answered =
+      summary.answeredItems < config.itemCount ? summary.answeredItems : config.itemCount;
+  for (int item = 1; item <= answered; ++item) {
+    const char key = static_cast<char>(summary.answers[static_cast<std::size_t>(item - 1)]);
+    record.resume.answers[item] = parseInteger(std::string_view(&key, 1)).value;
+    record.itemSeconds[item] = summary.itemSeconds[static_cast<std::size_t>(item - 1)];
+  }
+  record.resume.resumed = true;
+  record.resume.answeredItems = static_cast<std::int16_t>(answered);
+
+  // A line cut by a crash goes before the run writes on.
+  if (journal.endsInCutLine) cutJournalTo(content.rfind(journalLineEnd) + 1);
+  resumeJournal(record);
+}
