@@ -1,0 +1,359 @@
+// kvz --resume with the real program: a run stopped in every way there is goes on from its
+// journal and leaves the result files that the unbroken run leaves; what cannot go on is
+// refused; the list of a folder's unfinished runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/questionnaire.h"
+#include "support/screens.h"
+#include "support/texts.h"
+
+namespace kvztest {
+namespace {
+
+constexpr int itemCount = 6;
+const char* const resultFiles[] = {"NovJan.s%1", "NovJan.v%1", "NovJan.h%1", "NovJan.c%1"};
+const char* const answerKeys = "123312";
+
+std::vector<Item> sixItems() {
+  std::vector<Item> items;
+  for (int number = 1; number <= itemCount; ++number) {
+    items.push_back(
+        numberedItem(number, "Otázka", std::to_string(number * 3), std::to_string(number % 3 + 1)));
+  }
+  return items;
+}
+
+Files sixItemQuestionnaire() {
+  return questionnaire(std::to_string(itemCount), itemFile(sixItems()), instructions({"Pokyny"}),
+                       normsFile());
+}
+
+// The clock when the key of item `number` is typed, and so when the next item is shown (the
+// fake clock stands still in between): each item has its own time.
+std::string keyTime(int number) {
+  const int seconds = number * (number + 3);
+  char text[32];
+  std::snprintf(text, sizeof text, "2026-01-05 10:%02d:%02d", seconds / 60, seconds % 60);
+  return text;
+}
+
+// How the test reaches a run: at a terminal, or through a pipe without one.
+enum class Where { terminal, pipe };
+
+RunOptions optionsFor(Where where, int shownFirst) {
+  RunOptions options = where == Where::terminal ? inPlainTerminal() : withoutTerminal("");
+  options.keepInputOpen = where == Where::pipe;
+  options.fakeClock = keyTime(shownFirst - 1);
+  return options;
+}
+
+std::string screenText(Where where, const std::string& kamenicky) {
+  return where == Where::terminal ? toUtf8(kamenicky) : kamenicky;
+}
+
+void typeLine(ProgramRun& run, Where where, const std::string& reply) {
+  run.type(reply + (where == Where::terminal ? "\r" : "\r\n"));
+}
+
+// ENTER at the ready prompt, then the keys of items `from` to `to`, each at its own time.
+void answerItems(ProgramRun& run, Where where, int from, int to) {
+  const std::vector<Item> items = sixItems();
+  ASSERT_TRUE(run.waitFor(screenText(where, toKamenicky("jestli chcete začít"))));
+  typeLine(run, where, "");
+  for (int number = from; number <= to; ++number) {
+    ASSERT_TRUE(run.waitFor(screenText(where, itemScreen(number, items[number - 1]))));
+    ASSERT_TRUE(run.waitUntilBlocked());
+    run.setClock(keyTime(number));
+    run.type(std::string(1, answerKeys[number - 1]));
+  }
+}
+
+void registerRespondent(ProgramRun& run, Where where) {
+  if (where == Where::terminal) {
+    ASSERT_NO_FATAL_FAILURE(registerAtTerminal(run));
+  } else {
+    run.type(registrationInput());
+  }
+}
+
+// ENTER at the result screen ends the run.
+void finish(ProgramRun& run, Where where) {
+  ASSERT_TRUE(run.waitFor(screenText(where, toKamenicky("Test skončen"))));
+  typeLine(run, where, "");
+  ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
+}
+
+Files resultsIn(const Workspace& workspace) {
+  Files files;
+  for (const char* name : resultFiles) files[name] = workspace.read(name);
+  return files;
+}
+
+// The result files of the unbroken run.
+const Files& unbrokenResults() {
+  static const Files results = [] {
+    Workspace workspace;
+    workspace.write(sixItemQuestionnaire());
+    ProgramRun run(workspace, optionsFor(Where::terminal, 1));
+    registerRespondent(run, Where::terminal);
+    answerItems(run, Where::terminal, 1, itemCount);
+    finish(run, Where::terminal);
+    return resultsIn(workspace);
+  }();
+  return results;
+}
+
+// One way to stop a run while item `stoppedAt` waits for its key (itemCount + 1: at the
+// result screen, or at the norms that are missing after the last item).
+struct StopCase {
+  const char* name;
+  Where where;
+  int stoppedAt;
+  std::function<void(ProgramRun&)> stop;
+  ExitStatus status;
+  bool normsMissing = false;
+};
+
+const std::vector<StopCase> stopCases = {
+    {"BreakKeyAtTheFirstItem", Where::terminal, 1, [](ProgramRun& run) { run.type("\x1C"); },
+     exitedWith(255)},
+    {"TerminateInTheMiddle", Where::terminal, 3, [](ProgramRun& run) { run.sendSignal(SIGTERM); },
+     exitedWith(255)},
+    {"HangUpAtTheLastItem", Where::terminal, itemCount, [](ProgramRun& run) { run.hangUp(); },
+     exitedWith(255)},
+    {"KillInTheMiddle", Where::terminal, 4, [](ProgramRun& run) { run.sendSignal(SIGKILL); },
+     killedBy(SIGKILL)},
+    {"EndOfInputInTheMiddle", Where::pipe, 3, [](ProgramRun& run) { run.closeInput(); },
+     exitedWith(100)},
+    {"KillAtTheResultScreen", Where::terminal, itemCount + 1,
+     [](ProgramRun& run) { run.sendSignal(SIGKILL); }, killedBy(SIGKILL)},
+    {"MissingNormsAfterTheLastItem", Where::pipe, itemCount + 1, [](ProgramRun&) {}, exitedWith(2),
+     true},
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Runs until item `stoppedAt` waits (or the closing sequence), then stops as the case says.
+void runAndStop(const Workspace& workspace, const StopCase& c, int shownFirst) {
+  RunOptions options = optionsFor(c.where, shownFirst);
+  if (shownFirst > 1) options.arguments = {"--resume", "NovJan.s%1"};
+  ProgramRun run(workspace, options);
+  if (shownFirst == 1) ASSERT_NO_FATAL_FAILURE(registerRespondent(run, c.where));
+  ASSERT_NO_FATAL_FAILURE(answerItems(run, c.where, shownFirst, c.stoppedAt - 1));
+  if (c.stoppedAt <= itemCount) {
+    ASSERT_TRUE(
+        run.waitFor(screenText(c.where, itemScreen(c.stoppedAt, sixItems()[c.stoppedAt - 1]))));
+  } else if (!c.normsMissing) {
+    ASSERT_TRUE(run.waitFor(screenText(c.where, toKamenicky("Test skončen"))));
+  }
+  if (!c.normsMissing) ASSERT_TRUE(run.waitUntilBlocked());
+  c.stop(run);
+  EXPECT_EQ(run.wait(), c.status) << printable(run.output());
+}
+
+// Goes on with the run from item `shownFirst` to the end.
+void resumeToTheEnd(const Workspace& workspace, int shownFirst) {
+  RunOptions options = optionsFor(Where::terminal, shownFirst);
+  options.arguments = {"--resume", "NovJan.s%1"};
+  ProgramRun run(workspace, options);
+  if (shownFirst <= itemCount) {
+    ASSERT_NO_FATAL_FAILURE(answerItems(run, Where::terminal, shownFirst, itemCount));
+  }
+  ASSERT_NO_FATAL_FAILURE(finish(run, Where::terminal));
+  if (shownFirst > itemCount) {
+    EXPECT_EQ(run.output().find("jestli chcete"), std::string::npos) << "nothing is asked";
+  }
+}
+
+class ResumeTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(ResumeTest, GivesTheResultFilesOfTheUnbrokenRun) {
+  const StopCase& c = GetParam();
+  Workspace workspace;
+  workspace.write(sixItemQuestionnaire());
+  if (c.normsMissing) workspace.remove("norms.txt");
+  ASSERT_NO_FATAL_FAILURE(runAndStop(workspace, c, 1));
+  if (c.normsMissing) workspace.write("norms.txt", normsFile());
+  ASSERT_NO_FATAL_FAILURE(resumeToTheEnd(workspace, c.stoppedAt));
+  EXPECT_EQ(resultsIn(workspace), unbrokenResults());
+  EXPECT_EQ(workspace.files(), withJournals({"NovJan.c%1", "NovJan.h%1", "NovJan.s%1", "NovJan.v%1",
+                                             "instr.txt", "items.txt", "kvz.cfg", "norms.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ResumeTest, testing::ValuesIn(stopCases),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Resume, TwiceGivesTheResultFilesOfTheUnbrokenRun) {
+  Workspace workspace;
+  workspace.write(sixItemQuestionnaire());
+  const StopCase killAt2 = {"", Where::terminal, 2,
+                            [](ProgramRun& run) { run.sendSignal(SIGKILL); }, killedBy(SIGKILL)};
+  ASSERT_NO_FATAL_FAILURE(runAndStop(workspace, killAt2, 1));
+  const StopCase breakAt5 = {"", Where::terminal, 5, [](ProgramRun& run) { run.type("\x1C"); },
+                             exitedWith(255)};
+  ASSERT_NO_FATAL_FAILURE(runAndStop(workspace, breakAt5, 2));
+  ASSERT_NO_FATAL_FAILURE(resumeToTheEnd(workspace, 5));
+  EXPECT_EQ(resultsIn(workspace), unbrokenResults());
+  const std::string journal = workspace.read("NovJan.j%1");
+  std::size_t resumes = 0;
+  for (std::size_t at = journal.find("\tresume\t"); at != std::string::npos;
+       at = journal.find("\tresume\t", at + 1)) {
+    ++resumes;
+  }
+  EXPECT_EQ(resumes, 2u);
+}
+
+// A run killed at item 3, for the tests that take it up again.
+void killAtItem3(const Workspace& workspace) {
+  const StopCase kill = {"", Where::terminal, 3, [](ProgramRun& run) { run.sendSignal(SIGKILL); },
+                         killedBy(SIGKILL)};
+  ASSERT_NO_FATAL_FAILURE(runAndStop(workspace, kill, 1));
+}
+
+// kvz --resume NAME without a terminal: its exit status and standard error stream.
+std::pair<ExitStatus, std::string> resumeAttempt(const Workspace& workspace,
+                                                 const std::string& name) {
+  RunOptions options = withoutTerminal("");
+  options.arguments = {"--resume", name};
+  ProgramRun run(workspace, options);
+  const ExitStatus status = run.wait();
+  EXPECT_EQ(run.output(), "") << "a refusal leaves the screen alone";
+  return {status, run.errorOutput()};
+}
+
+TEST(Resume, RefusesWhatCannotGoOnWithOneLineAndStatus1) {
+  struct Case {
+    const char* name;
+    std::function<void(const Workspace&)> change;  // after the run was killed at item 3
+    std::string argument;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"UnknownName", nullptr, "NovJan.s%2", "kvz: NovJan.s%2: no such run in this folder\n"},
+      {"NoRunName", nullptr, "kvz.cfg",
+       "kvz: kvz.cfg: not the name of a run's answer file or journal here\n"},
+      {"APath", nullptr, "./NovJan.s%1",
+       "kvz: ./NovJan.s%1: not the name of a run's answer file or journal here\n"},
+      {"ChangedItemFile",
+       [](const Workspace& w) { w.write("items.txt", w.read("items.txt") + "\r\n"); }, "NovJan.s%1",
+       "kvz: NovJan.s%1: the item file is not the run's\n"},
+      {"ChangedInstructionFile", [](const Workspace& w) { w.write("instr.txt", "Jinak\r\n"); },
+       "NovJan.j%1", "kvz: NovJan.j%1: the instruction file is not the run's\n"},
+      {"ChangedConfiguration",
+       [](const Workspace& w) {
+         w.write("kvz.cfg", crlfLines({"5", "0", "items.txt", "instr.txt", "norms.txt"}));
+       },
+       "NovJan.s%1", "kvz: NovJan.s%1: kvz.cfg (lines 1 to 4) is not the run's\n"},
+      {"JournalWithoutRegistration",
+       [](const Workspace& w) {
+         const std::string journal = w.read("NovJan.j%1");
+         w.write("NovJan.j%1", journal.substr(0, journal.find("\treply\tage\t")));
+       },
+       "NovJan.s%1", "kvz: NovJan.s%1: its journal holds no complete start and registration\n"},
+      {"JournalWithABadLine",
+       [](const Workspace& w) { w.write("NovJan.j%1", "nonsense\n" + w.read("NovJan.j%1")); },
+       "NovJan.s%1", "kvz: NovJan.s%1: its journal cannot be read\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace workspace;
+    workspace.write(sixItemQuestionnaire());
+    ASSERT_NO_FATAL_FAILURE(killAtItem3(workspace));
+    if (c.change) c.change(workspace);
+    const std::string journal = workspace.read("NovJan.j%1");
+    const auto [status, errors] = resumeAttempt(workspace, c.argument);
+    EXPECT_EQ(status, exitedWith(1));
+    EXPECT_EQ(errors, c.message);
+    EXPECT_EQ(workspace.read("NovJan.j%1"), journal) << "a refusal leaves the journal as it was";
+  }
+}
+
+TEST(Resume, RefusesARunThatIsCompleteOrStillGoing) {
+  Workspace workspace;
+  workspace.write(sixItemQuestionnaire());
+  ASSERT_NO_FATAL_FAILURE(killAtItem3(workspace));
+  {
+    RunOptions options = optionsFor(Where::terminal, 3);
+    options.arguments = {"--resume", "NovJan.s%1"};
+    ProgramRun first(workspace, options);
+    ASSERT_TRUE(first.waitFor("Pokyny"));
+    const auto [status, errors] = resumeAttempt(workspace, "NovJan.s%1");
+    EXPECT_EQ(status, exitedWith(1));
+    EXPECT_EQ(errors, "kvz: NovJan.s%1: the run is still going (its journal is locked)\n");
+    ASSERT_NO_FATAL_FAILURE(answerItems(first, Where::terminal, 3, itemCount));
+    ASSERT_NO_FATAL_FAILURE(finish(first, Where::terminal));
+  }
+  const auto [status, errors] = resumeAttempt(workspace, "NovJan.s%1");
+  EXPECT_EQ(status, exitedWith(1));
+  EXPECT_EQ(errors, "kvz: NovJan.s%1: the run is complete\n");
+}
+
+// A journal cut in the middle of its last line, as a crash in the middle of a write leaves it.
+TEST(Resume, GoesOnFromTheLastCompleteLineOfACutJournal) {
+  Workspace workspace;
+  workspace.write(sixItemQuestionnaire());
+  const StopCase kill = {"", Where::terminal, 4, [](ProgramRun& run) { run.sendSignal(SIGKILL); },
+                         killedBy(SIGKILL)};
+  ASSERT_NO_FATAL_FAILURE(runAndStop(workspace, kill, 1));
+  // The shown line of item 4 loses its end: item 4 is shown again all the same.
+  const std::string journal = workspace.read("NovJan.j%1");
+  ASSERT_TRUE(journal.ends_with("\n"));
+  const std::string cut = journal.substr(0, journal.size() - 5);
+  workspace.write("NovJan.j%1", cut);
+  ASSERT_NO_FATAL_FAILURE(resumeToTheEnd(workspace, 4));
+  EXPECT_EQ(resultsIn(workspace), unbrokenResults());
+  const std::string resumed = workspace.read("NovJan.j%1");
+  const std::string complete = cut.substr(0, cut.rfind('\n') + 1);
+  ASSERT_TRUE(resumed.starts_with(complete));
+  EXPECT_NE(resumed.find("\tresume\t"), std::string::npos);
+  EXPECT_EQ(resumed.substr(complete.size()).find(cut.substr(complete.size())), std::string::npos)
+      << "the cut line is gone";
+}
+
+TEST(Resume, ListsTheUnfinishedRunsOfTheFolder) {
+  Workspace workspace;
+  workspace.write(sixItemQuestionnaire());
+  {
+    ProgramRun complete(workspace, optionsFor(Where::terminal, 1));
+    Respondent other;
+    other.surname = "Adam";
+    registerAtTerminal(complete, other);
+    answerItems(complete, Where::terminal, 1, itemCount);
+    finish(complete, Where::terminal);
+  }
+  ASSERT_NO_FATAL_FAILURE(killAtItem3(workspace));
+  RunOptions options = withoutTerminal("");
+  options.arguments = {"--resume"};
+  ProgramRun list(workspace, options);
+  EXPECT_EQ(list.wait(), exitedWith(0));
+  const std::vector<std::string> lines = splitLines(list.output(), "\n");
+  ASSERT_EQ(lines.size(), 1u) << list.output();
+  const std::vector<std::string> fields = splitLines(lines[0], "\t");
+  ASSERT_EQ(fields.size(), 5u);
+  EXPECT_EQ(fields[0], "NovJan.s%1");
+  EXPECT_EQ(fields[1], "Novák Jan");
+  EXPECT_EQ(fields[2], "2/6");
+  EXPECT_EQ(fields[3], "2026-01-05T10:00:10.000+00:00");  // the key of item 2
+  EXPECT_EQ(fields[4], "crashed");
+
+  Workspace empty;
+  ProgramRun none(empty, options);
+  EXPECT_EQ(none.wait(), exitedWith(0));
+  EXPECT_EQ(none.output(), "kvz: no unfinished run in this folder\n");
+}
+
+}  // namespace
+}  // namespace kvztest
