@@ -31,6 +31,15 @@ void onRunEnd(ShutdownStep step) {
 void runShutdownSteps(const RunEnd& end) {
   if (ending) return;
   ending = 1;
+  // A signal that would end the run again (SIGHUP right after a failed read of the hung-up
+  // terminal) waits until the steps are done: it would cut a step short, the journal's last
+  // line among them. A fault in a step still ends the process.
+  sigset_t all;
+  ::sigfillset(&all);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU}) {
+    ::sigdelset(&all, fault);
+  }
+  ::sigprocmask(SIG_BLOCK, &all, nullptr);
   for (int i = stepCount - 1; i >= 0; --i) steps[i](end);
 }
 

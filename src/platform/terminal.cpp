@@ -47,13 +47,15 @@ void setMode(const termios& mode) {
 // A mode without line editing or echo was left by a program that could not restore it (a run
 // killed while it awaited a key leaves key mode behind): the replies, and the shell's commands
 // after the run, would be typed blind and without line editing. It is mended into line mode
-// with echo, erase shown, the signal keys and ENTER ending a line; every other setting stays
-// as found, and a mended mode needs no more mending. Returns whether the mode was changed.
+// with echo, erase shown, the signal keys, the extended editing keys, output flow control and
+// ENTER ending a line (everything key mode turns off, so that the mode a killed run left
+// becomes the one it found); every other setting stays as found, and a mended mode needs no
+// more mending. Returns whether the mode was changed.
 bool mendLineMode(termios& mode) {
   constexpr tcflag_t lineModeFlags = ICANON | ECHO;
   if ((mode.c_lflag & lineModeFlags) == lineModeFlags) return false;
-  mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
-  mode.c_iflag |= ICRNL;
+  mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  mode.c_iflag |= ICRNL | IXON;
   return true;
 }
 
@@ -160,11 +162,11 @@ void readTerminalBytes(int timeoutMs, Where where) {
     const ssize_t got =
         ::read(terminal.descriptor, terminal.keyBytes + terminal.keyLength,
                sizeof terminal.keyBytes - static_cast<std::size_t>(terminal.keyLength));
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      failRun(failureCodeFor(errno, false), where);
-    }
-    if (got == 0) failRun(FailureCode::inputEnded, where);  // the terminal hung up
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // A terminal that has hung up reads as its end or fails with EIO: the run ends as its
+    // SIGHUP ends it, whichever of the two comes first.
+    if (got == 0 || (got < 0 && errno == EIO)) endRun(RunEnd::brokenOff(SIGHUP));
+    if (got < 0) failRun(failureCodeFor(errno, false), where);
     terminal.keyLength += static_cast<int>(got);
     return;
   }

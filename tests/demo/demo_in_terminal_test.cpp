@@ -1,6 +1,7 @@
 // The demo questionnaire taken at a real terminal: tmux at 80x25, keys sent as a person types
 // them, screens read back as the terminal shows them.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "support/questionnaire.h"
+#include "support/texts.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
@@ -171,6 +173,73 @@ TEST(DemoInTerminal, ATestTakenAtTheTerminalShowsCzechTextBlocksAndAnAlignedProf
   }
   EXPECT_EQ(results,
             kvztest::withJournals({"NovJan.c%2", "NovJan.h%2", "NovJan.s%2", "NovJan.v%2"}));
+}
+
+// The demo killed with SIGKILL at item 10, at a real terminal, then taken up again there with
+// kvz --resume: the run ends as the unbroken run would, on a clock that stands still, and the
+// terminal is left as it was before the first run.
+TEST(DemoInTerminal, AKilledRunGoesOnWithResumeAtTheSameTerminal) {
+  if (!std::filesystem::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+  const std::string clock =
+      "env LD_PRELOAD=" KVZ_FAKE_CLOCK_LIBRARY " FAKETIME='2026-01-05 10:00:00' ";
+  const std::string keys = "213213213213213213213213213213213213";
+
+  // The unbroken run, without a terminal, on the same clock and keys.
+  kvztest::Workspace reference;
+  reference.copyFilesOf(KVZ_SOURCE_DIR "/examples/demo/data");
+  // Redirected replies are taken as Kamenický bytes, as a terminal's UTF-8 becomes them.
+  reference.write("keys",
+                  kvztest::toKamenicky("Nováková\nJana\n2\n30\n2\n22.12.2026\n\n") + keys + "\n");
+  const kvztest::ToolRun unbroken = kvztest::runTool(
+      reference.path(), "/bin/sh", {"-c", clock + KVZ_BINARY " < keys > /dev/null"});
+  ASSERT_EQ(unbroken.status, kvztest::exitedWith(0)) << unbroken.standardError;
+
+  kvztest::Workspace workspace;
+  workspace.copyFilesOf(KVZ_SOURCE_DIR "/examples/demo/data");
+  TmuxTerminal terminal(workspace.path());
+  ASSERT_TRUE(terminal.running()) << terminal.error();
+  ASSERT_TRUE(terminal.waitFor("shell>"));
+  terminal.typeLine("stty -a > modes-before; " + clock + "sh -c 'echo $$ > kvz.pid; exec " +
+                    KVZ_BINARY + "'; echo \"first-status=$?\"");
+  const std::pair<const char*, const char*> dialogue[] = {
+      {"Příjmeni ?", "Nováková"}, {"Jmeno ?", "Jana"},           {"pohlaví", "2"}, {"věk", "30"},
+      {"jste biolog", "2"},       {"dnešní datum", "22.12.2026"}};
+  for (const auto& [question, reply] : dialogue) {
+    ASSERT_TRUE(terminal.waitFor(question)) << terminal.screenText();
+    terminal.typeLine(reply);
+  }
+  ASSERT_TRUE(terminal.waitFor("jestli chcete začít")) << terminal.screenText();
+  terminal.press("Enter");
+  for (int item = 1; item <= 9; ++item) {
+    ASSERT_TRUE(terminal.waitFor(std::to_string(item) + ".")) << terminal.screenText();
+    terminal.type(keys.substr(static_cast<std::size_t>(item - 1), 1));
+  }
+  ASSERT_TRUE(terminal.waitFor("10.")) << terminal.screenText();
+  std::this_thread::sleep_for(200ms);  // the run waits for the key of item 10
+  const pid_t pid = std::stoi(workspace.read("kvz.pid"));
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(terminal.waitFor("first-status=137")) << terminal.screenText();
+
+  terminal.typeLine(clock + KVZ_BINARY
+                    " --resume NovJan.s%2; echo \"resumed-status=$?\"; "
+                    "stty -a > modes-after");
+  ASSERT_TRUE(terminal.waitFor("jestli chcete začít")) << terminal.screenText();
+  terminal.press("Enter");
+  for (int item = 10; item <= 36; ++item) {
+    ASSERT_TRUE(terminal.waitFor(std::to_string(item) + ".")) << terminal.screenText();
+    ASSERT_EQ(terminal.screen()[0].rfind(std::to_string(item) + ".", 0), 0u);
+    terminal.type(keys.substr(static_cast<std::size_t>(item - 1), 1));
+  }
+  ASSERT_TRUE(terminal.waitFor("Test skončen")) << terminal.screenText();
+  terminal.press("Enter");
+  ASSERT_TRUE(terminal.waitFor("resumed-status=0")) << terminal.screenText();
+  ASSERT_TRUE(terminal.waitFor("shell>"));
+  terminal.typeLine("echo typed-$((40 + 2))");
+  EXPECT_TRUE(terminal.waitFor("typed-42")) << terminal.screenText();
+  EXPECT_EQ(workspace.read("modes-after"), workspace.read("modes-before"));
+  for (const char* name : {"NovJan.s%2", "NovJan.v%2", "NovJan.h%2", "NovJan.c%2"}) {
+    EXPECT_EQ(workspace.read(name), reference.read(name)) << name;
+  }
 }
 
 }  // namespace

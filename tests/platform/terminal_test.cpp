@@ -70,8 +70,8 @@ TEST(Terminal, IsLeftAsFoundAfterACompleteRun) {
 // What a run makes of a mode found without line editing or echo: the mode with them, erase
 // shown, the signal keys and ENTER as a line end.
 termios mended(termios modes) {
-  modes.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
-  modes.c_iflag |= ICRNL;
+  modes.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  modes.c_iflag |= ICRNL | IXON;
   return modes;
 }
 
