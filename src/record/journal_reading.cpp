@@ -23,6 +23,15 @@ bool isJournalTime(std::string_view time) {
   return true;
 }
 
+// Event names are lower-case words joined by "-".
+bool isEventName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if ((c < 'a' || c > 'z') && c != '-') return false;
+  }
+  return true;
+}
+
 std::optional<std::int64_t> millisecondsOf(std::string_view text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
   std::int64_t value = 0;
@@ -60,7 +69,8 @@ std::optional<JournalEntry> parseJournalLine(std::string_view line) {
     if (tab == std::string_view::npos) break;
     line.remove_prefix(tab + 1);
   }
-  if (parts.size() < journalLeadingFields.size() || !isJournalTime(parts[0]) || parts[2].empty()) {
+  if (parts.size() < journalLeadingFields.size() || !isJournalTime(parts[0]) ||
+      !isEventName(parts[2])) {
     return std::nullopt;
   }
   const std::optional<std::int64_t> milliseconds = millisecondsOf(parts[1]);

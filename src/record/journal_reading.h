@@ -28,7 +28,7 @@ struct JournalText {
 };
 
 // One line without its LF; nothing when it is no journal line (fewer than three fields,
-// a time or milliseconds of the wrong form, an unknown escape).
+// a time, milliseconds or event name of the wrong form, an unknown escape).
 std::optional<JournalEntry> parseJournalLine(std::string_view line);
 
 // Every complete line of a journal's bytes; reading stops at the first bad line.
