@@ -77,6 +77,7 @@ TEST(JournalReading, RefusesWhatIsNoJournalLine) {
       "2026-12-23T10:35:02.431+01:00\t-12\tkey",       // milliseconds not a count
       "2026-12-23T10:35:02.431+01:00\t12\tkey\ta\\x",  // an escape never written
       "2026-12-23T10:35:02.431+01:00\t12\tkey\ta\\",   // a cut escape
+      "2026-12-23T10:35:02.431+01:00\t12\tke\\ty",     // an event that is no name
   };
   for (const char* line : bad) EXPECT_FALSE(parseJournalLine(line).has_value()) << line;
   const JournalText read = readJournalText(
