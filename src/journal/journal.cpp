@@ -5,7 +5,6 @@
 #include "platform/numbers.h"
 #include "platform/run_end.h"
 #include "platform/standard_input.h"
-#include "platform/text_file.h"
 #include "platform/working_folder.h"
 #include "record/journal_layout.h"
 #include "record/journal_line.h"
@@ -21,14 +20,10 @@ struct LastLineData {
 };
 LastLineData lastLine;
 
-std::int64_t sinceStart(std::int64_t startMilliseconds, std::int64_t now) {
-  return now - startMilliseconds;
-}
-
 void begin(JournalLine& line, const RunRecord& record, const WallTime& time,
            std::string_view event) {
-  beginJournalLine(line, time,
-                   sinceStart(record.journal.startMilliseconds, monotonicMillisecondsNow()), event);
+  beginJournalLine(line, time, monotonicMillisecondsNow() - record.journal.startMilliseconds,
+                   event);
 }
 
 // Writes the line, or keeps it in the record until the journal file exists. A line that does
@@ -49,8 +44,7 @@ void writeLastLine(const RunEnd& end) {
   if (end.kind == RunEnd::Kind::crashed) return;  // a crash leaves the journal without one
   JournalLine line;
   const WallTime now = wallTimeNowInLastZone();
-  const std::int64_t milliseconds =
-      sinceStart(lastLine.startMilliseconds, monotonicMillisecondsNow());
+  const std::int64_t milliseconds = monotonicMillisecondsNow() - lastLine.startMilliseconds;
   switch (end.kind) {
     case RunEnd::Kind::complete:
       beginJournalLine(line, now, milliseconds, JournalEvent::complete);
@@ -167,8 +161,7 @@ void noteShown(RunRecord& record, const WallTime& start) {
   record.journal.shownMilliseconds = now;
   const ItemRecord& item = record.itemLines;
   JournalLine line;
-  beginJournalLine(line, start, sinceStart(record.journal.startMilliseconds, now),
-                   JournalEvent::shown);
+  beginJournalLine(line, start, now - record.journal.startMilliseconds, JournalEvent::shown);
   addJournalNumber(line, record.currentItem);
   addJournalNumber(line, parseInteger(item.lines[itemScaleLine]).value);
   addJournalNumber(line, parseInteger(item.lines[itemKeyLine]).value);
@@ -182,8 +175,7 @@ void noteKey(const RunRecord& record, int key, bool accepted, const WallTime& st
              const WallTime& keyTime, std::int32_t itemSeconds) {
   const std::int64_t now = monotonicMillisecondsNow();
   JournalLine line;
-  beginJournalLine(line, keyTime, sinceStart(record.journal.startMilliseconds, now),
-                   JournalEvent::key);
+  beginJournalLine(line, keyTime, now - record.journal.startMilliseconds, JournalEvent::key);
   addJournalNumber(line, record.currentItem);
   addJournalNumber(line, key & 0xFF);
   addJournalField(line, accepted ? JournalValue::accepted : JournalValue::refused);

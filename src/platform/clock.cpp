@@ -14,10 +14,6 @@ std::int64_t millisecondsOf(const timespec& time) {
 
 }  // namespace
 
-std::int32_t daySecondsNow() {
-  return wallTimeNow().daySeconds;
-}
-
 WallTime wallTimeNow() {
   // The local wall clock: answer times are whole seconds of the time of day.
   timespec now{};

@@ -1,9 +1,8 @@
 // The clocks: the time of day (answer times are whole seconds of it), the wall-clock time
 // with its zone (for the journal), and a monotonic clock in milliseconds.
 //
-//   const std::int32_t start = daySecondsNow();        // 0 to 86399
-//   const std::int16_t reading = clockSecondsOf(start); // the 16-bit clock reading
-//   const WallTime now = wallTimeNow();                // now.daySeconds is the same clock
+//   const WallTime now = wallTimeNow();                        // now.daySeconds: 0 to 86399
+//   const std::int16_t reading = clockSecondsOf(now.daySeconds); // the 16-bit clock reading
 #pragma once
 
 #include <cstdint>
@@ -16,9 +15,6 @@ struct WallTime {
   std::int32_t utcOffsetSeconds = 0;  // the local zone's offset from UTC at that moment
   std::int32_t daySeconds = 0;        // seconds since local midnight, 0 to 86399
 };
-
-// Seconds since local midnight, 0 to 86399, from the wall clock.
-std::int32_t daySecondsNow();
 
 // The wall clock now, in the local zone.
 WallTime wallTimeNow();

@@ -35,13 +35,15 @@ int localDaySeconds() {
   return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
-TEST(DaySecondsNowTest, IsTheLocalTimeOfDay) {
+TEST(WallTimeNowTest, IsTheLocalTimeOfDayWithItsZone) {
   // A different time zone moves the wall clock but not the monotonic one.
   setenv("TZ", "UTC-5", 1);
   tzset();
   const int before = localDaySeconds();
-  const int now = daySecondsNow();
+  const WallTime reading = wallTimeNow();
+  const int now = reading.daySeconds;
   const int after = localDaySeconds();
+  EXPECT_EQ(reading.utcOffsetSeconds, 5 * 3600);
   unsetenv("TZ");
   tzset();
   EXPECT_GE(now, 0);
