@@ -149,7 +149,9 @@ void runAndStop(const Workspace& workspace, const StopCase& c, int shownFirst) {
   RunOptions options = optionsFor(c.where, shownFirst);
   if (shownFirst > 1) options.arguments = {"--resume", "NovJan.s%1"};
   ProgramRun run(workspace, options);
-  if (shownFirst == 1) ASSERT_NO_FATAL_FAILURE(registerRespondent(run, c.where));
+  if (shownFirst == 1) {
+    ASSERT_NO_FATAL_FAILURE(registerRespondent(run, c.where));
+  }
   ASSERT_NO_FATAL_FAILURE(answerItems(run, c.where, shownFirst, c.stoppedAt - 1));
   if (c.stoppedAt <= itemCount) {
     ASSERT_TRUE(
@@ -157,7 +159,9 @@ void runAndStop(const Workspace& workspace, const StopCase& c, int shownFirst) {
   } else if (!c.normsMissing) {
     ASSERT_TRUE(run.waitFor(screenText(c.where, toKamenicky("Test skončen"))));
   }
-  if (!c.normsMissing) ASSERT_TRUE(run.waitUntilBlocked());
+  if (!c.normsMissing) {
+    ASSERT_TRUE(run.waitUntilBlocked());
+  }
   c.stop(run);
   EXPECT_EQ(run.wait(), c.status) << printable(run.output());
 }
