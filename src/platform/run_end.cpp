@@ -29,17 +29,19 @@ void onRunEnd(ShutdownStep step) {
 }
 
 void runShutdownSteps(const RunEnd& end) {
-  if (ending) return;
-  ending = 1;
   // A signal that would end the run again (SIGHUP right after a failed read of the hung-up
-  // terminal) waits until the steps are done: it would cut a step short, the journal's last
-  // line among them. A fault in a step still ends the process.
+  // terminal) waits until the steps are done: its handler would find the steps begun and
+  // exit, cutting a step short, the journal's last line among them. The signals are blocked
+  // before the steps are marked begun, so that such a signal either comes first and runs the
+  // steps itself or waits. A fault in a step still ends the process.
   sigset_t all;
   ::sigfillset(&all);
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU}) {
     ::sigdelset(&all, fault);
   }
   ::sigprocmask(SIG_BLOCK, &all, nullptr);
+  if (ending) return;
+  ending = 1;
   for (int i = stepCount - 1; i >= 0; --i) steps[i](end);
 }
 
