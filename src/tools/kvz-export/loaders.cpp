@@ -98,7 +98,9 @@ std::string spssFormat(const Table& table, std::size_t column) {
   return format;
 }
 
-std::string spssTable(const Table& table, const std::string& folder) {
+// The table's syntax; a table read before the last is kept as a copy under its name, because
+// reading the next one replaces the active dataset.
+std::string spssTable(const Table& table, const std::string& folder, bool last) {
   std::string text =
       "GET DATA\n  /TYPE=TXT\n  /FILE=" + spssString(folder + "/" + table.name + ".csv") +
       "\n  /ENCODING=\"UTF-8\"\n  /ARRANGEMENT=DELIMITED\n  /DELCASE=LINE\n"
@@ -106,7 +108,7 @@ std::string spssTable(const Table& table, const std::string& folder) {
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     text += "\n    " + table.columns[i].name + " " + spssFormat(table, i);
   }
-  text += ".\nDATASET NAME " + table.name + ".\n\nVARIABLE LABELS";
+  text += ".\n\nVARIABLE LABELS";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     const Column& column = table.columns[i];
     std::string label = column.label;
@@ -123,7 +125,7 @@ std::string spssTable(const Table& table, const std::string& folder) {
     }
   }
   if (!valueLabels.empty()) text += "\nVALUE LABELS" + valueLabels + ".\n";
-  return text + "\n";
+  return text + (last ? "DATASET NAME " : "DATASET COPY ") + table.name + ".\n\n";
 }
 
 }  // namespace
@@ -168,7 +170,7 @@ std::string spssSyntax(const std::vector<Table>& tables, const std::string& fold
       "  (pspp kvz.sps). The files are named by the export folder's path.\n\n";
   // The runs table is read last, so that it is the active dataset at the end.
   for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
-    text += spssTable(*table, folder);
+    text += spssTable(*table, folder, table + 1 == tables.rend());
   }
   return text;
 }
