@@ -9,11 +9,6 @@ bool isNumber(std::string_view text) {
   return !text.empty() && parseInteger(text).errorPosition == 0;
 }
 
-bool isGenderText(std::string_view text) {
-  const ParsedInteger parsed = parseInteger(text);
-  return parsed.errorPosition == 0 && (parsed.value == 1 || parsed.value == 2);
-}
-
 // Checks that value `index` of the line is a number and gives it.
 bool numberAt(const ResultLine& line, std::size_t index, std::string_view what, int& value,
               ResultFault& fault) {
@@ -81,10 +76,11 @@ std::optional<ScaleFile> readScaleFile(std::string_view bytes, ResultFault& faul
   if (!valueIs(*line, at(ScaleFileValue::empty), "", "value after the code", fault)) {
     return std::nullopt;
   }
+  // The gender is 1 or 2 as typed, or the mark of item 207 written over it.
   file.genderText = line->values[at(ScaleFileValue::genderText)].text;
-  if (!isGenderText(file.genderText)) {
+  if (!isNumber(file.genderText)) {
     fault = {line->values[at(ScaleFileValue::genderText)].column,
-             "the gender is neither 1 nor 2: no result file of kvz"};
+             "the gender is not a number: no result file of kvz"};
     return std::nullopt;
   }
   file.ageText = line->values[at(ScaleFileValue::ageText)].text;

@@ -306,12 +306,21 @@ void FolderReader::readCompleteRun(const std::string& run, std::size_t at, const
 
   // The respondent: the score files hold code, gender and age as typed; name and date only
   // the answer file (where items have not overwritten them) and the journal.
+  // Items 207 and 208 write their marks over the gender and the age in all four files: then
+  // the gender comes from the journal or the file name, the age from the journal alone.
   result.code = utf8Of(raw->code);
   result.genderText = utf8Of(raw->genderText);
   result.ageText = utf8Of(raw->ageText);
-  result.gender = parseInteger(raw->genderText).value;
-  result.age = parseInteger(raw->ageText).value;
-  result.ageGroup = ageGroupOf(*result.age);
+  if (items >= genderSlot) {
+    result.genderText =
+        journal != nullptr ? journal->summary.gender : run.substr(at + answerFileExtension.size());
+  }
+  if (items >= ageSlot) result.ageText = journal != nullptr ? journal->summary.age : "";
+  result.gender = parseInteger(result.genderText).value;
+  if (!result.ageText.empty()) {
+    result.age = parseInteger(result.ageText).value;
+    result.ageGroup = ageGroupOf(*result.age);
+  }
   result.biologist = std::to_string(answers->closing.biologist);
   result.speedClass = answers->closing.speedClass;
   result.totalSeconds = answers->closing.totalSeconds;
@@ -347,7 +356,7 @@ void FolderReader::readCompleteRun(const std::string& run, std::size_t at, const
   std::optional<RecomputedScores> recomputed;
   if (replayed) {
     const NormsTable* block = nullptr;
-    if (files_.norms && (result.gender == 1 || result.gender == 2)) {
+    if (files_.norms && (result.gender == 1 || result.gender == 2) && result.ageGroup) {
       block =
           &(*files_.norms)[static_cast<std::size_t>(normsBlockOf(result.gender, *result.ageGroup))];
     }
