@@ -21,6 +21,8 @@ struct ClosingValues {
   int biologist = 0;
   int speedClass = 0;
   int totalSeconds = 0;
+
+  friend bool operator==(const ClosingValues&, const ClosingValues&) = default;
 };
 
 // A raw score, norm score or time file.

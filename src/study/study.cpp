@@ -122,6 +122,7 @@ class FolderReader {
              "the journal " + journalName +
                  " says the run is complete, but the answer file holds the placeholder");
       } else {
+        warn(run, 0, 0, "a placeholder: the run never wrote its answers (see unfinished.csv)");
         addUnfinished(run, nullptr);
       }
     } else {
@@ -288,6 +289,18 @@ void FolderReader::readCompleteRun(const std::string& run, std::size_t at, const
   if (!answers) {
     fail(run, 1, fault.column, fault.message);
     return;
+  }
+
+  // The four files of a run repeat the respondent's values: a file edited apart from the
+  // others shows here.
+  for (const auto& [name, file] : {std::pair{normName, &*norm}, std::pair{timeName, &*time}}) {
+    if (file->code != raw->code || file->genderText != raw->genderText ||
+        file->ageText != raw->ageText || !(file->closing == raw->closing)) {
+      warn(name, 0, 0, "the code, gender, age or closing values are not those of " + rawName);
+    }
+  }
+  if (!(answers->closing == raw->closing)) {
+    warn(run, 0, 0, "the biologist, speed class or total time is not that of " + rawName);
   }
 
   StudyRun result;

@@ -1,6 +1,7 @@
 // kvz-export, run as the real program on folders of runs that the real kvz made: the tables
 // compared field by field with what was typed and answered and with kvz's own result files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -111,16 +112,21 @@ TEST_P(RespondentTexts, ComeOutAsTyped) {
 
 const Respondent plain{"Novák", "Jan", "1", "30", "2", "1.1.2000"};
 const Respondent tricky{"Nová, \"Ž\"", " Žofie ", "2", "41", "1", " 5. 4. 2026, ráno "};
+// The code is the first three characters of each name: here "Ó, " and "Jan".
+const Respondent commaCode{"Ó, ne", "Jan", "1", "52", "2", "1.1.2000"};
 
 INSTANTIATE_TEST_SUITE_P(
     KvzExport, RespondentTexts,
-    testing::Values(TextCase{"Plain", plain, "NovJan.s%1", "NovJan", "Novák Jan", true},
-                    TextCase{"PlainWithoutJournal", plain, "NovJan.s%1", "NovJan", "Novák Jan",
-                             false},
-                    TextCase{"CommaQuoteAndBlanks", tricky, "Nov Žo.s%2", "Nov Žo",
-                             "Nová, \"Ž\"  Žofie ", true},
-                    TextCase{"CommaQuoteAndBlanksWithoutJournal", tricky, "Nov Žo.s%2", "Nov Žo",
-                             "Nová, \"Ž\"  Žofie ", false}),
+    testing::Values(
+        TextCase{"Plain", plain, "NovJan.s%1", "NovJan", "Novák Jan", true},
+        TextCase{"PlainWithoutJournal", plain, "NovJan.s%1", "NovJan", "Novák Jan", false},
+        TextCase{"CommaQuoteAndBlanks", tricky, "Nov Žo.s%2", "Nov Žo", "Nová, \"Ž\"  Žofie ",
+                 true},
+        TextCase{"CommaQuoteAndBlanksWithoutJournal", tricky, "Nov Žo.s%2", "Nov Žo",
+                 "Nová, \"Ž\"  Žofie ", false},
+        TextCase{"CommaInTheCode", commaCode, "Ó, Jan.s%1", "Ó, Jan", "Ó, ne Jan", true},
+        TextCase{"CommaInTheCodeWithoutJournal", commaCode, "Ó, Jan.s%1", "Ó, Jan", "Ó, ne Jan",
+                 false}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 // ----- Item counts
@@ -140,6 +146,9 @@ TEST_P(ItemCounts, GiveTheMarksScoresAndAnswersOfTheRun) {
   ASSERT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
   EXPECT_EQ(exported.run.standardError, "");
   const auto row = onlyRow(exported.runs);
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(row.at("station"), host);
   EXPECT_EQ(row.at("items"), std::to_string(items));
   EXPECT_EQ(row.at("name"), "Novák Jan");
   EXPECT_EQ(row.at("date"), "1.1.2000");
@@ -243,6 +252,10 @@ TEST(KvzExport, KeepsRunsOfOneStemApartAndListsTheUnfinished) {
   EXPECT_EQ(wife[0].at("longest_same_key"), "36");
   EXPECT_EQ(rowsWhere(exported.answers, "run", "NovJan.s%2").size(), 36u);
 
+  EXPECT_NE(
+      exported.run.standardError.find(canonical(second) + "/DvoEva.s%2: warning: a placeholder"),
+      std::string::npos)
+      << exported.run.standardError;
   ASSERT_EQ(exported.unfinished.rows.size(), 2u);
   const auto placeholderRow = rowsWhere(exported.unfinished, "run", "DvoEva.s%2");
   ASSERT_EQ(placeholderRow.size(), 1u);
@@ -341,6 +354,23 @@ TEST(KvzExport, FlagsScoresThatTheAnswersDoNotGive) {
           << exported.run.standardError;
     }
   }
+}
+
+// A result file edited apart from the others is named, and its run still exported.
+TEST(KvzExport, WarnsOfAFileThatDisagreesWithTheOthers) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, plain, studyAnswers(36));
+  std::string time = folder.read("NovJan.c%1");
+  time.replace(time.find("NovJan"), 6, "NovJam");
+  folder.write("NovJan.c%1", time);
+  Workspace output;
+  const Exported exported = exportStudy(output, {folder.path()});
+  EXPECT_EQ(exported.run.status, exitedWith(0));
+  EXPECT_NE(exported.run.standardError.find(canonical(folder) + "/NovJan.c%1: warning: the code"),
+            std::string::npos)
+      << exported.run.standardError;
+  EXPECT_EQ(exported.runs.rows.size(), 1u);
 }
 
 // ----- Times from the journal
