@@ -499,6 +499,11 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
       ++study.unreadableRuns;
       continue;
     }
+    // A folder named twice (or by two paths) is read once.
+    const bool seen = std::any_of(listed.begin(), listed.end(), [&](const Listed& earlier) {
+      return earlier.folder == absolute.string();
+    });
+    if (seen) continue;
     Listed entry{absolute.string(), fileNamesIn(absolute, error)};
     if (error) {
       study.issues.push_back({absolute.string(), 0, 0, true, "the folder cannot be read"});

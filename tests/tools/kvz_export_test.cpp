@@ -221,7 +221,8 @@ TEST(KvzExport, OverwrittenRespondentSlotsWithoutJournalLeaveNameAndDateEmpty) {
   EXPECT_EQ(row.at("fast_items"), "");
 }
 
-// Two runs of one stem, a man and a woman, in two folders given together with a placeholder.
+// Two runs of one stem, a man and a woman, in one folder; a placeholder and a run that failed
+// in another.
 TEST(KvzExport, KeepsRunsOfOneStemApartAndListsTheUnfinished) {
   Workspace first, second;
   for (const Workspace* folder : {&first, &second}) writeStudyQuestionnaire(*folder, 36);
@@ -239,7 +240,8 @@ TEST(KvzExport, KeepsRunsOfOneStemApartAndListsTheUnfinished) {
     EXPECT_EQ(run.wait(), exitedWith(100));
   }
   Workspace output;
-  const Exported exported = exportStudy(output, {first.path(), second.path()});
+  // The first folder given again by another path is read once.
+  const Exported exported = exportStudy(output, {first.path(), second.path(), first.path() + "/."});
   ASSERT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
   ASSERT_EQ(exported.runs.rows.size(), 2u);
   const auto man = rowsWhere(exported.runs, "run", "NovJan.s%1");
@@ -270,6 +272,43 @@ TEST(KvzExport, KeepsRunsOfOneStemApartAndListsTheUnfinished) {
   EXPECT_EQ(failed[0].at("folder"), canonical(second));
   EXPECT_EQ(failed[0].at("resume"), "cd " + canonical(second) + " && kvz --resume MalIda.s%2");
   EXPECT_FALSE(failed[0].at("last_event").empty());
+}
+
+// A run whose input ended at item 5 is unfinished until kvz --resume takes it to its end; then
+// it is one complete run, marked as resumed, with every answer of both parts.
+TEST(KvzExport, TakesARunGoneOnWithResumeAsOneRun) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  const std::string keys = studyAnswers(36);
+  RunOptions options = withoutTerminal(keyedInput(keys.substr(0, 4), plain));
+  options.fakeClock = "2026-01-05 10:00:00";
+  {
+    ProgramRun run(folder, options);
+    EXPECT_EQ(run.wait(), exitedWith(100));
+  }
+  Workspace output;
+  Exported exported = exportStudy(output, {folder.path()});
+  ASSERT_EQ(exported.unfinished.rows.size(), 1u);
+  EXPECT_TRUE(exported.runs.rows.empty());
+  EXPECT_EQ(exported.unfinished.rows[0].at("items_answered"), "4");
+
+  options.input = "\r\n" + keys.substr(4) + "\r\n";
+  options.arguments = {"--resume", "NovJan.s%1"};
+  {
+    ProgramRun run(folder, options);
+    EXPECT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
+  }
+  exported = exportStudy(output, {folder.path()});
+  ASSERT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
+  EXPECT_TRUE(exported.unfinished.rows.empty());
+  const auto row = onlyRow(exported.runs);
+  EXPECT_EQ(row.at("resumed"), "1");
+  EXPECT_EQ(row.at("recomputed_mismatch"), "0");
+  EXPECT_EQ(row.at("name"), "Novák Jan");
+  ASSERT_EQ(exported.answers.rows.size(), 36u);
+  for (int item = 1; item <= 36; ++item) {
+    EXPECT_EQ(exported.answers.rows[item - 1].at("answer"), std::string(1, keys[item - 1]));
+  }
 }
 
 // ----- Damaged runs
