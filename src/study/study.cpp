@@ -178,7 +178,7 @@ class FolderReader {
     return files_.config->itemCount;
   }
 
-  static std::optional<int> journalItems(const LoadedJournal& journal) {
+  static std::optional<int> itemCountOf(const LoadedJournal& journal) {
     return wholeNumber(journal.summary.start[3]);
   }
 
@@ -194,7 +194,7 @@ class FolderReader {
     if (journal != nullptr) {
       unfinished.name = journalName(*journal);
       unfinished.itemsAnswered = journal->summary.answeredItems;
-      unfinished.items = journalItems(*journal);
+      unfinished.items = itemCountOf(*journal);
       unfinished.lastEvent = journal->summary.lastTime;
       unfinished.ended = standingOf(*journal);
     } else {
@@ -308,8 +308,8 @@ void FolderReader::readCompleteRun(const std::string& run, std::size_t at, const
   result.run = run;
   result.hasJournal = journal != nullptr;
   int items = 0;
-  if (journal != nullptr && journalItems(*journal)) {
-    items = *journalItems(*journal);
+  if (journal != nullptr && itemCountOf(*journal)) {
+    items = *itemCountOf(*journal);
   } else if (configuredItems()) {
     items = *configuredItems();
   }

@@ -114,13 +114,14 @@ Table runsTable(const Study& study, const std::string& station) {
                          "deník: odpovědi surname a first-name; bez deníku soubor odpovědí "
                          "(.s%), pozice 206 (prázdné, když ji přepsala položka 206)"));
   columns.push_back(integer("gender", "pohlaví", "",
-                            "soubor hrubých skórů (.v%), text pohlaví přečtený jako číslo",
-                            genderValues));
+                            "text pohlaví (viz gender_text) přečtený jako číslo", genderValues));
   columns.push_back(text("gender_text", "pohlaví, jak bylo napsáno",
-                         "soubor hrubých skórů (.v%), hodnota 31; také konec názvu souborů"));
+                         "soubor hrubých skórů (.v%), hodnota 31; od 207 položek (známka "
+                         "položky 207 ji přepíše) deník, bez něj konec názvu souborů"));
   columns.push_back(integer("age", "věk", "roky",
                             "soubor hrubých skórů (.v%), hodnota 32 (text věku) přečtená jako "
-                            "číslo"));
+                            "číslo; od 208 položek (známka položky 208 ji přepíše) deník, bez "
+                            "něj prázdné"));
   columns.push_back(integer("age_group", "věková skupina norem", "",
                             "odvozeno z věku jako v kvz (hranice 19, 24, 33, 45 let)",
                             ageGroupValues()));
