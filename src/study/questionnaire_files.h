@@ -18,6 +18,8 @@ struct QuestionnaireFiles {
   std::optional<std::vector<ItemRecord>> items;
   std::optional<std::array<NormsTable, normsBlocks>> norms;  // when the norms file is there
   std::string itemFileName, normsFileName;                   // UTF-8, for the messages
+  // Files named but not read: what is in the folder under the name is no file, or unreadable.
+  std::vector<std::string> unusable;  // names as on disk
 };
 
 // Reads the files of the working folder (the caller enters the study folder first).

@@ -102,7 +102,12 @@ class FolderReader {
  public:
   FolderReader(Study& study, std::string folder) : study_(study), folder_(std::move(folder)) {}
 
-  void readQuestionnaire() { files_ = readQuestionnaireFiles(); }
+  void readQuestionnaire() {
+    files_ = readQuestionnaireFiles();
+    for (const std::string& name : files_.unusable) {
+      warn(name, 0, 0, "no file that can be read: the runs are read without it");
+    }
+  }
 
   // One answer file (or placeholder) and the journal beside it.
   void readRun(const std::string& run, std::size_t at, bool journalPresent) {
@@ -358,14 +363,19 @@ void FolderReader::readCompleteRun(const std::string& run, std::size_t at, const
     result.normScores[scale] = norm->values[scale];
     result.scaleSeconds[scale] = time->values[scale];
   }
-  for (int slot = 1; slot < fullNameSlot && slot <= items; ++slot) {
+  // Without a journal or kvz.cfg the item count is unknown: every slot is shown, and nothing
+  // can be recomputed.
+  const int shownSlots = result.items ? items : fullNameSlot - 1;
+  for (int slot = 1; slot < fullNameSlot && slot <= shownSlots; ++slot) {
     result.marks[slot] = answers->slots[slot];
   }
 
   const std::vector<JournalItem> journalItems =
       journal != nullptr ? journalItemsOf(journal->text) : std::vector<JournalItem>{};
   bool timesKnown = false;
-  const auto replayed = replayedItems(items, files_, journalItems, journal, *answers, timesKnown);
+  const auto replayed =
+      result.items ? replayedItems(items, files_, journalItems, journal, *answers, timesKnown)
+                   : std::nullopt;
   std::optional<RecomputedScores> recomputed;
   if (replayed) {
     const NormsTable* block = nullptr;

@@ -412,6 +412,38 @@ TEST(KvzExport, WarnsOfAFileThatDisagreesWithTheOthers) {
   EXPECT_EQ(exported.runs.rows.size(), 1u);
 }
 
+// A questionnaire file that is a folder is named and the runs are read without it: with the
+// journal the items come from its shown lines; without it nothing is recomputed, and without
+// kvz.cfg the item count is unknown and every slot is shown.
+TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
+  const struct {
+    std::string file;
+    bool journal;
+    std::string items, mismatch, item37;
+  } cases[] = {{"items.txt", true, "36", "0", ""},
+               {"items.txt", false, "36", "", ""},
+               {"kvz.cfg", false, "", "", "0"}};
+  for (const auto& c : cases) {
+    Workspace folder;
+    writeStudyQuestionnaire(folder, 36);
+    makeRun(folder, plain, studyAnswers(36));
+    if (!c.journal) folder.remove("NovJan.j%1");
+    folder.remove(c.file);
+    folder.makeDirectory(c.file);
+    Workspace output;
+    const Exported exported = exportStudy(output, {folder.path()});
+    EXPECT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
+    EXPECT_NE(exported.run.standardError.find(canonical(folder) + "/" + c.file + ": warning: "),
+              std::string::npos)
+        << exported.run.standardError;
+    const auto row = onlyRow(exported.runs);
+    EXPECT_EQ(row.at("items"), c.items) << c.file;
+    EXPECT_EQ(row.at("recomputed_mismatch"), c.mismatch) << c.file;
+    EXPECT_EQ(row.at("item_37"), c.item37) << c.file;
+    EXPECT_EQ(row.at("raw_A"), valuesOf(folder, "NovJan.v%1")[0]);
+  }
+}
+
 // ----- Times from the journal
 
 // At a terminal on a fake clock moved before each key: item times of 2, 0 and 5 seconds, a
