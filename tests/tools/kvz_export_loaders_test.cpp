@@ -48,7 +48,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
   exportTwoRuns(folder, output);
   // Everything printed goes into a file in UTF-8, whatever the locale.
   const std::string script =
-      "source('out/read_kvz.R')\n"
+      "source('moved/read_kvz.R')\n"
       "out <- file('result.txt', open = 'wb')\n"
       "say <- function(...) writeLines(enc2utf8(paste(c(...), collapse = ' ')), out,"
       " useBytes = TRUE)\n"
@@ -63,6 +63,8 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
       " as.character(kvz_factor(kvz_runs$gender))[kvz_runs$gender == 2])\n"
       "say(kvz_unfinished$ended, is.na(kvz_unfinished$items_answered))\n"
       "close(out)\n";
+  // Moved away from where it was written, the loader finds the tables beside itself.
+  std::filesystem::rename(output.pathOf("out"), output.pathOf("moved"));
   output.write("check.R", script);
   const ToolRun run = runTool(output.path(), rscript, {"check.R"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
@@ -71,7 +73,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
   EXPECT_EQ(lines[0], "2 300 72 11 1 9");
   EXPECT_EQ(lines[1], "integer character integer integer");
   const std::string womanRawA =
-      rowsWhere(readCsv(output.read("out/runs.csv")), "gender", "2")[0].at("raw_A");
+      rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_A");
   EXPECT_EQ(lines[2], "Černá, \"Ž\" Eva | 25 | " + womanRawA + " | FALSE");
   EXPECT_EQ(lines[3], "pohlaví | čas odpovědí škály T11 [s]");
   EXPECT_EQ(lines[4], "muž žena žena");

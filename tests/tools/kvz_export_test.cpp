@@ -114,6 +114,8 @@ const Respondent plain{"Novák", "Jan", "1", "30", "2", "1.1.2000"};
 const Respondent tricky{"Nová, \"Ž\"", " Žofie ", "2", "41", "1", " 5. 4. 2026, ráno "};
 // The code is the first three characters of each name: here "Ó, " and "Jan".
 const Respondent commaCode{"Ó, ne", "Jan", "1", "52", "2", "1.1.2000"};
+// Surname and first name together are cut to 30 characters, as the answer file keeps them.
+const Respondent longNames{"Dlouhopříjmení-Nováková", "Kateřina Anna", "2", "33", "2", "1.1.2000"};
 
 INSTANTIATE_TEST_SUITE_P(
     KvzExport, RespondentTexts,
@@ -126,7 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "Nová, \"Ž\"  Žofie ", false},
         TextCase{"CommaInTheCode", commaCode, "Ó, Jan.s%1", "Ó, Jan", "Ó, ne Jan", true},
         TextCase{"CommaInTheCodeWithoutJournal", commaCode, "Ó, Jan.s%1", "Ó, Jan", "Ó, ne Jan",
-                 false}),
+                 false},
+        TextCase{"LongNames", longNames, "DloKat.s%2", "DloKat", "Dlouhopříjmení-Nováková Kateři",
+                 true},
+        TextCase{"LongNamesWithoutJournal", longNames, "DloKat.s%2", "DloKat",
+                 "Dlouhopříjmení-Nováková Kateři", false}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 // ----- Item counts
