@@ -281,7 +281,7 @@ TEST(KvzExport, KeepsRunsOfOneStemApartAndListsTheUnfinished) {
 }
 
 // A run whose input ended at item 5 is unfinished until kvz --resume takes it to its end; then
-// it is one complete run, marked as resumed, with every answer of both parts.
+// it is one complete run, marked as resumed, with every answer given before and after the break.
 TEST(KvzExport, TakesARunGoneOnWithResumeAsOneRun) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);

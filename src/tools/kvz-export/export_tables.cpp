@@ -81,11 +81,11 @@ std::string flagOf(const std::optional<bool>& value) {
   return *value ? "1" : "0";
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
   std::string text;
-  for (const std::string& part : parts) {
+  for (const std::string& piece : pieces) {
     if (!text.empty()) text.append(separator);
-    text.append(part);
+    text.append(piece);
   }
   return text;
 }
