@@ -246,8 +246,11 @@ TEST(KvzExport, KeepsRunsOfOneStemApartAndListsTheUnfinished) {
     EXPECT_EQ(run.wait(), exitedWith(100));
   }
   Workspace output;
-  // The first folder given again by another path is read once.
-  const Exported exported = exportStudy(output, {first.path(), second.path(), first.path() + "/."});
+  // The first folder given through a link and again by its path is read once, and named by
+  // its own path.
+  std::filesystem::create_directory_symlink(first.path(), output.pathOf("link"));
+  const Exported exported =
+      exportStudy(output, {output.pathOf("link"), second.path(), first.path() + "/."});
   ASSERT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
   ASSERT_EQ(exported.runs.rows.size(), 2u);
   const auto man = rowsWhere(exported.runs, "run", "NovJan.s%1");
@@ -255,6 +258,7 @@ TEST(KvzExport, KeepsRunsOfOneStemApartAndListsTheUnfinished) {
   ASSERT_EQ(man.size(), 1u);
   ASSERT_EQ(wife.size(), 1u);
   EXPECT_EQ(man[0].at("gender"), "1");
+  EXPECT_EQ(man[0].at("folder"), canonical(first));
   EXPECT_EQ(wife[0].at("gender"), "2");
   EXPECT_EQ(wife[0].at("age_group"), "1");
   EXPECT_EQ(wife[0].at("longest_same_key"), "36");
