@@ -93,7 +93,8 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
                "DATASET ACTIVATE answers.\n"
                "DESCRIPTIVES /VARIABLES=item.\n"
                "DATASET ACTIVATE unfinished.\n"
-               "LIST /VARIABLES=run ended.\n");
+               "LIST /VARIABLES=run ended.\n"
+               "DISPLAY DICTIONARY /VARIABLES=ended.\n");
   const ToolRun run =
       runTool(output.path(), pspp,
               {"-O", "format=txt", "-O", "width=250", "-o", "result.txt", "check.sps"});
@@ -109,6 +110,9 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
   EXPECT_NE(result.find("|škály T11 |"), std::string::npos) << result;
   EXPECT_NE(result.find("|číslo položky       |72|"), std::string::npos) << result;
   EXPECT_NE(result.find("|DvoEva.s%2|placeholder|"), std::string::npos) << result;
+  EXPECT_NE(result.find("placeholder|jen rezervace souboru odpovědí, bez deníku"),
+            std::string::npos)
+      << result;
 }
 
 }  // namespace

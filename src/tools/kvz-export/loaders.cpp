@@ -83,10 +83,13 @@ std::string spssString(const std::string& text) {
   return literal + "\"";
 }
 
-// The widest value of a column in bytes, at least 1.
+// The widest value of a column in bytes (its labelled values included), at least 1.
 std::size_t widthOf(const Table& table, std::size_t column) {
   std::size_t width = 1;
   for (const auto& row : table.rows) width = std::max(width, row[column].size());
+  for (const ValueLabel& value : table.columns[column].values) {
+    width = std::max(width, value.value.size());
+  }
   return std::min<std::size_t>(width, 32767);
 }
 
@@ -118,10 +121,12 @@ std::string spssTable(const Table& table, const std::string& folder, bool last) 
   text += ".\n";
   std::string valueLabels;
   for (const Column& column : table.columns) {
-    if (column.values.empty() || column.type == ColumnType::text) continue;
+    if (column.values.empty()) continue;
+    const bool quoted = column.type == ColumnType::text;
     valueLabels += std::string(valueLabels.empty() ? "\n  " : "\n  /") + column.name;
     for (const ValueLabel& value : column.values) {
-      valueLabels += "\n    " + value.value + " " + spssString(value.label);
+      valueLabels += "\n    " + (quoted ? spssString(value.value) : value.value) + " " +
+                     spssString(value.label);
     }
   }
   if (!valueLabels.empty()) text += "\nVALUE LABELS" + valueLabels + ".\n";
