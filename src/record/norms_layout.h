@@ -17,6 +17,15 @@ inline constexpr int normsRowWidth = primaryScales * normsFieldWidth;
 // Upper age of groups 1 to 4: an age above limit g belongs to group g + 1 at least.
 inline constexpr std::int16_t ageGroupLimits[ageGroupsPerGender - 1] = {19, 24, 33, 45};
 
+// The age group (1 to 5) of an age in years.
+constexpr int ageGroupOf(int age) {
+  int group = 1;
+  for (int g = 1; g < ageGroupsPerGender; ++g) {
+    if (age > ageGroupLimits[g - 1]) group = g + 1;
+  }
+  return group;
+}
+
 // The block of a gender (1 man, 2 woman) and age group (1 to 5), 0 to 9.
 constexpr int normsBlockOf(int gender, int ageGroup) {
   return (2 - gender) * ageGroupsPerGender + ageGroup - 1;

@@ -22,5 +22,43 @@ inline constexpr std::string_view resultSeparator = ", ";
 inline constexpr std::string_view blankValue = " ";
 inline constexpr std::string_view constantValue = "2";
 
+// The values of each file, counted from the start of its line (0-based), for the readers.
+namespace AnswerFileValue {
+inline constexpr int firstMark = 0;            // slot 1
+inline constexpr int name = fullNameSlot - 1;  // slots 206-210
+inline constexpr int genderText = genderSlot - 1;
+inline constexpr int ageText = ageSlot - 1;
+inline constexpr int date = dateSlot - 1;
+inline constexpr int code = fileCodeSlot - 1;
+inline constexpr int blank = maxItems;  // then the closing values
+inline constexpr int constant = maxItems + 1;
+inline constexpr int biologist = maxItems + 2;
+inline constexpr int speedClass = maxItems + 3;
+inline constexpr int empty = maxItems + 4;
+inline constexpr int totalSeconds = maxItems + 5;
+inline constexpr int count = maxItems + 6;
+// Values after the code: they hold no free text.
+inline constexpr int afterCode = count - code - 1;
+}  // namespace AnswerFileValue
+
+namespace ScaleFileValue {
+inline constexpr int firstScale = 0;  // scale 1
+inline constexpr int code = maxScale;
+inline constexpr int empty = maxScale + 1;
+inline constexpr int genderText = maxScale + 2;
+inline constexpr int ageText = maxScale + 3;
+inline constexpr int constant = maxScale + 4;
+inline constexpr int biologist = maxScale + 5;
+inline constexpr int speedClass = maxScale + 6;
+inline constexpr int secondEmpty = maxScale + 7;
+inline constexpr int totalSeconds = maxScale + 8;
+inline constexpr int count = maxScale + 9;
+// Values after the code, the one free text of these files.
+inline constexpr int afterCode = count - code - 1;
+}  // namespace ScaleFileValue
+
+// The line end of every result file.
+inline constexpr std::string_view resultLineEnd = "\r\n";
+
 inline constexpr std::string_view placeholderWord = "nazdar";
 inline constexpr int placeholderRepeats = maxItems;

@@ -7,3 +7,7 @@
 // file (the standard input stream when its name is empty) into record.norms and converts the
 // raw scores of scales 1 to 16; a raw score the table has no row for converts to 0.
 void convertToNorms(RunRecord& record);
+
+// Converts the raw scores of scales 1 to 16 with the block in record.norms, as convertToNorms
+// does once it has read it.
+void convertWithNorms(RunRecord& record);

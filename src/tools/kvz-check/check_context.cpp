@@ -94,10 +94,3 @@ std::string parseFault(std::string_view text, const ParsedInteger& parsed) {
   if (digit) return "the number is too large" + where;
   return quotedText(std::string_view(&text[column - 1], 1)) + where + " is not a digit";
 }
-
-std::string_view scaleLabel(int scale) {
-  static constexpr std::array<std::string_view, maxScale + 1> labels = {
-      "none", "A",  "B", "C",  "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",   "Q1", "Q2",
-      "Q3",   "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
-  return scale >= 0 && scale <= maxScale ? labels[static_cast<std::size_t>(scale)] : "none";
-}

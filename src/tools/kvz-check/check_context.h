@@ -8,6 +8,7 @@
 #include "check_report.h"
 #include "platform/numbers.h"
 #include "raw_file.h"
+#include "record/scale_labels.h"
 
 struct CheckContext {
   CheckReport& report;
@@ -52,6 +53,3 @@ std::size_t parseFaultColumn(std::string_view text, const ParsedInteger& parsed)
 
 bool isBlank(std::string_view text);
 std::string_view trimBlanks(std::string_view text);
-
-// "A" to "Q4", "X", "T1" to "T11" for scales 1 to 28; "none" for slot 0.
-std::string_view scaleLabel(int scale);

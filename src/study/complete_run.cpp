@@ -1,0 +1,304 @@
+#include "study/complete_run.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "items/item_scoring.h"
+#include "platform/numbers.h"
+#include "record/norms_layout.h"
+#include "record/result_file_name.h"
+#include "record/scale_labels.h"
+#include "study/journal_items.h"
+#include "study/recomputation.h"
+#include "study/result_files_reading.h"
+
+namespace {
+
+// Below this many milliseconds an answer counts as too fast to have been read.
+constexpr long long fastAnswerMilliseconds = 300;
+
+// A score or time file of the run; nothing (and a fault) when it is missing or no such file.
+std::optional<ScaleFile> scaleFileOf(StudyFolder& folder, const std::string& name,
+                                     std::string_view role) {
+  const auto bytes = bytesOf(name);
+  if (!bytes) {
+    folder.fail(name, 0, 0, "the run's " + std::string(role) + " is missing or cannot be read");
+    return std::nullopt;
+  }
+  ResultFault fault;
+  auto file = readScaleFile(*bytes, fault);
+  if (!file) folder.fail(name, 1, fault.column, fault.message);
+  return file;
+}
+
+// The run's items as the recomputation takes them; nothing when a line or an answer is unknown.
+std::optional<std::vector<ReplayedItem>> replayedItems(int items, const QuestionnaireFiles& files,
+                                                       const std::vector<JournalItem>& journalItems,
+                                                       const RunJournal* journal,
+                                                       const AnswerFile& answers,
+                                                       bool& timesKnown) {
+  std::vector<ReplayedItem> replayed(static_cast<std::size_t>(items));
+  const bool answersInJournal = journal != nullptr && journal->summary.answersInOrder &&
+                                journal->summary.answeredItems >= items;
+  timesKnown = answersInJournal;
+  for (int item = 1; item <= items; ++item) {
+    ReplayedItem& replay = replayed[static_cast<std::size_t>(item - 1)];
+    const JournalItem* fromJournal =
+        item <= static_cast<int>(journalItems.size()) ? &journalItems[item - 1] : nullptr;
+    if (files.items) {
+      replay.scaleLine = (*files.items)[item].lines[itemScaleLine].view();
+      replay.keyLine = (*files.items)[item].lines[itemKeyLine].view();
+    } else if (fromJournal != nullptr && fromJournal->scale) {
+      replay.scaleLine = fromJournal->scaleLine;
+      replay.keyLine = fromJournal->keyLine;
+    } else {
+      return std::nullopt;
+    }
+    if (answersInJournal) {
+      replay.answer = journal->summary.answers[item - 1] - '0';
+      replay.seconds = journal->summary.itemSeconds[item - 1];
+    } else {
+      if (item >= fullNameSlot) return std::nullopt;
+      const int slot = scaleSlotOf(parseInteger(replay.scaleLine).value);
+      const auto answer =
+          answerForMark(answers.slots[item], slot, parseInteger(replay.keyLine).value);
+      if (!answer) return std::nullopt;
+      replay.answer = *answer;
+    }
+  }
+  return replayed;
+}
+
+// The longest run of one answer key in item order.
+int longestSameKeyOf(const std::vector<int>& answers) {
+  int longest = 0;
+  int current = 0;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    current = i > 0 && answers[i] == answers[i - 1] ? current + 1 : 1;
+    longest = std::max(longest, current);
+  }
+  return longest;
+}
+
+// The four files of a run, by name and as read.
+struct RunFiles {
+  std::string answerName, rawName, normName, timeName;
+  const AnswerFile* answers;
+  const ScaleFile *raw, *norm, *time;
+};
+
+// Compares the recomputed scores (and, with the journal's times, the marks, scale times, total
+// time and speed class) with the files; each difference is a warning at its value.
+bool differsFromFiles(StudyFolder& folder, const RunFiles& files,
+                      const RecomputedScores& recomputed, bool timesKnown, int items) {
+  bool mismatch = false;
+  const auto compare = [&](const std::string& name, const ScaleFile& file, int scale, int expected,
+                           std::string_view what) {
+    if (file.values[scale] == expected) return;
+    mismatch = true;
+    folder.warn(name, 1, file.columns[scale],
+                "scale " + std::string(scaleLabel(scale)) + ": the file holds " +
+                    std::to_string(file.values[scale]) + ", the " + std::string(what) + " give " +
+                    std::to_string(expected));
+  };
+  const std::string_view source =
+      timesKnown ? "journal's answers and the items" : "marks and the items";
+  for (int scale = 1; scale <= maxScale; ++scale) {
+    compare(files.rawName, *files.raw, scale, recomputed.rawScores[scale], source);
+    if (recomputed.normScores) {
+      compare(files.normName, *files.norm, scale, (*recomputed.normScores)[scale],
+              "raw scores and the norms file");
+    }
+    if (timesKnown) {
+      compare(files.timeName, *files.time, scale, recomputed.scaleSeconds[scale],
+              "journal's item times");
+    }
+  }
+  if (!timesKnown) return mismatch;
+  const AnswerFile& answers = *files.answers;
+  for (int slot = 1; slot < fullNameSlot && slot <= items; ++slot) {
+    if (answers.slots[slot] == recomputed.marks[slot]) continue;
+    mismatch = true;
+    folder.warn(files.answerName, 1, answers.columns[slot],
+                "item " + std::to_string(slot) + ": the mark is " + answers.slots[slot] +
+                    ", the journal's answer gives " + recomputed.marks[slot]);
+  }
+  if (answers.closing.totalSeconds != recomputed.totalSeconds ||
+      answers.closing.speedClass != recomputed.speedClass) {
+    mismatch = true;
+    folder.warn(files.answerName, 0, 0,
+                "the total time or speed class is not what the journal's item times give");
+  }
+  return mismatch;
+}
+
+// The figures that only the journal gives: fast answers, refused keys, the longest run of one
+// key, a resume, and an item count other than kvz.cfg's.
+void noteJournalQuality(StudyRun& result, const RunJournal& journal,
+                        std::optional<int> configuredItems, int items) {
+  int fast = 0;
+  int refused = 0;
+  std::vector<int> keys;
+  for (const ItemRecordOfRun& record : result.itemRecords) {
+    if ((record.seconds && *record.seconds == 0) ||
+        (record.milliseconds && *record.milliseconds < fastAnswerMilliseconds)) {
+      ++fast;
+    }
+    refused += static_cast<int>(record.refusedKeys.size());
+    if (record.answer) keys.push_back(*record.answer);
+  }
+  result.fastItems = fast;
+  result.refusedKeysTotal = refused;
+  result.longestSameKey = longestSameKeyOf(keys);
+  result.resumed = journal.summary.resumes > 0;
+  if (configuredItems) result.itemsMismatch = *configuredItems != items;
+}
+
+}  // namespace
+
+void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at,
+                     const std::string& bytes, const RunJournal* journal) {
+  const std::string rawName = siblingName(run, at, rawScoreFileExtension);
+  const std::string normName = siblingName(run, at, normScoreFileExtension);
+  const std::string timeName = siblingName(run, at, timeFileExtension);
+  const auto raw = scaleFileOf(folder, rawName, "raw score file");
+  if (!raw) return;
+  const auto norm = scaleFileOf(folder, normName, "norm score file");
+  if (!norm) return;
+  const auto time = scaleFileOf(folder, timeName, "time file");
+  if (!time) return;
+  ResultFault fault;
+  const auto answers = readAnswerFile(bytes, *raw, fault);
+  if (!answers) {
+    folder.fail(run, 1, fault.column, fault.message);
+    return;
+  }
+
+  // The four files of a run repeat the respondent's values: a file edited apart from the
+  // others shows here.
+  for (const auto& [name, file] : {std::pair{normName, &*norm}, std::pair{timeName, &*time}}) {
+    if (file->code != raw->code || file->genderText != raw->genderText ||
+        file->ageText != raw->ageText || !(file->closing == raw->closing)) {
+      folder.warn(name, 0, 0,
+                  "the code, gender, age or closing values are not those of " + rawName);
+    }
+  }
+  if (!(answers->closing == raw->closing)) {
+    folder.warn(run, 0, 0, "the biologist, speed class or total time is not that of " + rawName);
+  }
+
+  StudyRun result;
+  result.folder = folder.folder();
+  result.run = run;
+  result.hasJournal = journal != nullptr;
+  int items = 0;
+  if (journal != nullptr && itemCountOf(*journal)) {
+    items = *itemCountOf(*journal);
+  } else if (folder.configuredItems()) {
+    items = *folder.configuredItems();
+  }
+  items = std::clamp(items, 0, maxItems);
+  if (journal != nullptr || folder.configuredItems()) result.items = items;
+  result.respondentSlotsOverwritten = std::clamp(items - fullNameSlot + 1, 0, 5);
+
+  // The respondent: the score files hold code, gender and age as typed; name and date only
+  // the answer file (where items have not overwritten them) and the journal.
+  // Items 207 and 208 write their marks over the gender and the age in all four files: then
+  // the gender comes from the journal or the file name, the age from the journal alone.
+  result.code = utf8Of(raw->code);
+  result.genderText = utf8Of(raw->genderText);
+  result.ageText = utf8Of(raw->ageText);
+  if (items >= genderSlot) {
+    result.genderText =
+        journal != nullptr ? journal->summary.gender : run.substr(at + answerFileExtension.size());
+  }
+  if (items >= ageSlot) result.ageText = journal != nullptr ? journal->summary.age : "";
+  result.gender = parseInteger(result.genderText).value;
+  if (!result.ageText.empty()) {
+    result.age = parseInteger(result.ageText).value;
+    result.ageGroup = ageGroupOf(*result.age);
+  }
+  result.biologist = std::to_string(answers->closing.biologist);
+  result.speedClass = answers->closing.speedClass;
+  result.totalSeconds = answers->closing.totalSeconds;
+  if (journal != nullptr) {
+    result.name = respondentNameOf(*journal);
+    result.date = journal->summary.date;
+    result.started = journal->text.entries.front().time;
+    result.ended = journal->text.entries.back().time;
+  } else {
+    if (items < fullNameSlot) result.name = utf8Of(answers->name);
+    if (items < dateSlot) result.date = utf8Of(answers->date);
+    if (answers->extraValues > 0) {
+      folder.warn(
+          run, 1, answers->columns[fullNameSlot],
+          std::string("the name, the date or the code holds \", \" and there is no journal: ") +
+              (answers->splitAmbiguous ? "the texts cannot be told apart for sure; "
+                                       : "the texts were split at the gender and age; ") +
+              "check name \"" + result.name + "\" and date \"" + result.date + "\"");
+    }
+  }
+  for (int scale = 1; scale <= maxScale; ++scale) {
+    result.rawScores[scale] = raw->values[scale];
+    result.normScores[scale] = norm->values[scale];
+    result.scaleSeconds[scale] = time->values[scale];
+  }
+  // Without a journal or kvz.cfg the item count is unknown: every slot is shown, and nothing
+  // can be recomputed.
+  const int shownSlots = result.items ? items : fullNameSlot - 1;
+  for (int slot = 1; slot < fullNameSlot && slot <= shownSlots; ++slot) {
+    result.marks[slot] = answers->slots[slot];
+  }
+
+  const std::vector<JournalItem> journalItems =
+      journal != nullptr ? journalItemsOf(journal->text) : std::vector<JournalItem>{};
+  bool timesKnown = false;
+  const auto replayed = result.items ? replayedItems(items, folder.files(), journalItems, journal,
+                                                     *answers, timesKnown)
+                                     : std::nullopt;
+  std::optional<RecomputedScores> recomputed;
+  if (replayed) {
+    const NormsTable* block = nullptr;
+    if (folder.files().norms && (result.gender == 1 || result.gender == 2) && result.ageGroup) {
+      block =
+          &(*folder.files()
+                 .norms)[static_cast<std::size_t>(normsBlockOf(result.gender, *result.ageGroup))];
+    }
+    recomputed = recomputeScores(*replayed, block);
+  }
+
+  for (int item = 1; item <= items; ++item) {
+    ItemRecordOfRun record;
+    record.item = item;
+    const JournalItem* fromJournal = item <= static_cast<int>(journalItems.size())
+                                         ? &journalItems[static_cast<std::size_t>(item - 1)]
+                                         : nullptr;
+    if (folder.files().items) {
+      record.scale = parseInteger((*folder.files().items)[item].lines[itemScaleLine]).value;
+      record.key = parseInteger((*folder.files().items)[item].lines[itemKeyLine]).value;
+    } else if (fromJournal != nullptr) {
+      record.scale = fromJournal->scale;
+      record.key = fromJournal->key;
+    }
+    if (item < fullNameSlot) {
+      record.mark = answers->slots[item];
+    } else if (recomputed) {
+      record.mark = recomputed->marks[item];
+    }
+    if (fromJournal != nullptr) {
+      record.answer = fromJournal->answer;
+      record.seconds = fromJournal->seconds;
+      record.milliseconds = fromJournal->milliseconds;
+      record.refusedKeys = fromJournal->refusedKeys;
+    }
+    result.itemRecords.push_back(std::move(record));
+  }
+
+  if (recomputed) {
+    const RunFiles files{run, rawName, normName, timeName, &*answers, &*raw, &*norm, &*time};
+    result.recomputedMismatch = differsFromFiles(folder, files, *recomputed, timesKnown, items);
+  }
+  if (journal != nullptr) noteJournalQuality(result, *journal, folder.configuredItems(), items);
+  folder.study().runs.push_back(std::move(result));
+}

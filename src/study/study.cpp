@@ -1,0 +1,220 @@
+#include "study/study.h"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "platform/journal_file.h"
+#include "record/journal_layout.h"
+#include "record/journal_reading.h"
+#include "record/result_file_name.h"
+#include "study/complete_run.h"
+#include "study/questionnaire_files.h"
+#include "study/result_line.h"
+#include "study/study_folder.h"
+
+namespace {
+
+// Enters a folder for the lifetime of the object: kvz's readers take names as a run in the
+// folder does.
+struct WorkingFolder {
+  std::filesystem::path previous;
+  bool entered = false;
+
+  explicit WorkingFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    previous = std::filesystem::current_path(error);
+    if (error) return;
+    std::filesystem::current_path(folder, error);
+    entered = !error;
+  }
+  ~WorkingFolder() {
+    std::error_code error;
+    if (entered) std::filesystem::current_path(previous, error);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+};
+
+// How a journal's run stands, in the words of `kvz --resume`.
+std::string standingOf(const RunJournal& journal) {
+  if (journal.text.badLine != 0) return "unreadable";
+  if (journal.locked) return "running";
+  if (journal.summary.ending == JournalEvent::failed) {
+    return "failed " + journal.summary.endingDetail;
+  }
+  if (journal.summary.ending == JournalEvent::brokenOff) {
+    return std::string(JournalEvent::brokenOff);
+  }
+  return "crashed";
+}
+
+class FolderReader {
+ public:
+  FolderReader(Study& study, std::string folder) : folder_(study, std::move(folder)) {}
+
+  void readQuestionnaire() {
+    folder_.files() = readQuestionnaireFiles();
+    for (const std::string& name : folder_.files().unusable) {
+      folder_.warn(name, 0, 0, "no file that can be read: the runs are read without it");
+    }
+  }
+
+  // One answer file (or placeholder) and the journal beside it.
+  void readRun(const std::string& run, std::size_t at, bool journalPresent) {
+    const std::string journalName = siblingName(run, at, journalFileExtension);
+    std::optional<RunJournal> journal;
+    if (journalPresent) journal = loadJournal(journalName);
+    const auto bytes = bytesOf(run);
+    if (!bytes) {
+      folder_.fail(run, 0, 0, "the answer file cannot be read");
+      return;
+    }
+    if (journal && journal->summary.ending != JournalEvent::complete) {
+      addUnfinished(run, &*journal);
+    } else if (isPlaceholder(*bytes)) {
+      if (journal) {
+        folder_.fail(run, 0, 0,
+                     "the journal " + journalName +
+                         " says the run is complete, but the answer file holds the placeholder");
+      } else {
+        folder_.warn(run, 0, 0,
+                     "a placeholder: the run never wrote its answers (see unfinished.csv)");
+        addUnfinished(run, nullptr);
+      }
+    } else {
+      readCompleteRun(folder_, run, at, *bytes, journal ? &*journal : nullptr);
+    }
+  }
+
+  // A journal whose answer file is not there.
+  void readLoneJournal(const std::string& journalName, std::size_t at) {
+    const std::optional<RunJournal> journal = loadJournal(journalName);
+    if (!journal) return;
+    const std::string run = journalName.substr(0, at) + std::string(answerFileExtension) +
+                            journalName.substr(at + journalFileExtension.size());
+    if (journal->summary.ending == JournalEvent::complete) {
+      folder_.fail(journalName, 0, 0,
+                   "the run is complete, but its answer file " + run + " is missing");
+    } else {
+      addUnfinished(run, &*journal);
+    }
+  }
+
+ private:
+  std::optional<RunJournal> loadJournal(const std::string& name) {
+    std::string content;
+    RunJournal journal;
+    if (!readJournalFile(name, content, journal.locked)) {
+      folder_.warn(name, 0, 0, "the journal cannot be read; the run is read without it");
+      return std::nullopt;
+    }
+    journal.text = readJournalText(content);
+    journal.summary = summarizeJournal(journal.text);
+    if (journal.text.badLine != 0) {
+      folder_.warn(name, journal.text.badLine, 1, "no journal line: the journal is read up to it");
+    }
+    if (!journal.summary.started) {
+      folder_.warn(name, 1, 1,
+                   "the journal does not begin with a start line; the run is read without it");
+      return std::nullopt;
+    }
+    return journal;
+  }
+
+  void addUnfinished(const std::string& run, const RunJournal* journal) {
+    UnfinishedRun unfinished;
+    unfinished.folder = folder_.folder();
+    unfinished.run = run;
+    if (journal != nullptr) {
+      unfinished.name = respondentNameOf(*journal);
+      unfinished.itemsAnswered = journal->summary.answeredItems;
+      unfinished.items = itemCountOf(*journal);
+      unfinished.lastEvent = journal->summary.lastTime;
+      unfinished.ended = standingOf(*journal);
+    } else {
+      unfinished.items = folder_.configuredItems();
+      unfinished.ended = "placeholder";
+    }
+    folder_.study().unfinished.push_back(std::move(unfinished));
+  }
+
+  StudyFolder folder_;
+};
+
+// The entries of a folder that are files, by name, sorted.
+std::vector<std::string> fileNamesIn(const std::filesystem::path& folder, std::error_code& error) {
+  std::vector<std::string> names;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Where a mark stands in a name ("AbcFgh" + mark + gender), or npos.
+std::size_t markIn(const std::string& name, std::string_view mark) {
+  const std::size_t at = name.rfind(mark);
+  return at == 0 ? std::string::npos : at;
+}
+
+}  // namespace
+
+Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress progress) {
+  Study study;
+  struct Listed {
+    std::string folder;
+    std::vector<std::string> names;
+  };
+  std::vector<Listed> listed;
+  std::size_t total = 0;
+  for (const std::filesystem::path& folder : folders) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
+    if (error) {
+      study.issues.push_back({folder.string(), 0, 0, true, "the folder cannot be found"});
+      ++study.unreadableRuns;
+      continue;
+    }
+    // A folder named twice (or by two paths) is read once.
+    const bool seen = std::any_of(listed.begin(), listed.end(), [&](const Listed& earlier) {
+      return earlier.folder == absolute.string();
+    });
+    if (seen) continue;
+    Listed entry{absolute.string(), fileNamesIn(absolute, error)};
+    if (error) {
+      study.issues.push_back({absolute.string(), 0, 0, true, "the folder cannot be read"});
+      ++study.unreadableRuns;
+      continue;
+    }
+    total += entry.names.size();
+    listed.push_back(std::move(entry));
+  }
+
+  std::size_t done = 0;
+  for (const Listed& entry : listed) {
+    const WorkingFolder working(entry.folder);
+    if (!working.entered) {
+      study.issues.push_back({entry.folder, 0, 0, true, "the folder cannot be entered"});
+      ++study.unreadableRuns;
+      continue;
+    }
+    FolderReader reader(study, entry.folder);
+    reader.readQuestionnaire();
+    const std::set<std::string> names(entry.names.begin(), entry.names.end());
+    for (const std::string& name : entry.names) {
+      if (const std::size_t at = markIn(name, answerFileExtension); at != std::string::npos) {
+        reader.readRun(name, at, names.count(siblingName(name, at, journalFileExtension)) > 0);
+      } else if (const std::size_t at = markIn(name, journalFileExtension);
+                 at != std::string::npos) {
+        const std::string run = name.substr(0, at) + std::string(answerFileExtension) +
+                                name.substr(at + journalFileExtension.size());
+        if (names.count(run) == 0) reader.readLoneJournal(name, at);
+      }
+      if (progress != nullptr) progress(++done, total);
+    }
+  }
+  return study;
+}

@@ -1,0 +1,80 @@
+// A study: the runs of kvz in one or more folders, read back from their result files, their
+// journals and the questionnaire files beside them, checked against each other and decoded to
+// UTF-8. The tools that turn runs into tables, reports or statistics files start here.
+//
+//   const Study study = readStudy({"/data/lab1", "/data/lab2"});
+//   for (const StudyRun& run : study.runs) { ... run.rawScores[1] is scale A's raw score ... }
+//   for (const StudyIssue& issue : study.issues) { ... FILE:LINE:COLUMN: error|warning ... }
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "record/run_record.h"
+
+// A fault found in a file: line and column 1-based, 0 for the file as a whole.
+struct StudyIssue {
+  std::string file;  // absolute path
+  int line = 0;
+  int column = 0;
+  bool error = false;  // an error leaves the run out; a warning keeps it
+  std::string message;
+};
+
+// What the journal says about one item.
+struct ItemRecordOfRun {
+  int item = 0;
+  std::optional<int> scale, key;          // from the item file, else the journal's shown line
+  std::string mark;                       // as the answer file holds it (or as kvz books it)
+  std::optional<int> answer;              // the accepted key, 1 to 3 (journal)
+  std::optional<int> seconds;             // the item time in whole seconds (journal)
+  std::optional<long long> milliseconds;  // since the item was shown (journal)
+  std::vector<std::string> refusedKeys;   // the codes of the refused keys, an extended key "0+NN"
+};
+
+// One complete run.
+struct StudyRun {
+  std::string folder;                                            // absolute, links resolved
+  std::string run;                                               // the answer file's name
+  std::string code, name, genderText, ageText, biologist, date;  // UTF-8
+  int gender = 0;                                                // 1 man, 2 woman
+  std::optional<int> age, ageGroup;
+  std::optional<int> speedClass, totalSeconds;
+  std::string started, ended;  // ISO 8601 (journal)
+  std::optional<int> items;    // the item count (journal, else the folder's kvz.cfg)
+  std::array<std::optional<int>, maxScale + 1> rawScores, normScores, scaleSeconds;
+  std::array<std::string, fullNameSlot> marks;  // slots 1-205 of the answer file
+  std::vector<ItemRecordOfRun> itemRecords;     // items 1 to the item count
+  bool hasJournal = false;
+
+  // Data quality; nothing where it cannot be told.
+  std::optional<int> fastItems, longestSameKey, refusedKeysTotal;
+  std::optional<bool> itemsMismatch, recomputedMismatch, resumed;
+  int respondentSlotsOverwritten = 0;
+};
+
+// A run that has not ended with its result files: a placeholder, or a journal without a
+// complete run.
+struct UnfinishedRun {
+  std::string folder, run, name;
+  std::optional<int> itemsAnswered, items;
+  std::string lastEvent;  // the time of the journal's last line
+  std::string ended;      // broken-off, failed CODE, crashed, running, placeholder, unreadable
+};
+
+struct Study {
+  std::vector<StudyRun> runs;
+  std::vector<UnfinishedRun> unfinished;
+  std::vector<StudyIssue> issues;
+  int unreadableRuns = 0;  // runs left out for an error
+};
+
+// Called after each folder with the number of folders done, for a progress line.
+using StudyProgress = void (*)(std::size_t done, std::size_t total);
+
+// Reads every run in the folders. A folder that cannot be read is an error of its own.
+Study readStudy(const std::vector<std::filesystem::path>& folders,
+                StudyProgress progress = nullptr);

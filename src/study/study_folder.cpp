@@ -1,0 +1,63 @@
+#include "study/study_folder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/codepage.h"
+#include "platform/numbers.h"
+#include "record/result_file_name.h"
+
+namespace {
+
+// The first `count` characters of a UTF-8 text.
+std::string firstCharacters(const std::string& text, int count) {
+  std::size_t at = 0;
+  for (int i = 0; i < count && at < text.size(); ++i) {
+    const int length = utf8SequenceLength(static_cast<unsigned char>(text[at]));
+    at += static_cast<std::size_t>(length > 0 ? length : 1);
+  }
+  return text.substr(0, std::min(at, text.size()));
+}
+
+}  // namespace
+
+std::optional<int> StudyFolder::configuredItems() const {
+  if (!files_.config) return std::nullopt;
+  return files_.config->itemCount;
+}
+
+void StudyFolder::warn(const std::string& name, int line, int column, std::string message) {
+  study_.issues.push_back({folder_ + "/" + name, line, column, false, std::move(message)});
+}
+
+void StudyFolder::fail(const std::string& name, int line, int column, std::string message) {
+  study_.issues.push_back({folder_ + "/" + name, line, column, true, std::move(message)});
+  ++study_.unreadableRuns;
+}
+
+std::optional<std::string> bytesOf(const std::string& name) {
+  std::ifstream stream(name, std::ios::binary);
+  if (!stream) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << stream.rdbuf();
+  if (stream.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+std::optional<int> itemCountOf(const RunJournal& journal) {
+  const std::string& text = journal.summary.start[3];
+  if (text.empty()) return std::nullopt;
+  const ParsedInteger parsed = parseInteger(text);
+  if (parsed.errorPosition != 0) return std::nullopt;
+  return parsed.value;
+}
+
+std::string respondentNameOf(const RunJournal& journal) {
+  return firstCharacters(journal.summary.surname + " " + journal.summary.firstName,
+                         Text30::capacity());
+}
+
+std::string siblingName(const std::string& run, std::size_t at, std::string_view extension) {
+  return run.substr(0, at) + std::string(extension) + run.substr(at + answerFileExtension.size());
+}

@@ -1,0 +1,50 @@
+// What the reading of one study folder shares: the folder, its questionnaire files, the study
+// that collects its runs and faults, a run's journal as read, and the names of a run's files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "record/journal_reading.h"
+#include "study/questionnaire_files.h"
+#include "study/study.h"
+
+// A run's journal, read.
+struct RunJournal {
+  JournalText text;
+  JournalSummary summary;
+  bool locked = false;  // the run is still going
+};
+
+class StudyFolder {
+ public:
+  StudyFolder(Study& study, std::string folder) : study_(study), folder_(std::move(folder)) {}
+
+  Study& study() { return study_; }
+  const std::string& folder() const { return folder_; }
+  QuestionnaireFiles& files() { return files_; }
+  const QuestionnaireFiles& files() const { return files_; }
+  // The item count of the folder's kvz.cfg, if it is there.
+  std::optional<int> configuredItems() const;
+
+  // A fault of the file `name` of the folder; an error leaves a run out.
+  void warn(const std::string& name, int line, int column, std::string message);
+  void fail(const std::string& name, int line, int column, std::string message);
+
+ private:
+  Study& study_;
+  std::string folder_;
+  QuestionnaireFiles files_;
+};
+
+// The whole content of a file; nothing when it cannot be read.
+std::optional<std::string> bytesOf(const std::string& name);
+
+// The item count of the journal's start line.
+std::optional<int> itemCountOf(const RunJournal& journal);
+// The respondent's name as the answer file holds it: surname and first name, 30 characters.
+std::string respondentNameOf(const RunJournal& journal);
+
+// The name of a run's file of another extension: `at` is where ".s%" stands in `run`.
+std::string siblingName(const std::string& run, std::size_t at, std::string_view extension);

@@ -1,0 +1,71 @@
+#include "codebook.h"
+
+#include "csv_table.h"
+
+namespace {
+
+// "1 = muž; 2 = žena", or the allowed values in words.
+std::string allowedValues(const Column& column) {
+  std::string text;
+  for (const ValueLabel& value : column.values) {
+    if (!text.empty()) text += "; ";
+    text += value.value + " = " + value.label;
+  }
+  if (!column.allowed.empty()) text += (text.empty() ? "" : "; ") + column.allowed;
+  return text;
+}
+
+// A Markdown table cell: the bar and line ends would end the cell.
+std::string cell(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '|') {
+      escaped += "\\|";
+    } else if (c == '\n' || c == '\r') {
+      escaped += ' ';
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string codebookCsv(const std::vector<Table>& tables) {
+  Table codebook{"codebook", "", {}, {}};
+  for (const char* name : {"table", "column", "label", "type", "unit", "values", "source"}) {
+    codebook.columns.push_back({name, "", ColumnType::text, "", {}, "", ""});
+  }
+  for (const Table& table : tables) {
+    for (const Column& column : table.columns) {
+      codebook.rows.push_back({table.name + ".csv", column.name, column.label,
+                               typeName(column.type), column.unit, allowedValues(column),
+                               column.source});
+    }
+  }
+  return csvText(codebook);
+}
+
+std::string codebookMarkdown(const std::vector<Table>& tables) {
+  std::string text =
+      "# Kodebook exportu kvz\n\n"
+      "Tabulky jsou v UTF-8, oddělené čárkou, s uvozovkami podle RFC 4180 a s jedním řádkem "
+      "záhlaví. Prázdná hodnota znamená, že ji nelze zjistit (většinou chybí deník běhu). "
+      "Soubory výsledků kvz jsou v kódování Kamenických; export je převádí do UTF-8. "
+      "Načtení: v R `source(\"read_kvz.R\")`, v SPSS nebo PSPP `kvz.sps`, v LibreOffice "
+      "otevřít CSV a v dialogu importu zvolit znakovou sadu UTF-8 a oddělovač čárku.\n\n"
+      "Typy: `text`, `integer` (celé číslo), `flag` (0 = ne, 1 = ano), `datetime` (text ISO "
+      "8601 s časovou zónou).\n";
+  for (const Table& table : tables) {
+    text += "\n## " + table.name + ".csv: " + table.title + "\n\n";
+    text += "| sloupec | popis | typ | jednotka | hodnoty | zdroj |\n";
+    text += "|---|---|---|---|---|---|\n";
+    for (const Column& column : table.columns) {
+      text += "| `" + column.name + "` | " + cell(column.label) + " | " + typeName(column.type) +
+              " | " + cell(column.unit) + " | " + cell(allowedValues(column)) + " | " +
+              cell(column.source) + " |\n";
+    }
+  }
+  return text;
+}

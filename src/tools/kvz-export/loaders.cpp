@@ -1,0 +1,181 @@
+#include "loaders.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/codepage.h"
+
+namespace {
+
+// ----- R
+
+// A string literal of R: ASCII, with every other character as \uXXXX, so that the script
+// means the same in every locale.
+std::string rString(const std::string& text) {
+  std::string literal = "\"";
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const Utf8Character decoded = decodeUtf8(rest);
+    rest.remove_prefix(static_cast<std::size_t>(decoded.length));
+    const char32_t c = decoded.valid ? decoded.character : U'?';
+    if (c == U'"' || c == U'\\') {
+      literal += '\\';
+      literal += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      literal += static_cast<char>(c);
+    } else {
+      char code[16];
+      std::snprintf(code, sizeof code, c > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                    static_cast<unsigned>(c));
+      literal += code;
+    }
+  }
+  return literal + "\"";
+}
+
+std::string rClass(ColumnType type) {
+  return type == ColumnType::text || type == ColumnType::time ? "character" : "integer";
+}
+
+std::string rTableCall(const Table& table) {
+  std::string text = "kvz_" + table.name + " <- kvz_read(\"" + table.name + ".csv\",\n  c(";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const Column& column = table.columns[i];
+    text += (i > 0 ? ",\n    " : "") + rString(column.name) + " = \"" + rClass(column.type) + "\"";
+  }
+  text += "),\n  c(";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const Column& column = table.columns[i];
+    std::string label = column.label;
+    if (!column.unit.empty()) label += " [" + column.unit + "]";
+    text += (i > 0 ? ",\n    " : "") + rString(column.name) + " = " + rString(label);
+  }
+  text += "),\n  list(";
+  bool first = true;
+  for (const Column& column : table.columns) {
+    if (column.values.empty()) continue;
+    const bool numeric = rClass(column.type) == "integer";
+    std::string values, names;
+    for (std::size_t i = 0; i < column.values.size(); ++i) {
+      if (i > 0) {
+        values += ", ";
+        names += ", ";
+      }
+      values += numeric ? column.values[i].value + "L" : rString(column.values[i].value);
+      names += rString(column.values[i].label);
+    }
+    text += std::string(first ? "" : ",\n    ") + rString(column.name) + " = stats::setNames(c(" +
+            values + "), c(" + names + "))";
+    first = false;
+  }
+  return text + "))\n";
+}
+
+// ----- SPSS
+
+// A string in SPSS syntax: in double quotes, doubled inside.
+std::string spssString(const std::string& text) {
+  std::string literal = "\"";
+  for (char c : text) {
+    if (c == '"') literal += '"';
+    literal += (c == '\n' || c == '\r') ? ' ' : c;
+  }
+  return literal + "\"";
+}
+
+// The widest value of a column in bytes (its labelled values included), at least 1.
+std::size_t widthOf(const Table& table, std::size_t column) {
+  std::size_t width = 1;
+  for (const auto& row : table.rows) width = std::max(width, row[column].size());
+  for (const ValueLabel& value : table.columns[column].values) {
+    width = std::max(width, value.value.size());
+  }
+  return std::min<std::size_t>(width, 32767);
+}
+
+std::string spssFormat(const Table& table, std::size_t column) {
+  const ColumnType type = table.columns[column].type;
+  if (type == ColumnType::integer || type == ColumnType::flag) return "F8.0";
+  std::string format = "A";
+  format += std::to_string(widthOf(table, column));
+  return format;
+}
+
+// The table's syntax; a table read before the last is kept as a copy under its name, because
+// reading the next one replaces the active dataset.
+std::string spssTable(const Table& table, const std::string& folder, bool last) {
+  std::string text =
+      "GET DATA\n  /TYPE=TXT\n  /FILE=" + spssString(folder + "/" + table.name + ".csv") +
+      "\n  /ENCODING=\"UTF-8\"\n  /ARRANGEMENT=DELIMITED\n  /DELCASE=LINE\n"
+      "  /FIRSTCASE=2\n  /DELIMITERS=\",\"\n  /QUALIFIER='\"'\n  /VARIABLES=";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    text += "\n    " + table.columns[i].name + " " + spssFormat(table, i);
+  }
+  text += ".\n\nVARIABLE LABELS";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const Column& column = table.columns[i];
+    std::string label = column.label;
+    if (!column.unit.empty()) label += " [" + column.unit + "]";
+    text += std::string(i > 0 ? "\n  /" : "\n  ") + column.name + " " + spssString(label);
+  }
+  text += ".\n";
+  std::string valueLabels;
+  for (const Column& column : table.columns) {
+    if (column.values.empty()) continue;
+    const bool quoted = column.type == ColumnType::text;
+    valueLabels += std::string(valueLabels.empty() ? "\n  " : "\n  /") + column.name;
+    for (const ValueLabel& value : column.values) {
+      valueLabels += "\n    " + (quoted ? spssString(value.value) : value.value) + " " +
+                     spssString(value.label);
+    }
+  }
+  if (!valueLabels.empty()) text += "\nVALUE LABELS" + valueLabels + ".\n";
+  return text + (last ? "DATASET NAME " : "DATASET COPY ") + table.name + ".\n\n";
+}
+
+}  // namespace
+
+std::string rLoader(const std::vector<Table>& tables, const std::string& folder) {
+  std::string text =
+      "# Loads the tables of a kvz export (made by kvz-export) with base R alone:\n"
+      "#   source(\"read_kvz.R\")\n"
+      "# gives the data frames kvz_runs, kvz_answers and kvz_unfinished. Every column has its\n"
+      "# label in attr(x, \"label\"); columns with a closed set of values have them in\n"
+      "# attr(x, \"labels\") (value = label); kvz_factor(x) makes a factor of such a column.\n"
+      "# The tables are found beside this script, else in the folder it was written to.\n\n"
+      "kvz_dir <- local({\n"
+      "  here <- tryCatch(dirname(sys.frame(1)$ofile), error = function(e) NULL)\n"
+      "  if (!is.null(here) && file.exists(file.path(here, \"runs.csv\"))) here else " +
+      rString(folder) +
+      "\n})\n\n"
+      "kvz_read <- function(file, classes, labels, value_labels) {\n"
+      "  data <- utils::read.csv(file.path(kvz_dir, file), encoding = \"UTF-8\",\n"
+      "    colClasses = unname(classes), col.names = names(classes), na.strings = \"\",\n"
+      "    check.names = FALSE, stringsAsFactors = FALSE)\n"
+      "  for (name in names(classes)[classes == \"character\"]) {\n"
+      "    data[[name]][is.na(data[[name]])] <- \"\"\n"
+      "    Encoding(data[[name]]) <- \"UTF-8\"\n"
+      "  }\n"
+      "  for (name in names(labels)) attr(data[[name]], \"label\") <- labels[[name]]\n"
+      "  for (name in names(value_labels)) attr(data[[name]], \"labels\") <- value_labels[[name]]\n"
+      "  data\n"
+      "}\n\n"
+      "kvz_factor <- function(x) {\n"
+      "  labels <- attr(x, \"labels\")\n"
+      "  factor(x, levels = unname(labels), labels = names(labels))\n"
+      "}\n\n";
+  for (const Table& table : tables) text += rTableCall(table) + "\n";
+  return text;
+}
+
+std::string spssSyntax(const std::vector<Table>& tables, const std::string& folder) {
+  std::string text =
+      "* Loads the tables of a kvz export (made by kvz-export) as the datasets runs, answers\n"
+      "  and unfinished, with variable and value labels. Runs in SPSS and in PSPP\n"
+      "  (pspp kvz.sps). The files are named by the export folder's path.\n\n";
+  // The runs table is read last, so that it is the active dataset at the end.
+  for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
+    text += spssTable(*table, folder, table + 1 == tables.rend());
+  }
+  return text;
+}

@@ -1,0 +1,12 @@
+// The scripts that load an export's tables with their types, variable labels and value
+// labels: read_kvz.R (base R only) and kvz.sps (SPSS syntax that PSPP runs too). Both name the
+// tables by the absolute path of the export folder; read_kvz.R also finds them beside itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "export_tables.h"
+
+std::string rLoader(const std::vector<Table>& tables, const std::string& folder);
+std::string spssSyntax(const std::vector<Table>& tables, const std::string& folder);

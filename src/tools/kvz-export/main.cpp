@@ -1,0 +1,152 @@
+// kvz-export --csv DIR [--station NAME] FOLDER...: the runs of a study as tables that R, SPSS,
+// PSPP and a spreadsheet read directly, with a codebook and the scripts that load them.
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "codebook.h"
+#include "csv_table.h"
+#include "export_folder.h"
+#include "export_tables.h"
+#include "loaders.h"
+#include "platform/host_name.h"
+#include "study/study.h"
+
+namespace {
+
+constexpr int exitClean = 0;
+constexpr int exitUnreadableRuns = 1;
+constexpr int exitUsage = 2;  // also for output that cannot be written
+
+// After this long a terminal gets a progress line.
+constexpr auto progressDelay = std::chrono::seconds(1);
+
+void writeHelp() {
+  std::cout
+      << "Usage: kvz-export --csv DIR [--station NAME] FOLDER...\n"
+         "Read every run of kvz in the FOLDERs (the four result files of each run, its\n"
+         "journal, and the folder's kvz.cfg with its item and norms files) and write into DIR:\n"
+         "runs.csv, answers.csv and unfinished.csv (UTF-8, RFC 4180), codebook.csv and\n"
+         "codebook.md, and the loaders read_kvz.R (R) and kvz.sps (SPSS, PSPP).\n"
+         "\n"
+         "  --csv DIR       write the tables and their files into DIR (created if needed)\n"
+         "  --station NAME  the station column's value (default: the host name)\n"
+         "  --help          display this help and exit\n"
+         "  --version       output version information and exit\n"
+         "\n"
+         "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
+         "Exit status: 0 when every run was read (warnings allowed), 1 when some runs could\n"
+         "not be read (they are left out), 2 for bad usage or output that cannot be written.\n";
+}
+
+void writeVersion() {
+  std::cout << "kvz-export (kvz) " KVZ_VERSION "\n";
+}
+
+int usageError(std::string_view message) {
+  std::cerr << "kvz-export: " << message << "\nTry 'kvz-export --help' for more information.\n";
+  return exitUsage;
+}
+
+std::chrono::steady_clock::time_point exportStart;
+bool progressShown = false;
+
+void showProgress(std::size_t done, std::size_t total) {
+  if (std::chrono::steady_clock::now() - exportStart < progressDelay) return;
+  std::cerr << "\rkvz-export: " << done << " of " << total << " files read" << std::flush;
+  progressShown = true;
+}
+
+void writeIssue(const StudyIssue& issue) {
+  std::cerr << issue.file;
+  if (issue.line > 0) std::cerr << ':' << issue.line << ':' << issue.column;
+  std::cerr << (issue.error ? ": error: " : ": warning: ") << issue.message << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string outputFolder;
+  bool outputGiven = false;
+  std::string station;
+  bool stationGiven = false;
+  std::vector<std::filesystem::path> folders;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const auto valueOf = [&](std::string_view option, std::string& value) -> int {
+      if (argument.size() > option.size() && argument.substr(0, option.size()) == option &&
+          argument[option.size()] == '=') {
+        value = std::string(argument.substr(option.size() + 1));
+        return 1;
+      }
+      if (argument != option) return 0;
+      if (i + 1 >= argc) return -1;
+      value = argv[++i];
+      return 1;
+    };
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      folders.emplace_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help") {
+      writeHelp();
+      return exitClean;
+    } else if (argument == "--version") {
+      writeVersion();
+      return exitClean;
+    } else if (const int found = valueOf("--csv", outputFolder); found != 0) {
+      if (found < 0) return usageError("option '--csv' requires an argument");
+      outputGiven = true;
+    } else if (const int found = valueOf("--station", station); found != 0) {
+      if (found < 0) return usageError("option '--station' requires an argument");
+      stationGiven = true;
+    } else {
+      return usageError(
+          (argument.starts_with("--") ? "unrecognized option '" : "invalid option '") +
+          std::string(argument) + "'");
+    }
+  }
+  if (!outputGiven) return usageError("no output: give --csv DIR");
+  if (outputFolder.empty()) return usageError("--csv needs a folder name");
+  if (folders.empty()) return usageError("no folder of runs given");
+  for (const std::filesystem::path& folder : folders) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+      std::cerr << "kvz-export: " << folder.string() << ": No such directory\n";
+      return exitUsage;
+    }
+  }
+  if (!stationGiven) station = hostName();
+
+  const std::filesystem::path output = std::filesystem::absolute(outputFolder);
+  if (const std::string fault = prepareExportFolder(output); !fault.empty()) {
+    std::cerr << "kvz-export: " << fault << '\n';
+    return exitUsage;
+  }
+
+  exportStart = std::chrono::steady_clock::now();
+  const Study study = readStudy(folders, standardErrorIsTerminal() ? showProgress : nullptr);
+  if (progressShown) std::cerr << '\n';
+  for (const StudyIssue& issue : study.issues) writeIssue(issue);
+
+  const std::vector<Table> tables = exportTables(study, station);
+  const std::string folderName = std::filesystem::weakly_canonical(output).string();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Table& table : tables) files.emplace_back(table.name + ".csv", csvText(table));
+  files.emplace_back("codebook.csv", codebookCsv(tables));
+  files.emplace_back("codebook.md", codebookMarkdown(tables));
+  files.emplace_back("read_kvz.R", rLoader(tables, folderName));
+  files.emplace_back("kvz.sps", spssSyntax(tables, folderName));
+  for (const auto& [name, bytes] : files) {
+    if (const std::string fault = writeExportFile(output, name, bytes); !fault.empty()) {
+      std::cerr << "kvz-export: " << fault << '\n';
+      return exitUsage;
+    }
+  }
+  return study.unreadableRuns > 0 ? exitUnreadableRuns : exitClean;
+}
