@@ -2,6 +2,7 @@
 // made by the real kvz. Skipped where the program is missing (.ci/run installs both).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -113,6 +114,35 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
   EXPECT_NE(result.find("placeholder|jen rezervace souboru odpovědí, bez deníku"),
             std::string::npos)
       << result;
+}
+
+// The tables as LibreOffice's spreadsheet imports them with UTF-8 chosen (44,34,76: comma,
+// double quote, UTF-8), written back as CSV: every row keeps its fields and its Czech letters.
+TEST(KvzExportLoaders, LibreOfficeImportsTheTablesWithTheirCzechNames) {
+  const std::string office = onPath("soffice");
+  if (office.empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  Workspace folder, output;
+  exportTwoRuns(folder, output);
+  const ToolRun run =
+      runTool(output.path(), "/usr/bin/env",
+              {"HOME=" + output.path(), office, "--headless", "--infilter=CSV:44,34,76,1",
+               "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true",
+               "--outdir", output.pathOf("imported"), output.pathOf("out/runs.csv")},
+              std::chrono::seconds(120));
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardOutput << run.standardError;
+  const CsvTable exported = readCsv(output.read("out/runs.csv"));
+  // LibreOffice ends its lines with LF alone.
+  std::string importedText;
+  for (const char c : output.read("imported/runs.csv")) {
+    if (c == '\n' && !importedText.ends_with('\r')) importedText += '\r';
+    importedText += c;
+  }
+  const CsvTable imported = readCsv(importedText);
+  EXPECT_EQ(imported.columns, exported.columns);
+  ASSERT_EQ(imported.rows.size(), exported.rows.size());
+  ASSERT_EQ(rowsWhere(imported, "gender", "2").size(), 1u);
+  EXPECT_EQ(rowsWhere(imported, "gender", "2")[0].at("name"), "Černá, \"Ž\" Eva");
+  EXPECT_EQ(rowsWhere(imported, "gender", "1")[0].at("name"), "Novák Jan");
 }
 
 }  // namespace
