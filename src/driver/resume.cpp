@@ -63,14 +63,6 @@ std::optional<FixedText<Capacity>> codePageText(std::string_view utf8) {
   failStartup(message, resumeRefusedStatus);
 }
 
-// How a journal's run stands, in the words of the list.
-std::string standingOf(const JournalSummary& summary, bool locked) {
-  if (locked) return "running";
-  if (summary.ending == JournalEvent::failed) return "failed " + summary.endingDetail;
-  if (summary.ending == JournalEvent::brokenOff) return std::string(JournalEvent::brokenOff);
-  return "crashed";
-}
-
 void restoreRegistrationFrom(RunRecord& record, const JournalSummary& summary,
                              std::string_view name) {
   RegistrationReplies replies;
@@ -112,7 +104,7 @@ void listUnfinishedRuns() {
     list.append(summary.surname).append(" ").append(summary.firstName).append("\t");
     list.append(std::to_string(summary.answeredItems)).append("/").append(summary.start[3]);
     list.append("\t").append(summary.lastTime).append("\t");
-    list.append(journal.badLine != 0 ? "unreadable" : standingOf(summary, locked)).append("\n");
+    list.append(standingOf(journal, summary, locked)).append("\n");
   }
   if (list.empty()) list = "kvz: no unfinished run in this folder\n";
   writeAll(standardOutputDescriptor, list, Where::current());

@@ -152,3 +152,11 @@ JournalSummary summarizeJournal(const JournalText& journal) {
   }
   return summary;
 }
+
+std::string standingOf(const JournalText& journal, const JournalSummary& summary, bool locked) {
+  if (journal.badLine != 0) return "unreadable";
+  if (locked) return "running";
+  if (summary.ending == JournalEvent::failed) return "failed " + summary.endingDetail;
+  if (summary.ending == JournalEvent::brokenOff) return std::string(JournalEvent::brokenOff);
+  return "crashed";
+}

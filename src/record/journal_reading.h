@@ -55,5 +55,9 @@ struct JournalSummary {
 
 JournalSummary summarizeJournal(const JournalText& journal);
 
+// How an unfinished run stands, in the words that kvz --resume and the tools show: running
+// (a running kvz holds the lock), unreadable, failed CODE, broken-off, or crashed (no last line).
+std::string standingOf(const JournalText& journal, const JournalSummary& summary, bool locked);
+
 // The field unescaped; nothing for an escape that the journal never writes.
 std::optional<std::string> unescapeJournalField(std::string_view field);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/journal_file.h"
+#include "platform/working_folder.h"
 #include "record/journal_layout.h"
 #include "record/journal_reading.h"
 #include "record/result_file_name.h"
@@ -14,40 +15,6 @@
 #include "study/study_folder.h"
 
 namespace {
-
-// Enters a folder for the lifetime of the object: kvz's readers take names as a run in the
-// folder does.
-struct WorkingFolder {
-  std::filesystem::path previous;
-  bool entered = false;
-
-  explicit WorkingFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    previous = std::filesystem::current_path(error);
-    if (error) return;
-    std::filesystem::current_path(folder, error);
-    entered = !error;
-  }
-  ~WorkingFolder() {
-    std::error_code error;
-    if (entered) std::filesystem::current_path(previous, error);
-  }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-};
-
-// How a journal's run stands, in the words of `kvz --resume`.
-std::string standingOf(const RunJournal& journal) {
-  if (journal.text.badLine != 0) return "unreadable";
-  if (journal.locked) return "running";
-  if (journal.summary.ending == JournalEvent::failed) {
-    return "failed " + journal.summary.endingDetail;
-  }
-  if (journal.summary.ending == JournalEvent::brokenOff) {
-    return std::string(JournalEvent::brokenOff);
-  }
-  return "crashed";
-}
 
 class FolderReader {
  public:
@@ -131,7 +98,7 @@ class FolderReader {
       unfinished.itemsAnswered = journal->summary.answeredItems;
       unfinished.items = itemCountOf(*journal);
       unfinished.lastEvent = journal->summary.lastTime;
-      unfinished.ended = standingOf(*journal);
+      unfinished.ended = standingOf(journal->text, journal->summary, journal->locked);
     } else {
       unfinished.items = folder_.configuredItems();
       unfinished.ended = "placeholder";

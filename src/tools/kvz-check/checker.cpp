@@ -4,29 +4,9 @@
 #include <system_error>
 
 #include "check_steps.h"
+#include "platform/working_folder.h"
 
 namespace {
-
-// Enters a folder for the lifetime of the object, so that file names mean what they mean to
-// a test run in that folder.
-struct WorkingFolder {
-  std::filesystem::path previous;
-  bool entered = false;
-
-  explicit WorkingFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    previous = std::filesystem::current_path(error);
-    if (error) return;
-    std::filesystem::current_path(folder, error);
-    entered = !error;
-  }
-  ~WorkingFolder() {
-    std::error_code error;
-    if (entered) std::filesystem::current_path(previous, error);
-  }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-};
 
 // Runs one file's check and puts its faults in the order of their place in the file.
 template <typename Check>
