@@ -1,0 +1,329 @@
+#include "sqlite_export.h"
+
+#include <charconv>
+#include <set>
+#include <system_error>
+
+#include "codebook.h"
+#include "platform/digest.h"
+#include "record/journal_layout.h"
+#include "record/result_file_name.h"
+#include "study/study_folder.h"
+
+namespace {
+
+// Raised when the tables change in a way an older database cannot hold.
+constexpr int schemaVersion = 1;
+
+const std::vector<std::string> databaseTables = {"runs", "scores", "answers", "key_events",
+                                                 "unfinished"};
+// The key of every table's rows: the run. Unfinished runs are replaced folder by folder.
+constexpr std::string_view identityCondition = "station = ? AND folder = ? AND run = ?";
+
+std::string quoted(const std::string& identifier) {
+  return "\"" + identifier + "\"";
+}
+
+std::string sqlTypeOf(ColumnType type) {
+  return type == ColumnType::integer || type == ColumnType::flag ? "INTEGER" : "TEXT";
+}
+
+// The tables of the database, with no rows: their columns as export_tables describes them.
+std::vector<Table> emptyTables(const ExportOptions& options) {
+  const Study none;
+  std::vector<Table> tables = exportTables(none, options);
+  for (const Column& column : databaseRunColumns()) tables[0].columns.push_back(column);
+  tables.insert(tables.begin() + 1, scoresTable(none, options));
+  tables.insert(tables.begin() + 3, keyEventsTable(none, options));
+  return tables;
+}
+
+std::vector<std::string> columnsOf(SqliteDatabase& database, const std::string& table) {
+  std::vector<std::string> names;
+  SqliteStatement info(database, "SELECT name FROM pragma_table_info(?)");
+  info.bindText(1, table);
+  while (info.step()) names.push_back(info.textColumn(0));
+  return names;
+}
+
+void bindValue(SqliteStatement& statement, int parameter, const Column& column,
+               const std::string& value) {
+  if (column.type == ColumnType::integer || column.type == ColumnType::flag) {
+    if (value.empty()) {
+      statement.bindNull(parameter);
+      return;
+    }
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error == std::errc() && end == value.data() + value.size()) {
+      statement.bindInteger(parameter, number);
+      return;
+    }
+  }
+  statement.bindText(parameter, value);
+}
+
+// The content of a run's four result files and its journal, each after its extension and
+// length, so that moving bytes from one file to another changes the digest too.
+std::string runContent(const std::string& folder, const std::string& run) {
+  std::string content;
+  const std::size_t at = run.rfind(answerFileExtension);
+  if (at == std::string::npos) return content;
+  for (const std::string_view extension :
+       {answerFileExtension, rawScoreFileExtension, normScoreFileExtension, timeFileExtension,
+        journalFileExtension}) {
+    const auto bytes = bytesOf(folder + "/" + siblingName(run, at, extension));
+    content.append(extension);
+    content += '\0';
+    if (bytes) {
+      content += std::to_string(bytes->size());
+      content += '\0';
+      content += *bytes;
+    } else {
+      content += "none";
+      content += '\0';
+    }
+  }
+  return content;
+}
+
+// The answer files (complete or not) that are in the folder now.
+std::set<std::string> answerFilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t at = name.rfind(answerFileExtension);
+    if (at != std::string::npos && at != 0) names.insert(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+SqliteExport::SqliteExport(const std::string& file, const ExportOptions& options,
+                           const Pseudonyms* pseudonyms)
+    : database_(file), options_(options), pseudonyms_(pseudonyms) {
+  // The rollback journal (not WAL): a killed export leaves a journal that the next opening of
+  // the database rolls back, and the file stays one file for the analyst to copy.
+  database_.execute("PRAGMA journal_mode = DELETE");
+  database_.execute("BEGIN IMMEDIATE");
+  createTables();
+  SqliteStatement norms(database_, "SELECT value FROM meta WHERE key = 'norms2_digest'");
+  const std::string stored = norms.step() ? norms.textColumn(0) : "";
+  const std::string now = options_.norms != nullptr ? options_.norms->digest : "";
+  replaceAll_ = stored != now;
+}
+
+SqliteExport::~SqliteExport() {
+  if (committed_) return;
+  try {
+    database_.execute("ROLLBACK");
+  } catch (const SqliteError&) {
+    // Nothing to roll back: the transaction never began.
+  }
+}
+
+void SqliteExport::createTables() {
+  for (const Table& table : emptyTables(options_)) {
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(table.name) + " (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      sql += (i > 0 ? ", " : "") + quoted(table.columns[i].name) + " " +
+             sqlTypeOf(table.columns[i].type);
+    }
+    sql += table.name == "runs" ? ", PRIMARY KEY (station, folder, run))" : ")";
+    database_.execute(sql);
+    // A table made by an export without --norms gains the columns of one with it.
+    const std::vector<std::string> present = columnsOf(database_, table.name);
+    const std::set<std::string> known(present.begin(), present.end());
+    for (const Column& column : table.columns) {
+      if (known.count(column.name) == 0) {
+        database_.execute("ALTER TABLE " + quoted(table.name) + " ADD COLUMN " +
+                          quoted(column.name) + " " + sqlTypeOf(column.type));
+      }
+    }
+    if (table.name != "runs" && table.name != "unfinished") {
+      database_.execute("CREATE INDEX IF NOT EXISTS " + quoted(table.name + "_run") + " ON " +
+                        quoted(table.name) + " (station, folder, run)");
+    }
+  }
+  database_.execute(
+      "CREATE TABLE IF NOT EXISTS codebook (\"table\" TEXT, \"column\" TEXT, label TEXT, "
+      "type TEXT, unit TEXT, \"values\" TEXT, source TEXT)");
+  database_.execute("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)");
+}
+
+void SqliteExport::deleteRun(const std::vector<std::string>& identity) {
+  for (const std::string_view table : {"runs", "scores", "answers", "key_events"}) {
+    SqliteStatement remove(database_, "DELETE FROM " + quoted(std::string(table)) + " WHERE " +
+                                          std::string(identityCondition));
+    for (int i = 0; i < 3; ++i) remove.bindText(i + 1, identity[static_cast<std::size_t>(i)]);
+    remove.run();
+  }
+}
+
+void SqliteExport::insertRows(const Table& table, const std::vector<bool>& wanted,
+                              bool withRunColumns, const std::vector<std::string>& digests) {
+  std::string names;
+  std::string parameters;
+  for (const Column& column : table.columns) {
+    names += (names.empty() ? "" : ", ") + quoted(column.name);
+    parameters += parameters.empty() ? "?" : ", ?";
+  }
+  if (withRunColumns) {
+    names += ", digest, missing";
+    parameters += ", ?, 0";
+  }
+  SqliteStatement insert(database_, "INSERT INTO " + quoted(table.name) + " (" + names +
+                                        ") VALUES (" + parameters + ")");
+  for (std::size_t row = 0; row < table.rows.size(); ++row) {
+    if (!wanted[row]) continue;
+    const std::vector<std::string>& values = table.rows[row];
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      bindValue(insert, static_cast<int>(i + 1), table.columns[i], values[i]);
+    }
+    if (withRunColumns) insert.bindText(static_cast<int>(table.columns.size() + 1), digests[row]);
+    insert.run();
+  }
+}
+
+void SqliteExport::addFolders(const Study& study, const std::vector<std::string>& folders) {
+  // The digests and the files present come from the real names, before any pseudonyms.
+  std::vector<std::string> digests;
+  for (const StudyRun& run : study.runs) {
+    const std::string content = runContent(run.folder, run.run);
+    digests.push_back(pseudonyms_ != nullptr ? pseudonyms_->digestOf(content)
+                                             : std::string(digestOf(content).view()));
+  }
+  std::vector<Table> tables = exportTables(study, options_);
+  Table scores = scoresTable(study, options_);
+  Table keys = keyEventsTable(study, options_);
+  std::vector<std::vector<std::string>> present;  // station, folder, run of every answer file
+  for (const std::string& folder : folders) {
+    for (const std::string& name : answerFilesIn(folder)) {
+      present.push_back({options_.station, folder, name});
+    }
+  }
+  std::vector<std::string> folderKeys = folders;
+  if (pseudonyms_ != nullptr) {
+    pseudonyms_->apply(tables);
+    pseudonyms_->apply(scores);
+    pseudonyms_->apply(keys);
+    for (auto& identity : present) {
+      identity[2] = pseudonyms_->ofRun(identity[0], identity[1], identity[2]);
+      identity[1] = pseudonyms_->ofFolder(identity[0], identity[1]);
+    }
+    for (std::string& folder : folderKeys) folder = pseudonyms_->ofFolder(options_.station, folder);
+  }
+  const Table& runs = tables[0];
+  const Table& answers = tables[1];
+  const Table& unfinished = tables[2];
+
+  // Which runs are new or changed.
+  SqliteStatement stored(database_,
+                         "SELECT digest FROM runs WHERE " + std::string(identityCondition));
+  SqliteStatement unmark(database_,
+                         "UPDATE runs SET missing = 0 WHERE " + std::string(identityCondition));
+  std::set<std::vector<std::string>> written;
+  std::vector<bool> runWanted(runs.rows.size(), false);
+  for (std::size_t row = 0; row < runs.rows.size(); ++row) {
+    const std::vector<std::string> identity(runs.rows[row].begin(),
+                                            runs.rows[row].begin() + identityColumnCount);
+    for (int i = 0; i < 3; ++i) stored.bindText(i + 1, identity[static_cast<std::size_t>(i)]);
+    const bool known = stored.step();
+    const std::string digest = known ? stored.textColumn(0) : "";
+    stored.reset();
+    if (known && digest == digests[row] && !replaceAll_) {
+      for (int i = 0; i < 3; ++i) unmark.bindText(i + 1, identity[static_cast<std::size_t>(i)]);
+      unmark.run();
+      ++counts_.unchanged;
+      continue;
+    }
+    if (known) {
+      deleteRun(identity);
+      ++counts_.replaced;
+    } else {
+      ++counts_.added;
+    }
+    runWanted[row] = true;
+    written.insert(identity);
+  }
+  const auto wantedRows = [&](const Table& table) {
+    std::vector<bool> wanted;
+    for (const auto& row : table.rows) {
+      wanted.push_back(written.count({row[0], row[1], row[2]}) > 0);
+    }
+    return wanted;
+  };
+  insertRows(runs, runWanted, true, digests);
+  insertRows(scores, wantedRows(scores), false, {});
+  insertRows(answers, wantedRows(answers), false, {});
+  insertRows(keys, wantedRows(keys), false, {});
+
+  // The unfinished runs of these folders as they stand now.
+  for (const std::string& folder : folderKeys) {
+    SqliteStatement remove(database_, "DELETE FROM unfinished WHERE station = ? AND folder = ?");
+    remove.bindText(1, options_.station);
+    remove.bindText(2, folder);
+    remove.run();
+  }
+  insertRows(unfinished, std::vector<bool>(unfinished.rows.size(), true), false, {});
+
+  // Runs of these folders whose answer file is gone keep their rows, marked missing.
+  const std::set<std::vector<std::string>> there(present.begin(), present.end());
+  SqliteStatement inFolder(database_,
+                           "SELECT run FROM runs WHERE station = ? AND folder = ? AND missing = 0");
+  SqliteStatement mark(database_,
+                       "UPDATE runs SET missing = 1 WHERE " + std::string(identityCondition));
+  for (const std::string& folder : folderKeys) {
+    std::vector<std::string> gone;
+    inFolder.bindText(1, options_.station);
+    inFolder.bindText(2, folder);
+    while (inFolder.step()) {
+      const std::string run = inFolder.textColumn(0);
+      if (there.count({options_.station, folder, run}) == 0) gone.push_back(run);
+    }
+    inFolder.reset();
+    for (const std::string& run : gone) {
+      mark.bindText(1, options_.station);
+      mark.bindText(2, folder);
+      mark.bindText(3, run);
+      mark.run();
+      ++counts_.missing;
+    }
+  }
+}
+
+void SqliteExport::commit() {
+  database_.execute("DELETE FROM codebook");
+  SqliteStatement entry(database_,
+                        "INSERT INTO codebook (\"table\", \"column\", label, type, unit, "
+                        "\"values\", source) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  for (const Table& table : emptyTables(options_)) {
+    for (const Column& column : table.columns) {
+      entry.bindText(1, table.name);
+      entry.bindText(2, column.name);
+      entry.bindText(3, column.label);
+      entry.bindText(4, typeName(column.type));
+      entry.bindText(5, column.unit);
+      entry.bindText(6, allowedValues(column));
+      entry.bindText(7, column.source);
+      entry.run();
+    }
+  }
+  SqliteStatement meta(database_, "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)");
+  const std::vector<std::pair<std::string, std::string>> facts = {
+      {"schema_version", std::to_string(schemaVersion)},
+      {"kvz_version", KVZ_VERSION},
+      {"pseudonyms", pseudonyms_ != nullptr ? "1" : "0"},
+      {"norms2_file", options_.norms != nullptr ? options_.norms->name : ""},
+      {"norms2_digest", options_.norms != nullptr ? options_.norms->digest : ""}};
+  for (const auto& [key, value] : facts) {
+    meta.bindText(1, key);
+    meta.bindText(2, value);
+    meta.run();
+  }
+  database_.execute("COMMIT");
+  committed_ = true;
+}
