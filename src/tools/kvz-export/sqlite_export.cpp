@@ -300,7 +300,9 @@ void SqliteExport::commit() {
   SqliteStatement entry(database_,
                         "INSERT INTO codebook (\"table\", \"column\", label, type, unit, "
                         "\"values\", source) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  for (const Table& table : emptyTables(options_)) {
+  std::vector<Table> described = emptyTables(options_);
+  if (pseudonyms_ != nullptr) pseudonyms_->apply(described);
+  for (const Table& table : described) {
     for (const Column& column : table.columns) {
       entry.bindText(1, table.name);
       entry.bindText(2, column.name);
