@@ -108,6 +108,8 @@ SqliteExport::SqliteExport(const std::string& file, const ExportOptions& options
   // The rollback journal (not WAL): a killed export leaves a journal that the next opening of
   // the database rolls back, and the file stays one file for the analyst to copy.
   database_.execute("PRAGMA journal_mode = DELETE");
+  // One connection in one thread, writing much: a larger page cache spares rereading pages.
+  database_.execute("PRAGMA cache_size = -65536");
   database_.execute("BEGIN IMMEDIATE");
   createTables();
   SqliteStatement norms(database_, "SELECT value FROM meta WHERE key = 'norms2_digest'");
