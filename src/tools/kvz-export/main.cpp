@@ -242,12 +242,16 @@ int main(int argc, char** argv) {
         return status;
       }
     } else {
-      // Folder by folder, so that a study of any size needs the memory of one folder.
+      // Folder by folder and a batch of runs at a time, so that a study of any size needs the
+      // memory of one batch.
       for (const std::string& folder : canonicalFolders(folders)) {
-        const Study study = readStudy({folder});
-        for (const StudyIssue& issue : study.issues) writeIssue(issue);
+        database->beginFolder(folder);
+        const Study study = readStudy({folder}, nullptr, [&](Study& batch) {
+          for (const StudyIssue& issue : batch.issues) writeIssue(issue);
+          database->addRuns(batch);
+        });
         unreadableRuns += study.unreadableRuns;
-        database->addFolders(study, {folder});
+        database->endFolder(folder);
       }
     }
     if (database) database->commit();

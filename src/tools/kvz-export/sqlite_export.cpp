@@ -191,7 +191,25 @@ void SqliteExport::insertRows(const Table& table, const std::vector<bool>& wante
 }
 
 void SqliteExport::addFolders(const Study& study, const std::vector<std::string>& folders) {
-  // The digests and the files present come from the real names, before any pseudonyms.
+  for (const std::string& folder : folders) beginFolder(folder);
+  addRuns(study);
+  for (const std::string& folder : folders) endFolder(folder);
+}
+
+std::string SqliteExport::folderKey(const std::string& folder) const {
+  return pseudonyms_ != nullptr ? pseudonyms_->ofFolder(options_.station, folder) : folder;
+}
+
+void SqliteExport::beginFolder(const std::string& folder) {
+  // The unfinished runs of the folder as they stand now replace those of the last export.
+  SqliteStatement remove(database_, "DELETE FROM unfinished WHERE station = ? AND folder = ?");
+  remove.bindText(1, options_.station);
+  remove.bindText(2, folderKey(folder));
+  remove.run();
+}
+
+void SqliteExport::addRuns(const Study& study) {
+  // The digests come from the real names, before any pseudonyms.
   std::vector<std::string> digests;
   for (const StudyRun& run : study.runs) {
     const std::string content = runContent(run.folder, run.run);
@@ -201,22 +219,10 @@ void SqliteExport::addFolders(const Study& study, const std::vector<std::string>
   std::vector<Table> tables = exportTables(study, options_);
   Table scores = scoresTable(study, options_);
   Table keys = keyEventsTable(study, options_);
-  std::vector<std::vector<std::string>> present;  // station, folder, run of every answer file
-  for (const std::string& folder : folders) {
-    for (const std::string& name : answerFilesIn(folder)) {
-      present.push_back({options_.station, folder, name});
-    }
-  }
-  std::vector<std::string> folderKeys = folders;
   if (pseudonyms_ != nullptr) {
     pseudonyms_->apply(tables);
     pseudonyms_->apply(scores);
     pseudonyms_->apply(keys);
-    for (auto& identity : present) {
-      identity[2] = pseudonyms_->ofRun(identity[0], identity[1], identity[2]);
-      identity[1] = pseudonyms_->ofFolder(identity[0], identity[1]);
-    }
-    for (std::string& folder : folderKeys) folder = pseudonyms_->ofFolder(options_.station, folder);
   }
   const Table& runs = tables[0];
   const Table& answers = tables[1];
@@ -262,38 +268,34 @@ void SqliteExport::addFolders(const Study& study, const std::vector<std::string>
   insertRows(scores, wantedRows(scores), false, {});
   insertRows(answers, wantedRows(answers), false, {});
   insertRows(keys, wantedRows(keys), false, {});
-
-  // The unfinished runs of these folders as they stand now.
-  for (const std::string& folder : folderKeys) {
-    SqliteStatement remove(database_, "DELETE FROM unfinished WHERE station = ? AND folder = ?");
-    remove.bindText(1, options_.station);
-    remove.bindText(2, folder);
-    remove.run();
-  }
   insertRows(unfinished, std::vector<bool>(unfinished.rows.size(), true), false, {});
+}
 
-  // Runs of these folders whose answer file is gone keep their rows, marked missing.
-  const std::set<std::vector<std::string>> there(present.begin(), present.end());
+void SqliteExport::endFolder(const std::string& folder) {
+  // Runs of the folder whose answer file is gone keep their rows, marked missing.
+  std::set<std::string> there;
+  for (const std::string& name : answerFilesIn(folder)) {
+    there.insert(pseudonyms_ != nullptr ? pseudonyms_->ofRun(options_.station, folder, name)
+                                        : name);
+  }
+  const std::string key = folderKey(folder);
   SqliteStatement inFolder(database_,
                            "SELECT run FROM runs WHERE station = ? AND folder = ? AND missing = 0");
+  inFolder.bindText(1, options_.station);
+  inFolder.bindText(2, key);
+  std::vector<std::string> gone;
+  while (inFolder.step()) {
+    std::string run = inFolder.textColumn(0);
+    if (there.count(run) == 0) gone.push_back(std::move(run));
+  }
   SqliteStatement mark(database_,
                        "UPDATE runs SET missing = 1 WHERE " + std::string(identityCondition));
-  for (const std::string& folder : folderKeys) {
-    std::vector<std::string> gone;
-    inFolder.bindText(1, options_.station);
-    inFolder.bindText(2, folder);
-    while (inFolder.step()) {
-      const std::string run = inFolder.textColumn(0);
-      if (there.count({options_.station, folder, run}) == 0) gone.push_back(run);
-    }
-    inFolder.reset();
-    for (const std::string& run : gone) {
-      mark.bindText(1, options_.station);
-      mark.bindText(2, folder);
-      mark.bindText(3, run);
-      mark.run();
-      ++counts_.missing;
-    }
+  for (const std::string& run : gone) {
+    mark.bindText(1, options_.station);
+    mark.bindText(2, key);
+    mark.bindText(3, run);
+    mark.run();
+    ++counts_.missing;
   }
 }
 

@@ -35,6 +35,11 @@ class SqliteExport {
 
   // The runs of the study, read from `folders` (absolute, links resolved).
   void addFolders(const Study& study, const std::vector<std::string>& folders);
+  // The same, in batches: beginFolder, then addRuns with each batch of the folder's runs,
+  // then endFolder, which marks the runs whose answer file is gone.
+  void beginFolder(const std::string& folder);
+  void addRuns(const Study& batch);
+  void endFolder(const std::string& folder);
   // Writes the codebook and meta and commits.
   void commit();
 
@@ -45,6 +50,8 @@ class SqliteExport {
   void insertRows(const Table& table, const std::vector<bool>& wanted, bool withRunColumns,
                   const std::vector<std::string>& digests);
   void deleteRun(const std::vector<std::string>& identity);
+  // The folder as the rows name it: its path, or its pseudonym.
+  std::string folderKey(const std::string& folder) const;
 
   SqliteDatabase database_;
   ExportOptions options_;
