@@ -165,8 +165,8 @@ void SqliteExport::deleteRun(const std::vector<std::string>& identity) {
   }
 }
 
-void SqliteExport::insertRows(const Table& table, const std::vector<bool>& wanted,
-                              bool withRunColumns, const std::vector<std::string>& digests) {
+void SqliteExport::insertRows(const Table& table, bool withRunColumns,
+                              const std::vector<std::string>& digests) {
   std::string names;
   std::string parameters;
   for (const Column& column : table.columns) {
@@ -180,7 +180,6 @@ void SqliteExport::insertRows(const Table& table, const std::vector<bool>& wante
   SqliteStatement insert(database_, "INSERT INTO " + quoted(table.name) + " (" + names +
                                         ") VALUES (" + parameters + ")");
   for (std::size_t row = 0; row < table.rows.size(); ++row) {
-    if (!wanted[row]) continue;
     const std::vector<std::string>& values = table.rows[row];
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
       bindValue(insert, static_cast<int>(i + 1), table.columns[i], values[i]);
@@ -209,40 +208,28 @@ void SqliteExport::beginFolder(const std::string& folder) {
 }
 
 void SqliteExport::addRuns(const Study& study) {
-  // The digests come from the real names, before any pseudonyms.
-  std::vector<std::string> digests;
-  for (const StudyRun& run : study.runs) {
-    const std::string content = runContent(run.folder, run.run);
-    digests.push_back(pseudonyms_ != nullptr ? pseudonyms_->digestOf(content)
-                                             : std::string(digestOf(content).view()));
-  }
-  std::vector<Table> tables = exportTables(study, options_);
-  Table scores = scoresTable(study, options_);
-  Table keys = keyEventsTable(study, options_);
-  if (pseudonyms_ != nullptr) {
-    pseudonyms_->apply(tables);
-    pseudonyms_->apply(scores);
-    pseudonyms_->apply(keys);
-  }
-  const Table& runs = tables[0];
-  const Table& answers = tables[1];
-  const Table& unfinished = tables[2];
-
-  // Which runs are new or changed.
+  // Which runs are new or changed: only they are made into rows. The digests and pseudonyms
+  // come from the real names.
   SqliteStatement stored(database_,
                          "SELECT digest FROM runs WHERE " + std::string(identityCondition));
   SqliteStatement unmark(database_,
                          "UPDATE runs SET missing = 0 WHERE " + std::string(identityCondition));
-  std::set<std::vector<std::string>> written;
-  std::vector<bool> runWanted(runs.rows.size(), false);
-  for (std::size_t row = 0; row < runs.rows.size(); ++row) {
-    const std::vector<std::string> identity(runs.rows[row].begin(),
-                                            runs.rows[row].begin() + identityColumnCount);
+  Study changed;
+  changed.unfinished = study.unfinished;
+  std::vector<std::string> digests;
+  for (const StudyRun& run : study.runs) {
+    const std::string content = runContent(run.folder, run.run);
+    std::string digest = pseudonyms_ != nullptr ? pseudonyms_->digestOf(content)
+                                                : std::string(digestOf(content).view());
+    const std::vector<std::string> identity = {
+        options_.station, folderKey(run.folder),
+        pseudonyms_ != nullptr ? pseudonyms_->ofRun(options_.station, run.folder, run.run)
+                               : run.run};
     for (int i = 0; i < 3; ++i) stored.bindText(i + 1, identity[static_cast<std::size_t>(i)]);
     const bool known = stored.step();
-    const std::string digest = known ? stored.textColumn(0) : "";
+    const std::string storedDigest = known ? stored.textColumn(0) : "";
     stored.reset();
-    if (known && digest == digests[row] && !replaceAll_) {
+    if (known && storedDigest == digest && !replaceAll_) {
       for (int i = 0; i < 3; ++i) unmark.bindText(i + 1, identity[static_cast<std::size_t>(i)]);
       unmark.run();
       ++counts_.unchanged;
@@ -254,21 +241,23 @@ void SqliteExport::addRuns(const Study& study) {
     } else {
       ++counts_.added;
     }
-    runWanted[row] = true;
-    written.insert(identity);
+    digests.push_back(std::move(digest));
+    changed.runs.push_back(run);
   }
-  const auto wantedRows = [&](const Table& table) {
-    std::vector<bool> wanted;
-    for (const auto& row : table.rows) {
-      wanted.push_back(written.count({row[0], row[1], row[2]}) > 0);
-    }
-    return wanted;
-  };
-  insertRows(runs, runWanted, true, digests);
-  insertRows(scores, wantedRows(scores), false, {});
-  insertRows(answers, wantedRows(answers), false, {});
-  insertRows(keys, wantedRows(keys), false, {});
-  insertRows(unfinished, std::vector<bool>(unfinished.rows.size(), true), false, {});
+
+  std::vector<Table> tables = exportTables(changed, options_);
+  Table scores = scoresTable(changed, options_);
+  Table keys = keyEventsTable(changed, options_);
+  if (pseudonyms_ != nullptr) {
+    pseudonyms_->apply(tables);
+    pseudonyms_->apply(scores);
+    pseudonyms_->apply(keys);
+  }
+  insertRows(tables[0], true, digests);  // runs
+  insertRows(scores, false, {});
+  insertRows(tables[1], false, {});  // answers
+  insertRows(keys, false, {});
+  insertRows(tables[2], false, {});  // unfinished
 }
 
 void SqliteExport::endFolder(const std::string& folder) {

@@ -47,8 +47,8 @@ class SqliteExport {
 
  private:
   void createTables();
-  void insertRows(const Table& table, const std::vector<bool>& wanted, bool withRunColumns,
-                  const std::vector<std::string>& digests);
+  // Every row of the table; the runs table's with their digests, not missing.
+  void insertRows(const Table& table, bool withRunColumns, const std::vector<std::string>& digests);
   void deleteRun(const std::vector<std::string>& identity);
   // The folder as the rows name it: its path, or its pseudonym.
   std::string folderKey(const std::string& folder) const;
