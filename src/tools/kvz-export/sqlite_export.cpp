@@ -112,6 +112,14 @@ SqliteExport::SqliteExport(const std::string& file, const ExportOptions& options
   database_.execute("PRAGMA cache_size = -65536");
   database_.execute("BEGIN IMMEDIATE");
   createTables();
+  // A new database is filled first and indexed at the end, which is quicker than keeping the
+  // index up to date row by row; one that holds runs has its indexes for the look-ups.
+  bool holdsRuns = false;
+  {
+    SqliteStatement any(database_, "SELECT 1 FROM runs LIMIT 1");
+    holdsRuns = any.step();
+  }
+  if (holdsRuns) createIndexes();
   SqliteStatement norms(database_, "SELECT value FROM meta WHERE key = 'norms2_digest'");
   const std::string stored = norms.step() ? norms.textColumn(0) : "";
   const std::string now = options_.norms != nullptr ? options_.norms->digest : "";
@@ -144,10 +152,6 @@ void SqliteExport::createTables() {
         database_.execute("ALTER TABLE " + quoted(table.name) + " ADD COLUMN " +
                           quoted(column.name) + " " + sqlTypeOf(column.type));
       }
-    }
-    if (table.name != "runs" && table.name != "unfinished") {
-      database_.execute("CREATE INDEX IF NOT EXISTS " + quoted(table.name + "_run") + " ON " +
-                        quoted(table.name) + " (station, folder, run)");
     }
   }
   database_.execute(
@@ -288,7 +292,15 @@ void SqliteExport::endFolder(const std::string& folder) {
   }
 }
 
+void SqliteExport::createIndexes() {
+  for (const std::string table : {"scores", "answers", "key_events"}) {
+    database_.execute("CREATE INDEX IF NOT EXISTS " + quoted(table + "_run") + " ON " +
+                      quoted(table) + " (station, folder, run)");
+  }
+}
+
 void SqliteExport::commit() {
+  createIndexes();
   database_.execute("DELETE FROM codebook");
   SqliteStatement entry(database_,
                         "INSERT INTO codebook (\"table\", \"column\", label, type, unit, "

@@ -47,6 +47,8 @@ class SqliteExport {
 
  private:
   void createTables();
+  // The indexes of the tables with many rows a run, on the run's identity.
+  void createIndexes();
   // Every row of the table; the runs table's with their digests, not missing.
   void insertRows(const Table& table, bool withRunColumns, const std::vector<std::string>& digests);
   void deleteRun(const std::vector<std::string>& identity);
