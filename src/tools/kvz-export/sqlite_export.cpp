@@ -107,6 +107,9 @@ SqliteExport::SqliteExport(const std::string& file, const ExportOptions& options
     : database_(file), options_(options), pseudonyms_(pseudonyms) {
   // The rollback journal (not WAL): a killed export leaves a journal that the next opening of
   // the database rolls back, and the file stays one file for the analyst to copy.
+  // Pages of 16 KiB (for a new database; an existing one keeps its own): the tables get many
+  // short rows per run, which larger pages take in at about half the cost.
+  database_.execute("PRAGMA page_size = 16384");
   database_.execute("PRAGMA journal_mode = DELETE");
   // One connection in one thread, writing much: a larger page cache spares rereading pages.
   database_.execute("PRAGMA cache_size = -65536");
