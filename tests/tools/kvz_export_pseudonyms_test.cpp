@@ -131,6 +131,34 @@ TEST(KvzExportPseudonyms, AreTheSameUnderOneKeyAndOthersUnderAnother) {
   EXPECT_NE(output.read("one.key"), output.read("two.key"));
 }
 
+// A database of pseudonyms takes no named runs, and one of named runs no pseudonyms.
+TEST(KvzExportPseudonyms, NeverMeetNamedRunsInOneDatabase) {
+  Workspace folder;
+  makeStudy(folder);
+  Workspace output;
+  ASSERT_EQ(exportWithKey(output, "out", "one.key", folder.path()).status, exitedWith(0));
+  const std::string before = SqliteFile(output.pathOf("out.sqlite")).content();
+  const ToolRun named = runTool(output.path(), KVZ_EXPORT_BINARY,
+                                {"--sqlite", output.pathOf("out.sqlite"), folder.path()});
+  EXPECT_EQ(named.status, exitedWith(2));
+  EXPECT_NE(
+      named.standardError.find(output.pathOf("out.sqlite") + ": the database holds pseudonyms"),
+      std::string::npos)
+      << named.standardError;
+  EXPECT_EQ(SqliteFile(output.pathOf("out.sqlite")).content(), before);
+
+  ASSERT_EQ(runTool(output.path(), KVZ_EXPORT_BINARY,
+                    {"--sqlite", output.pathOf("named.sqlite"), folder.path()})
+                .status,
+            exitedWith(0));
+  const ToolRun keyed = runTool(output.path(), KVZ_EXPORT_BINARY,
+                                {"--pseudonymize", output.pathOf("one.key"), "--sqlite",
+                                 output.pathOf("named.sqlite"), folder.path()});
+  EXPECT_EQ(keyed.status, exitedWith(2));
+  EXPECT_NE(keyed.standardError.find("the database holds runs by name"), std::string::npos)
+      << keyed.standardError;
+}
+
 TEST(KvzExportPseudonyms, RefuseAKeyFileThatHoldsNoKey) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);

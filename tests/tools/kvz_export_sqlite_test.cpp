@@ -164,6 +164,10 @@ TEST(KvzExportSqlite, GrowsRunByRun) {
       before.query("SELECT digest FROM runs WHERE run = ?", {"DvoEva.s%2"})[0][0];
   const ToolRun grown = exportInto(output, {first.path(), second.path()});
   ASSERT_EQ(grown.status, exitedWith(0)) << grown.standardError;
+  EXPECT_NE(grown.standardError.find("study.sqlite: 1 runs added, 1 replaced, 1 unchanged, 1 "
+                                     "newly missing"),
+            std::string::npos)
+      << grown.standardError;
 
   const SqliteFile after(output.pathOf("study.sqlite"));
   EXPECT_EQ(after.content("run = 'NovJan.s%1'"), jansRows);

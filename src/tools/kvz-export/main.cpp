@@ -59,7 +59,9 @@ void writeHelp() {
          "  --help          display this help and exit\n"
          "  --version       output version information and exit\n"
          "\n"
-         "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
+         "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE,\n"
+         "followed, for a database, by the counts of runs added, replaced, unchanged and\n"
+         "newly missing.\n"
          "Exit status: 0 when every run was read (warnings allowed), 1 when some runs could\n"
          "not be read (they are left out), 2 for bad usage or output that cannot be written.\n";
 }
@@ -254,7 +256,13 @@ int main(int argc, char** argv) {
         database->endFolder(folder);
       }
     }
-    if (database) database->commit();
+    if (database) {
+      database->commit();
+      const SqliteExportCounts& counts = database->counts();
+      std::cerr << "kvz-export: " << databaseFile << ": " << counts.added << " runs added, "
+                << counts.replaced << " replaced, " << counts.unchanged << " unchanged, "
+                << counts.missing << " newly missing\n";
+    }
   } catch (const SqliteError& error) {
     std::cerr << "kvz-export: " << error.what() << '\n';
     return exitUsage;

@@ -15,8 +15,6 @@ namespace {
 // Raised when the tables change in a way an older database cannot hold.
 constexpr int schemaVersion = 1;
 
-const std::vector<std::string> databaseTables = {"runs", "scores", "answers", "key_events",
-                                                 "unfinished"};
 // The key of every table's rows: the run. Unfinished runs are replaced folder by folder.
 constexpr std::string_view identityCondition = "station = ? AND folder = ? AND run = ?";
 
@@ -123,6 +121,15 @@ SqliteExport::SqliteExport(const std::string& file, const ExportOptions& options
     holdsRuns = any.step();
   }
   if (holdsRuns) createIndexes();
+  // Pseudonymous rows and named ones never meet in one database.
+  SqliteStatement pseudonymous(database_, "SELECT value FROM meta WHERE key = 'pseudonyms'");
+  if (pseudonymous.step() && (pseudonymous.textColumn(0) == "1") != (pseudonyms != nullptr)) {
+    throw SqliteError(file + (pseudonyms != nullptr
+                                  ? ": the database holds runs by name; pseudonyms go into "
+                                    "a database of their own"
+                                  : ": the database holds pseudonyms; export into it with "
+                                    "--pseudonymize and its key"));
+  }
   SqliteStatement norms(database_, "SELECT value FROM meta WHERE key = 'norms2_digest'");
   const std::string stored = norms.step() ? norms.textColumn(0) : "";
   const std::string now = options_.norms != nullptr ? options_.norms->digest : "";
