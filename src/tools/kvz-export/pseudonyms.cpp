@@ -22,12 +22,12 @@ std::string hexOf(const unsigned char* bytes, std::size_t size) {
   return text;
 }
 
-// The identity's parts, each preceded by its length, so that no two identities give the same
+// The identity's fields, each preceded by its length, so that no two identities give the same
 // message.
-std::string messageOf(std::string_view kind, const std::vector<std::string>& parts) {
+std::string messageOf(std::string_view kind, const std::vector<std::string>& fields) {
   std::string message(kind);
-  for (const std::string& part : parts) {
-    message += '\0' + std::to_string(part.size()) + '\0' + part;
+  for (const std::string& field : fields) {
+    message += '\0' + std::to_string(field.size()) + '\0' + field;
   }
   return message;
 }
