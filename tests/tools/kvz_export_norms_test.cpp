@@ -46,11 +46,20 @@ TEST(KvzExportNorms, AddsTheScoresOfASecondNormsFileAndKeepsTheOriginals) {
       runTool(output.path(), KVZ_EXPORT_BINARY,
               {"--csv", output.pathOf("plain"), "--station", "lab-1", folder.path()});
   ASSERT_EQ(plain.status, exitedWith(0)) << plain.standardError;
+  // The database was made without the second norms: the export with them adds their columns
+  // and writes every run again.
+  ASSERT_EQ(
+      runTool(output.path(), KVZ_EXPORT_BINARY,
+              {"--sqlite", output.pathOf("study.sqlite"), "--station", "lab-1", folder.path()})
+          .status,
+      exitedWith(0));
   const ToolRun renewed =
       runTool(output.path(), KVZ_EXPORT_BINARY,
               {"--csv", output.pathOf("out"), "--sqlite", output.pathOf("study.sqlite"), "--norms",
                output.pathOf("norms-2027.txt"), "--station", "lab-1", folder.path()});
   ASSERT_EQ(renewed.status, exitedWith(0)) << renewed.standardError;
+  EXPECT_NE(renewed.standardError.find("0 runs added, 2 replaced, 0 unchanged"), std::string::npos)
+      << renewed.standardError;
 
   const CsvTable before = readCsv(output.read("plain/runs.csv"));
   const CsvTable after = readCsv(output.read("out/runs.csv"));
