@@ -42,14 +42,19 @@ QuestionnaireFiles readQuestionnaireFiles() {
     files.items = std::move(items);
   }
   if (!config.normsFileName.empty() && readable(config.normsFileName, files)) {
-    std::array<NormsTable, normsBlocks> norms{};
-    for (int block = 0; block < normsBlocks; ++block) {
-      TextFile reader;
-      openForReading(reader, config.normsFileName);
-      readNormsBlock(reader, block, norms[block]);
-      closeFile(reader);
-    }
-    files.norms = norms;
+    files.norms = readNormsBlocks(config.normsFileName);
   }
   return files;
+}
+
+std::optional<std::array<NormsTable, normsBlocks>> readNormsBlocks(std::string_view name) {
+  if (name.empty() || !canOpenForReading(name)) return std::nullopt;
+  std::array<NormsTable, normsBlocks> norms{};
+  for (int block = 0; block < normsBlocks; ++block) {
+    TextFile reader;
+    openForReading(reader, name);
+    readNormsBlock(reader, block, norms[block]);
+    closeFile(reader);
+  }
+  return norms;
 }

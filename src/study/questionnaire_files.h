@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "record/item_layout.h"
@@ -24,3 +25,7 @@ struct QuestionnaireFiles {
 
 // Reads the files of the working folder (the caller enters the study folder first).
 QuestionnaireFiles readQuestionnaireFiles();
+
+// The ten blocks of a norms file by kvz's own reader, or nothing when it cannot be opened (the
+// name relative to the working folder, or absolute).
+std::optional<std::array<NormsTable, normsBlocks>> readNormsBlocks(std::string_view name);

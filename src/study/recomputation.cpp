@@ -55,3 +55,16 @@ std::optional<int> answerForMark(const std::string& mark, int slot, int key) {
   }
   return std::nullopt;
 }
+
+std::array<int, maxScale + 1> normScoresWith(const NormsTable& block,
+                                             const std::array<int, maxScale + 1>& rawScores) {
+  const auto record = std::make_unique<RunRecord>();
+  record->norms = block;
+  for (int scale = 1; scale <= maxScale; ++scale) {
+    record->scaleScores[scale] = static_cast<std::int16_t>(rawScores[scale]);
+  }
+  convertWithNorms(*record);
+  std::array<int, maxScale + 1> scores{};
+  for (int scale = 1; scale <= maxScale; ++scale) scores[scale] = record->scaleScores[scale];
+  return scores;
+}

@@ -34,3 +34,8 @@ RecomputedScores recomputeScores(const std::vector<ReplayedItem>& items,
 // for "2", the middle answer for "1", an answer that earns nothing for "0"; nothing for another
 // mark.
 std::optional<int> answerForMark(const std::string& mark, int slot, int key);
+
+// The primary scales' raw scores converted with a norms block as kvz converts them (a raw
+// score the block has no row for converts to 0); the other scales are left as they are.
+std::array<int, maxScale + 1> normScoresWith(const NormsTable& block,
+                                             const std::array<int, maxScale + 1>& rawScores);

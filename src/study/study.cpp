@@ -129,7 +129,21 @@ std::size_t markIn(const std::string& name, std::string_view mark) {
 
 }  // namespace
 
-Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress progress) {
+namespace {
+
+// Hands the batch to the sink and clears it, keeping the count of unreadable runs.
+void handOver(Study& study, const StudySink& sink) {
+  if (!sink) return;
+  const int unreadable = study.unreadableRuns;
+  sink(study);
+  study = Study{};
+  study.unreadableRuns = unreadable;
+}
+
+}  // namespace
+
+Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress progress,
+                const StudySink& sink) {
   Study study;
   struct Listed {
     std::string folder;
@@ -181,7 +195,9 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
         if (names.count(run) == 0) reader.readLoneJournal(name, at);
       }
       if (progress != nullptr) progress(++done, total);
+      if (study.runs.size() + study.unfinished.size() >= studyBatchRuns) handOver(study, sink);
     }
   }
+  handOver(study, sink);
   return study;
 }

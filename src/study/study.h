@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,13 @@ struct Study {
 // Called after each folder with the number of folders done, for a progress line.
 using StudyProgress = void (*)(std::size_t done, std::size_t total);
 
-// Reads every run in the folders. A folder that cannot be read is an error of its own.
-Study readStudy(const std::vector<std::filesystem::path>& folders,
-                StudyProgress progress = nullptr);
+// Takes the runs read so far (complete and unfinished) with their faults; what it is handed
+// is cleared afterwards, so that a study of any size is held a batch at a time.
+using StudySink = std::function<void(Study& batch)>;
+inline constexpr std::size_t studyBatchRuns = 256;
+
+// Reads every run in the folders. A folder that cannot be read is an error of its own. With a
+// sink, the runs go to it whenever studyBatchRuns of them are held and at the end; the study
+// returned then holds only the count of unreadable runs.
+Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress progress = nullptr,
+                const StudySink& sink = nullptr);

@@ -2,9 +2,6 @@
 
 #include "csv_table.h"
 
-namespace {
-
-// "1 = muž; 2 = žena", or the allowed values in words.
 std::string allowedValues(const Column& column) {
   std::string text;
   for (const ValueLabel& value : column.values) {
@@ -14,6 +11,8 @@ std::string allowedValues(const Column& column) {
   if (!column.allowed.empty()) text += (text.empty() ? "" : "; ") + column.allowed;
   return text;
 }
+
+namespace {
 
 // A Markdown table cell: the bar and line ends would end the cell.
 std::string cell(const std::string& text) {

@@ -7,5 +7,8 @@
 
 #include "export_tables.h"
 
+// "1 = muž; 2 = žena", or the allowed values in words.
+std::string allowedValues(const Column& column);
+
 std::string codebookCsv(const std::vector<Table>& tables);
 std::string codebookMarkdown(const std::vector<Table>& tables);

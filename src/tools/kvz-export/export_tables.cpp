@@ -1,8 +1,13 @@
 #include "export_tables.h"
 
+#include "record/journal_layout.h"
+#include "record/journal_reading.h"
 #include "record/norms_layout.h"
+#include "record/result_file_name.h"
 #include "record/run_record.h"
 #include "record/scale_labels.h"
+#include "study/recomputation.h"
+#include "study/study_folder.h"
 
 namespace {
 
@@ -105,7 +110,29 @@ std::string shellWord(const std::string& text) {
   return quoted + "'";
 }
 
-Table runsTable(const Study& study, const std::string& station) {
+// The run's norm scores with the second norms file, where its gender and age group are known.
+std::array<std::optional<int>, maxScale + 1> secondNormScores(const StudyRun& run,
+                                                              const SecondNorms& norms) {
+  std::array<std::optional<int>, maxScale + 1> scores{};
+  if ((run.gender != 1 && run.gender != 2) || !run.ageGroup) return scores;
+  std::array<int, maxScale + 1> raw{};
+  for (int scale = 1; scale <= primaryScales; ++scale) {
+    if (!run.rawScores[scale]) return scores;
+    raw[scale] = *run.rawScores[scale];
+  }
+  const auto converted = normScoresWith(
+      norms.blocks[static_cast<std::size_t>(normsBlockOf(run.gender, *run.ageGroup))], raw);
+  for (int scale = 1; scale <= primaryScales; ++scale) scores[scale] = converted[scale];
+  return scores;
+}
+
+std::string secondNormsSource(const SecondNorms& norms) {
+  return "přepočteno z hrubého skóru se souborem norem " + norms.name + " (SHA-256 " +
+         norms.digest + "), blok podle pohlaví a věkové skupiny";
+}
+
+Table runsTable(const Study& study, const ExportOptions& options) {
+  const std::string& station = options.station;
   Table table{"runs", "Dokončené běhy (jeden řádek na běh)", identityColumns(), {}};
   std::vector<Column>& columns = table.columns;
   columns.push_back(
@@ -150,6 +177,14 @@ Table runsTable(const Study& study, const std::string& station) {
     columns.push_back(integer("norm_" + std::string(scaleLabel(scale)),
                               "normovaný skór " + std::string(scaleLabel(scale)), "",
                               "soubor normovaných skórů (.h%), hodnota " + std::to_string(scale)));
+  }
+  if (options.norms != nullptr) {
+    for (int scale = 1; scale <= primaryScales; ++scale) {
+      columns.push_back(integer(
+          "norm2_" + std::string(scaleLabel(scale)),
+          "normovaný skór " + std::string(scaleLabel(scale)) + " podle druhého souboru norem", "",
+          secondNormsSource(*options.norms)));
+    }
   }
   for (int scale = 1; scale <= maxScale; ++scale) {
     columns.push_back(integer("sec_" + std::string(scaleLabel(scale)),
@@ -210,6 +245,10 @@ Table runsTable(const Study& study, const std::string& station) {
     for (int scale = 1; scale <= maxScale; ++scale) row.push_back(number(run.rawScores[scale]));
     for (int scale = 1; scale <= primaryScales; ++scale) {
       row.push_back(number(run.normScores[scale]));
+    }
+    if (options.norms != nullptr) {
+      const auto second = secondNormScores(run, *options.norms);
+      for (int scale = 1; scale <= primaryScales; ++scale) row.push_back(number(second[scale]));
     }
     for (int scale = 1; scale <= maxScale; ++scale) {
       row.push_back(number(run.scaleSeconds[scale]));
@@ -309,8 +348,102 @@ Table unfinishedTable(const Study& study, const std::string& station) {
 
 }  // namespace
 
-std::vector<Table> exportTables(const Study& study, const std::string& station) {
-  return {runsTable(study, station), answersTable(study, station), unfinishedTable(study, station)};
+std::vector<Table> exportTables(const Study& study, const ExportOptions& options) {
+  return {runsTable(study, options), answersTable(study, options.station),
+          unfinishedTable(study, options.station)};
+}
+
+Table scoresTable(const Study& study, const ExportOptions& options) {
+  Table table{"scores", "Skóry (jeden řádek na běh, škálu a soubor norem)", identityColumns(), {}};
+  std::vector<Column>& columns = table.columns;
+  columns.push_back(integer("scale", "škála", "", "pořadí škály (1–28)", scaleValues()));
+  columns.push_back(integer("norms", "soubor norem", "",
+                            "1 = normy složky běhu (soubor .h%), 2 = soubor norem volby --norms",
+                            {{"1", "normy běhu"}, {"2", "druhý soubor norem (--norms)"}}));
+  columns.push_back(integer("raw", "hrubý skór", "body", "soubor hrubých skórů (.v%)"));
+  columns.push_back(integer("norm", "normovaný skór", "",
+                            "norms 1: soubor normovaných skórů (.h%); norms 2: přepočteno "
+                            "druhým souborem norem; prázdné u škál nad 16"));
+  columns.push_back(integer("seconds", "čas odpovědí škály", "s", "časový soubor (.c%)"));
+  for (const StudyRun& run : study.runs) {
+    const auto second = options.norms != nullptr ? secondNormScores(run, *options.norms)
+                                                 : std::array<std::optional<int>, maxScale + 1>{};
+    for (int set = 1; set <= (options.norms != nullptr ? 2 : 1); ++set) {
+      for (int scale = 1; scale <= maxScale; ++scale) {
+        std::string norm;
+        if (scale <= primaryScales) norm = number(set == 1 ? run.normScores[scale] : second[scale]);
+        table.rows.push_back({options.station, run.folder, run.run, std::to_string(scale),
+                              std::to_string(set), number(run.rawScores[scale]), norm,
+                              number(run.scaleSeconds[scale])});
+      }
+    }
+  }
+  return table;
+}
+
+Table keyEventsTable(const Study& study, const ExportOptions& options) {
+  Table table{
+      "key_events", "Klávesy z deníků (jeden řádek na řádek key deníku)", identityColumns(), {}};
+  std::vector<Column>& columns = table.columns;
+  columns.push_back(integer("line", "řádek deníku", "", "pořadí řádku v deníku (od 1)"));
+  columns.push_back(time("time", "čas klávesy", "deník: čas řádku"));
+  columns.push_back(integer("run_ms", "milisekundy běhu", "ms",
+                            "deník: milisekundy od začátku běhu (od řádku resume od něj)"));
+  const std::vector<std::string> labels = {"položka",
+                                           "kód klávesy (rozšířená klávesa: 0, pak její kód)",
+                                           "přijata nebo odmítnuta",
+                                           "sekunda dne na začátku času položky",
+                                           "sekunda dne při klávese",
+                                           "čas položky v celých sekundách",
+                                           "milisekundy od zobrazení položky"};
+  for (std::size_t i = 0; i < journalKeyFields.size(); ++i) {
+    const std::string name(journalKeyFields[i]);
+    if (name == "verdict") {
+      columns.push_back({name,
+                         labels[i],
+                         ColumnType::text,
+                         "",
+                         {{"accepted", "přijata"}, {"refused", "odmítnuta"}},
+                         "",
+                         "deník: pole verdict řádku key"});
+    } else {
+      columns.push_back(integer(name, labels[i], name == "milliseconds" ? "ms" : "",
+                                "deník: pole " + name + " řádku key"));
+    }
+  }
+  for (const StudyRun& run : study.runs) {
+    if (!run.hasJournal) continue;
+    const std::size_t at = run.run.rfind(answerFileExtension);
+    if (at == std::string::npos) continue;
+    const auto bytes = bytesOf(run.folder + "/" + siblingName(run.run, at, journalFileExtension));
+    if (!bytes) continue;
+    const JournalText journal = readJournalText(*bytes);
+    for (std::size_t line = 0; line < journal.entries.size(); ++line) {
+      const JournalEntry& entry = journal.entries[line];
+      if (entry.event != JournalEvent::key) continue;
+      std::vector<std::string> row = {options.station, run.folder,
+                                      run.run,         std::to_string(line + 1),
+                                      entry.time,      std::to_string(entry.milliseconds)};
+      for (std::size_t i = 0; i < journalKeyFields.size(); ++i) {
+        row.push_back(i < entry.fields.size() ? entry.fields[i] : "");
+      }
+      table.rows.push_back(std::move(row));
+    }
+  }
+  return table;
+}
+
+std::vector<Column> databaseRunColumns() {
+  return {text("digest", "otisk obsahu běhu",
+               "SHA-256 souborů výsledků a deníku běhu (s pseudonymy HMAC-SHA-256 klíčem); "
+               "změní-li se, export řádky běhu nahradí"),
+          flag("missing", "soubory běhu chybí",
+               "1 = soubory běhu při posledním exportu jeho složky nebyly nalezeny; řádky "
+               "zůstávají z dřívějšího exportu")};
+}
+
+bool isIdentifyingColumn(const std::string& name) {
+  return name == "code" || name == "name" || name == "date" || name == "resume";
 }
 
 std::string typeName(ColumnType type) {

@@ -1,10 +1,13 @@
-// The three tables of an export (runs, answers, unfinished runs): their columns, described
-// once for the CSV header, the codebook and the R and SPSS loaders, and their rows.
+// The tables of an export (runs, answers, unfinished runs, and for the database the scores
+// and the journals' keys): their columns, described once for the CSV header, the database,
+// the codebook and the R and SPSS loaders, and their rows.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "record/norms_layout.h"
 #include "study/study.h"
 
 enum class ColumnType {
@@ -36,8 +39,34 @@ struct Table {
   std::vector<std::vector<std::string>> rows;  // one value per column, "" for none
 };
 
+// A second norms file whose norm scores stand beside the originals (--norms).
+struct SecondNorms {
+  std::string name;    // as given, for the codebook
+  std::string digest;  // SHA-256 of its bytes
+  std::array<NormsTable, normsBlocks> blocks{};
+};
+
+struct ExportOptions {
+  std::string station;
+  const SecondNorms* norms = nullptr;  // adds the norm2_ columns
+};
+
 // The runs table, the answers table and the unfinished table of a study.
-std::vector<Table> exportTables(const Study& study, const std::string& station);
+std::vector<Table> exportTables(const Study& study, const ExportOptions& options);
+
+// The tables that only the database holds: the scores (one row per run, scale and norms) and
+// every key line of the runs' journals (read from the journals again).
+Table scoresTable(const Study& study, const ExportOptions& options);
+Table keyEventsTable(const Study& study, const ExportOptions& options);
+
+// The columns the database adds to the runs table: the run's content digest and whether its
+// files are gone.
+std::vector<Column> databaseRunColumns();
+
+// The columns that say which run a row belongs to: station, folder, run.
+inline constexpr std::size_t identityColumnCount = 3;
+// The columns whose values could name a respondent or a place: left empty under pseudonyms.
+bool isIdentifyingColumn(const std::string& name);
 
 // The type's name in the codebook.
 std::string typeName(ColumnType type);

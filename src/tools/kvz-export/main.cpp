@@ -1,8 +1,12 @@
-// kvz-export --csv DIR [--station NAME] FOLDER...: the runs of a study as tables that R, SPSS,
-// PSPP and a spreadsheet read directly, with a codebook and the scripts that load them.
+// kvz-export --csv DIR | --sqlite FILE [--station NAME] [--norms FILE] [--pseudonymize KEYFILE]
+// FOLDER...: the runs of a study as tables that R, SPSS, PSPP and a spreadsheet read directly,
+// with a codebook and the scripts that load them, or in an SQLite database that grows run by
+// run.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,8 +17,13 @@
 #include "export_folder.h"
 #include "export_tables.h"
 #include "loaders.h"
+#include "platform/digest.h"
 #include "platform/host_name.h"
+#include "pseudonyms.h"
+#include "sqlite_export.h"
+#include "study/questionnaire_files.h"
 #include "study/study.h"
+#include "study/study_folder.h"
 
 namespace {
 
@@ -27,18 +36,32 @@ constexpr auto progressDelay = std::chrono::seconds(1);
 
 void writeHelp() {
   std::cout
-      << "Usage: kvz-export --csv DIR [--station NAME] FOLDER...\n"
+      << "Usage: kvz-export --csv DIR | --sqlite FILE [OPTION]... FOLDER...\n"
          "Read every run of kvz in the FOLDERs (the four result files of each run, its\n"
          "journal, and the folder's kvz.cfg with its item and norms files) and write into DIR:\n"
          "runs.csv, answers.csv and unfinished.csv (UTF-8, RFC 4180), codebook.csv and\n"
-         "codebook.md, and the loaders read_kvz.R (R) and kvz.sps (SPSS, PSPP).\n"
+         "codebook.md, and the loaders read_kvz.R (R) and kvz.sps (SPSS, PSPP); or into the\n"
+         "SQLite database FILE: the tables runs, scores, answers, key_events, unfinished,\n"
+         "codebook and meta. Exporting into a database again adds new runs, replaces the rows\n"
+         "of changed runs and marks runs whose files are gone as missing, all or nothing.\n"
          "\n"
-         "  --csv DIR       write the tables and their files into DIR (created if needed)\n"
-         "  --station NAME  the station column's value (default: the host name)\n"
+         "  --csv DIR                write the tables and their files into DIR (created if\n"
+         "                           needed)\n"
+         "  --sqlite FILE            write the runs into the SQLite database FILE (created if\n"
+         "                           needed)\n"
+         "  --station NAME           the station column's value (default: the host name)\n"
+         "  --norms FILE             also convert the raw scores with the norms file FILE,\n"
+         "                           into the columns norm2_A ... norm2_Q4\n"
+         "  --pseudonymize KEYFILE   put a pseudonym (HMAC-SHA-256 under the key in KEYFILE,\n"
+         "                           made with 32 random bytes if there is no such file) in\n"
+         "                           place of every folder and run name; leave out names,\n"
+         "                           dates, codes and resume commands\n"
          "  --help          display this help and exit\n"
          "  --version       output version information and exit\n"
          "\n"
-         "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
+         "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE,\n"
+         "followed, for a database, by the counts of runs added, replaced, unchanged and\n"
+         "newly missing.\n"
          "Exit status: 0 when every run was read (warnings allowed), 1 when some runs could\n"
          "not be read (they are left out), 2 for bad usage or output that cannot be written.\n";
 }
@@ -67,6 +90,38 @@ void writeIssue(const StudyIssue& issue) {
   std::cerr << (issue.error ? ": error: " : ": warning: ") << issue.message << '\n';
 }
 
+// The folders, each once, absolute with links resolved (as the study names them).
+std::vector<std::string> canonicalFolders(const std::vector<std::filesystem::path>& folders) {
+  std::vector<std::string> names;
+  for (const std::filesystem::path& folder : folders) {
+    std::error_code error;
+    const std::string name = std::filesystem::canonical(folder, error).string();
+    if (error) continue;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+int writeCsvExport(const Study& study, const ExportOptions& options, const Pseudonyms* keyed,
+                   const std::filesystem::path& output) {
+  std::vector<Table> tables = exportTables(study, options);
+  if (keyed != nullptr) keyed->apply(tables);
+  const std::string folderName = std::filesystem::weakly_canonical(output).string();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Table& table : tables) files.emplace_back(table.name + ".csv", csvText(table));
+  files.emplace_back("codebook.csv", codebookCsv(tables));
+  files.emplace_back("codebook.md", codebookMarkdown(tables));
+  files.emplace_back("read_kvz.R", rLoader(tables, folderName));
+  files.emplace_back("kvz.sps", spssSyntax(tables, folderName));
+  for (const auto& [name, bytes] : files) {
+    if (const std::string fault = writeExportFile(output, name, bytes); !fault.empty()) {
+      std::cerr << "kvz-export: " << fault << '\n';
+      return exitUsage;
+    }
+  }
+  return exitClean;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +129,8 @@ int main(int argc, char** argv) {
   bool outputGiven = false;
   std::string station;
   bool stationGiven = false;
+  std::string databaseFile, normsFile, keyFile;
+  bool databaseGiven = false, normsGiven = false, keyGiven = false;
   std::vector<std::filesystem::path> folders;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -105,14 +162,27 @@ int main(int argc, char** argv) {
     } else if (const int found = valueOf("--station", station); found != 0) {
       if (found < 0) return usageError("option '--station' requires an argument");
       stationGiven = true;
+    } else if (const int found = valueOf("--sqlite", databaseFile); found != 0) {
+      if (found < 0) return usageError("option '--sqlite' requires an argument");
+      databaseGiven = true;
+    } else if (const int found = valueOf("--norms", normsFile); found != 0) {
+      if (found < 0) return usageError("option '--norms' requires an argument");
+      normsGiven = true;
+    } else if (const int found = valueOf("--pseudonymize", keyFile); found != 0) {
+      if (found < 0) return usageError("option '--pseudonymize' requires an argument");
+      keyGiven = true;
     } else {
       return usageError(
           (argument.starts_with("--") ? "unrecognized option '" : "invalid option '") +
           std::string(argument) + "'");
     }
   }
-  if (!outputGiven) return usageError("no output: give --csv DIR");
-  if (outputFolder.empty()) return usageError("--csv needs a folder name");
+  if (!outputGiven && !databaseGiven)
+    return usageError("no output: give --csv DIR or --sqlite FILE");
+  if (outputGiven && outputFolder.empty()) return usageError("--csv needs a folder name");
+  if (databaseGiven && databaseFile.empty()) return usageError("--sqlite needs a file name");
+  if (normsGiven && normsFile.empty()) return usageError("--norms needs a file name");
+  if (keyGiven && keyFile.empty()) return usageError("--pseudonymize needs a key file name");
   if (folders.empty()) return usageError("no folder of runs given");
   for (const std::filesystem::path& folder : folders) {
     std::error_code error;
@@ -123,30 +193,79 @@ int main(int argc, char** argv) {
   }
   if (!stationGiven) station = hostName();
 
-  const std::filesystem::path output = std::filesystem::absolute(outputFolder);
-  if (const std::string fault = prepareExportFolder(output); !fault.empty()) {
-    std::cerr << "kvz-export: " << fault << '\n';
-    return exitUsage;
+  ExportOptions options;
+  options.station = station;
+  SecondNorms secondNorms;
+  if (normsGiven) {
+    const std::string path = std::filesystem::absolute(normsFile).string();
+    const auto bytes = bytesOf(path);
+    const auto blocks = bytes ? readNormsBlocks(path) : std::nullopt;
+    if (!blocks) {
+      std::cerr << "kvz-export: " << normsFile << ": the norms file cannot be read\n";
+      return exitUsage;
+    }
+    secondNorms.name = std::filesystem::path(normsFile).filename().string();
+    secondNorms.digest = std::string(digestOf(*bytes).view());
+    secondNorms.blocks = *blocks;
+    options.norms = &secondNorms;
   }
-
-  exportStart = std::chrono::steady_clock::now();
-  const Study study = readStudy(folders, standardErrorIsTerminal() ? showProgress : nullptr);
-  if (progressShown) std::cerr << '\n';
-  for (const StudyIssue& issue : study.issues) writeIssue(issue);
-
-  const std::vector<Table> tables = exportTables(study, station);
-  const std::string folderName = std::filesystem::weakly_canonical(output).string();
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const Table& table : tables) files.emplace_back(table.name + ".csv", csvText(table));
-  files.emplace_back("codebook.csv", codebookCsv(tables));
-  files.emplace_back("codebook.md", codebookMarkdown(tables));
-  files.emplace_back("read_kvz.R", rLoader(tables, folderName));
-  files.emplace_back("kvz.sps", spssSyntax(tables, folderName));
-  for (const auto& [name, bytes] : files) {
-    if (const std::string fault = writeExportFile(output, name, bytes); !fault.empty()) {
+  std::optional<Pseudonyms> pseudonyms;
+  if (keyGiven) {
+    std::string fault;
+    pseudonyms = Pseudonyms::fromKeyFile(keyFile, fault);
+    if (!pseudonyms) {
       std::cerr << "kvz-export: " << fault << '\n';
       return exitUsage;
     }
   }
-  return study.unreadableRuns > 0 ? exitUnreadableRuns : exitClean;
+  const Pseudonyms* keyed = pseudonyms ? &*pseudonyms : nullptr;
+
+  std::filesystem::path output;
+  if (outputGiven) {
+    output = std::filesystem::absolute(outputFolder);
+    if (const std::string fault = prepareExportFolder(output); !fault.empty()) {
+      std::cerr << "kvz-export: " << fault << '\n';
+      return exitUsage;
+    }
+  }
+
+  exportStart = std::chrono::steady_clock::now();
+  int unreadableRuns = 0;
+  try {
+    std::optional<SqliteExport> database;
+    if (databaseGiven) database.emplace(databaseFile, options, keyed);
+    if (outputGiven) {
+      const Study study = readStudy(folders, standardErrorIsTerminal() ? showProgress : nullptr);
+      if (progressShown) std::cerr << '\n';
+      for (const StudyIssue& issue : study.issues) writeIssue(issue);
+      unreadableRuns = study.unreadableRuns;
+      if (database) database->addFolders(study, canonicalFolders(folders));
+      if (const int status = writeCsvExport(study, options, keyed, output); status != exitClean) {
+        return status;
+      }
+    } else {
+      // Folder by folder and a batch of runs at a time, so that a study of any size needs the
+      // memory of one batch.
+      for (const std::string& folder : canonicalFolders(folders)) {
+        database->beginFolder(folder);
+        const Study study = readStudy({folder}, nullptr, [&](Study& batch) {
+          for (const StudyIssue& issue : batch.issues) writeIssue(issue);
+          database->addRuns(batch);
+        });
+        unreadableRuns += study.unreadableRuns;
+        database->endFolder(folder);
+      }
+    }
+    if (database) {
+      database->commit();
+      const SqliteExportCounts& counts = database->counts();
+      std::cerr << "kvz-export: " << databaseFile << ": " << counts.added << " runs added, "
+                << counts.replaced << " replaced, " << counts.unchanged << " unchanged, "
+                << counts.missing << " newly missing\n";
+    }
+  } catch (const SqliteError& error) {
+    std::cerr << "kvz-export: " << error.what() << '\n';
+    return exitUsage;
+  }
+  return unreadableRuns > 0 ? exitUnreadableRuns : exitClean;
 }

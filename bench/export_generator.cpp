@@ -1,0 +1,236 @@
+// Makes a study for the export benchmark (scripts/bench-export): FOLDERS folders of RUNS
+// complete runs each, every run's four result files written by the result-file layout with the
+// scores kvz's own booking and norms conversion give for its answers, and a journal for every
+// JOURNAL_EVERY-th run. The runs are written one at a time: nothing grows with their number.
+//
+// Usage: kvz-bench-export-generator FOLDER_OF_FOLDERS FOLDERS RUNS JOURNAL_EVERY
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "record/journal_layout.h"
+#include "record/journal_line.h"
+#include "record/norms_layout.h"
+#include "record/result_file_name.h"
+#include "record/result_layout.h"
+#include "study/recomputation.h"
+
+namespace {
+
+// Items 1 to 205: the answer file's slots 206 to 210 keep the respondent's texts.
+constexpr int items = fullNameSlot - 1;
+constexpr std::string_view crlf = "\r\n";
+
+int scaleOf(int item) {
+  return (item - 1) % maxScale + 1;
+}
+int keyOf(int item) {
+  return (item * 5 / 7) % 3 + 1;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::cerr << "kvz-bench-export-generator: " << path.string() << ": cannot be written\n";
+    std::exit(1);
+  }
+}
+
+// A norms entry of block, raw score and scale, within the four characters of a field.
+int normEntry(int block, int raw, int scale) {
+  return (block * 37 + raw * 11 + scale * 3) % 100;
+}
+
+void writeQuestionnaire(const std::filesystem::path& folder, NormsTable blocks[normsBlocks]) {
+  std::string config;
+  for (const std::string& line : {std::to_string(items), std::string("0"), std::string("items.dat"),
+                                  std::string("instr.dat"), std::string("norms.dat")}) {
+    config += line + std::string(crlf);
+  }
+  writeFile(folder / "kvz.cfg", config);
+  std::string instructions;
+  for (int line = 1; line <= 18; ++line) instructions += "pokyn " + std::to_string(line) + "\r\n";
+  writeFile(folder / "instr.dat", instructions);
+  std::string itemFile;
+  for (int item = 1; item <= maxItems; ++item) {
+    itemFile += "polozka " + std::to_string(item) + "\r\n";
+    for (int line = 2; line <= 12; ++line) itemFile += "\r\n";
+    itemFile += std::to_string(scaleOf(item)) + "\r\n" + std::to_string(keyOf(item)) + "\r\n";
+  }
+  writeFile(folder / "items.dat", itemFile);
+  std::string norms;
+  for (int block = 0; block < normsBlocks; ++block) {
+    for (int raw = 0; raw <= maxRawScore; ++raw) {
+      for (int scale = 1; scale <= primaryScales; ++scale) {
+        const int entry = normEntry(block, raw, scale);
+        blocks[block][scale][raw] = static_cast<std::int16_t>(entry);
+        const std::string text = std::to_string(entry);
+        norms += std::string(normsFieldWidth - text.size(), ' ') + text;
+      }
+      norms += crlf;
+    }
+  }
+  writeFile(folder / "norms.dat", norms);
+}
+
+void addValue(std::string& line, std::string_view value) {
+  line.append(value);
+  line.append(resultSeparator);
+}
+
+struct Respondent {
+  std::string surname, firstName, code, genderText, ageText, date;
+  int gender = 0, biologist = 2;
+};
+
+std::string journalOf(const Respondent& who, const std::string& folder,
+                      const std::vector<ReplayedItem>& replayed, const std::string& stem) {
+  std::string journal;
+  JournalLine line;
+  WallTime time{1767610800000, 3600, 36000};  // 2026-01-05 10:00 local
+  std::int64_t ms = 0;
+  const auto begin = [&](std::string_view event) { beginJournalLine(line, time, ms, event); };
+  const auto end = [&] {
+    endJournalLine(line);
+    journal.append(journalLineText(line));
+  };
+  begin(JournalEvent::start);
+  for (const std::string& field :
+       {std::to_string(journalFormatVersion), std::string("1.0.0"), folder, std::to_string(items),
+        std::string("0"), std::string("items.dat"), std::string("instr.dat"),
+        std::string("norms.dat"), std::string(64, '0')}) {
+    addJournalField(line, field);
+  }
+  end();
+  for (const auto& [question, reply] : std::vector<std::pair<std::string_view, std::string>>{
+           {JournalQuestion::surname, who.surname},
+           {JournalQuestion::firstName, who.firstName},
+           {JournalQuestion::gender, who.genderText},
+           {JournalQuestion::age, who.ageText},
+           {JournalQuestion::biologist, std::to_string(who.biologist)},
+           {JournalQuestion::date, who.date}}) {
+    begin(JournalEvent::reply);
+    addJournalField(line, question);
+    addJournalField(line, reply);
+    addJournalHexField(line, reply);
+    end();
+  }
+  int second = time.daySeconds;
+  for (std::size_t i = 0; i < replayed.size(); ++i) {
+    const int item = static_cast<int>(i + 1);
+    begin(JournalEvent::shown);
+    addJournalNumber(line, item);
+    addJournalNumber(line, scaleOf(item));
+    addJournalNumber(line, keyOf(item));
+    addJournalNumber(line, second);
+    end();
+    ms += replayed[i].seconds * 1000 + 400;
+    time.unixMilliseconds += replayed[i].seconds * 1000 + 400;
+    begin(JournalEvent::key);
+    addJournalNumber(line, item);
+    addJournalNumber(line, '0' + replayed[i].answer);
+    addJournalField(line, JournalValue::accepted);
+    addJournalNumber(line, second);
+    addJournalNumber(line, second + replayed[i].seconds);
+    addJournalNumber(line, replayed[i].seconds);
+    addJournalNumber(line, replayed[i].seconds * 1000 + 400);
+    end();
+    second += replayed[i].seconds;
+  }
+  begin(JournalEvent::complete);
+  for (const std::string_view extension :
+       {answerFileExtension, rawScoreFileExtension, normScoreFileExtension, timeFileExtension}) {
+    addJournalField(line, stem + std::string(extension) + who.genderText);
+  }
+  end();
+  return journal;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::cerr << "Usage: kvz-bench-export-generator FOLDER_OF_FOLDERS FOLDERS RUNS JOURNAL_EVERY\n";
+    return 2;
+  }
+  const std::filesystem::path top = argv[1];
+  const int folders = std::stoi(argv[2]);
+  const int runs = std::stoi(argv[3]);
+  const int journalEvery = std::stoi(argv[4]);
+  std::mt19937 random(20261224);
+  std::vector<ReplayedItem> replayed(items);
+  for (int item = 1; item <= items; ++item) {
+    replayed[item - 1].scaleLine = std::to_string(scaleOf(item));
+    replayed[item - 1].keyLine = std::to_string(keyOf(item));
+  }
+  for (int f = 1; f <= folders; ++f) {
+    const std::filesystem::path folder = top / ("lab" + std::to_string(f));
+    std::filesystem::create_directories(folder);
+    NormsTable blocks[normsBlocks] = {};
+    writeQuestionnaire(folder, blocks);
+    const std::string absolute = std::filesystem::canonical(folder).string();
+    for (int r = 0; r < runs; ++r) {
+      Respondent who;
+      const std::string number = std::to_string(100000 + r).substr(1);
+      who.surname = "R" + number;
+      who.firstName = "Jan";
+      who.code = who.surname.substr(0, 3) + "Jan" + number;
+      who.gender = r % 2 + 1;
+      who.genderText = std::to_string(who.gender);
+      who.ageText = std::to_string(18 + r % 50);
+      who.date = std::to_string(r % 28 + 1) + ".1.2026";
+      for (ReplayedItem& item : replayed) {
+        item.answer = static_cast<int>(random() % 3) + 1;
+        item.seconds = static_cast<int>(random() % 9) + 1;
+      }
+      const NormsTable& block =
+          blocks[normsBlockOf(who.gender, ageGroupOf(std::stoi(who.ageText)))];
+      const RecomputedScores scores = recomputeScores(replayed, &block);
+
+      std::string answers;
+      for (int slot = 1; slot <= items; ++slot) addValue(answers, scores.marks[slot]);
+      for (const std::string& value :
+           {who.surname + " " + who.firstName, who.genderText, who.ageText, who.date, who.code}) {
+        addValue(answers, value);
+      }
+      const std::string closing = std::to_string(who.biologist) + std::string(resultSeparator) +
+                                  std::to_string(scores.speedClass) + std::string(resultSeparator) +
+                                  std::string(resultSeparator) +
+                                  std::to_string(scores.totalSeconds) +
+                                  std::string(resultSeparator) + std::string(resultLineEnd);
+      addValue(answers, blankValue);
+      addValue(answers, constantValue);
+      answers += closing;
+      const auto scaleFile = [&](const std::array<int, maxScale + 1>& values) {
+        std::string text;
+        for (int scale = 1; scale <= maxScale; ++scale) {
+          addValue(text, std::to_string(values[scale]));
+        }
+        for (const std::string& value :
+             {who.code, std::string(), who.genderText, who.ageText, std::string(constantValue)}) {
+          addValue(text, value);
+        }
+        return text + closing;
+      };
+      const std::string stem = who.code;
+      const std::string suffix = who.genderText;
+      writeFile(folder / (stem + std::string(answerFileExtension) + suffix), answers);
+      writeFile(folder / (stem + std::string(rawScoreFileExtension) + suffix),
+                scaleFile(scores.rawScores));
+      std::array<int, maxScale + 1> norms = scores.rawScores;
+      for (int scale = 1; scale <= maxScale; ++scale) norms[scale] = (*scores.normScores)[scale];
+      writeFile(folder / (stem + std::string(normScoreFileExtension) + suffix), scaleFile(norms));
+      writeFile(folder / (stem + std::string(timeFileExtension) + suffix),
+                scaleFile(scores.scaleSeconds));
+      if (journalEvery > 0 && r % journalEvery == 0) {
+        writeFile(folder / (stem + std::string(journalFileExtension) + suffix),
+                  journalOf(who, absolute, replayed, stem));
+      }
+    }
+  }
+  return 0;
+}

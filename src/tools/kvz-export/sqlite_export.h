@@ -1,0 +1,64 @@
+// A study exported into an SQLite database that grows run by run: the tables of
+// export_tables (runs with each run's content digest, scores, answers, key_events,
+// unfinished), the codebook of their columns, and meta. A run is known by (station, folder,
+// run): one whose digest is unchanged is left as it is, a new one adds its rows, a changed one
+// has its rows replaced, and one whose answer file is gone from its folder keeps its rows,
+// marked missing. All of one export is one transaction: it is there whole or not at all.
+//
+//   SqliteExport database("study.sqlite", options, nullptr);  // begins the transaction
+//   database.addFolders(study, {"/data/lab1"});                // as often as needed
+//   database.commit();
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export_tables.h"
+#include "pseudonyms.h"
+#include "sqlite_database.h"
+
+// What an export did, for the summary line.
+struct SqliteExportCounts {
+  int added = 0, replaced = 0, unchanged = 0, missing = 0;
+};
+
+class SqliteExport {
+ public:
+  // Opens or creates the database, makes its tables and begins the transaction; throws
+  // SqliteError naming the file.
+  SqliteExport(const std::string& file, const ExportOptions& options, const Pseudonyms* pseudonyms);
+  ~SqliteExport();  // rolls back what was not committed
+  SqliteExport(const SqliteExport&) = delete;
+  SqliteExport& operator=(const SqliteExport&) = delete;
+
+  // The runs of the study, read from `folders` (absolute, links resolved).
+  void addFolders(const Study& study, const std::vector<std::string>& folders);
+  // The same, in batches: beginFolder, then addRuns with each batch of the folder's runs,
+  // then endFolder, which marks the runs whose answer file is gone.
+  void beginFolder(const std::string& folder);
+  void addRuns(const Study& batch);
+  void endFolder(const std::string& folder);
+  // Writes the codebook and meta and commits.
+  void commit();
+
+  const SqliteExportCounts& counts() const { return counts_; }
+
+ private:
+  void createTables();
+  // The indexes of the tables with many rows a run, on the run's identity.
+  void createIndexes();
+  // Every row of the table; the runs table's with their digests, not missing.
+  void insertRows(const Table& table, bool withRunColumns, const std::vector<std::string>& digests);
+  void deleteRun(const std::vector<std::string>& identity);
+  // The folder as the rows name it: its path, or its pseudonym.
+  std::string folderKey(const std::string& folder) const;
+
+  SqliteDatabase database_;
+  ExportOptions options_;
+  const Pseudonyms* pseudonyms_;
+  bool replaceAll_ = false;  // the second norms changed: every run is written again
+  bool committed_ = false;
+  SqliteExportCounts counts_;
+};
