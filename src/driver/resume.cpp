@@ -19,12 +19,10 @@
 
 namespace {
 
-constexpr std::string_view answerMark = ".s%";
-
 // The journal's name for an answer-file or journal name, or "" for a name that is neither.
 std::string journalNameFor(std::string_view name) {
   if (name.find('/') != std::string_view::npos) return {};
-  for (const std::string_view mark : {answerMark, journalFileExtension}) {
+  for (const std::string_view mark : {answerFileExtension, journalFileExtension}) {
     const std::size_t at = name.rfind(mark);
     if (at != std::string_view::npos && at > 0) {
       std::string journal(name);
@@ -38,7 +36,7 @@ std::string journalNameFor(std::string_view name) {
 std::string answerFileNameFor(const std::string& journalName) {
   std::string answerFile = journalName;
   answerFile.replace(answerFile.rfind(journalFileExtension), journalFileExtension.size(),
-                     answerMark);
+                     answerFileExtension);
   return answerFile;
 }
 
