@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "items/item_scoring.h"
+#include "platform/digest.h"
 #include "platform/numbers.h"
+#include "platform/whole_file.h"
+#include "record/journal_layout.h"
 #include "record/norms_layout.h"
 #include "record/result_file_name.h"
 #include "record/scale_labels.h"
@@ -18,18 +21,37 @@ namespace {
 // Below this many milliseconds an answer counts as too fast to have been read.
 constexpr long long fastAnswerMilliseconds = 300;
 
-// A score or time file of the run; nothing (and a fault) when it is missing or no such file.
+// A score or time file of the run, read into `bytes`; nothing (and a fault) when it is missing
+// or no such file.
 std::optional<ScaleFile> scaleFileOf(StudyFolder& folder, const std::string& name,
-                                     std::string_view role) {
-  const auto bytes = bytesOf(name);
-  if (!bytes) {
+                                     std::string_view role, std::string& bytes, bool& read) {
+  read = readWholeFile(name, bytes);
+  if (!read) {
     folder.fail(name, 0, 0, "the run's " + std::string(role) + " is missing or cannot be read");
     return std::nullopt;
   }
   ResultFault fault;
-  auto file = readScaleFile(*bytes, fault);
+  auto file = readScaleFile(bytes, fault);
   if (!file) folder.fail(name, 1, fault.column, fault.message);
   return file;
+}
+
+// The content digest of a run from the bytes of its files.
+std::string contentDigestOf(const RunBytes& bytes) {
+  std::string content;
+  const auto append = [&](std::string_view extension, const std::string& file, bool read) {
+    content.append(extension);
+    content += '\0';
+    content += read ? std::to_string(file.size()) : "none";
+    content += '\0';
+    if (read) content += file;
+  };
+  append(answerFileExtension, bytes.answer, true);
+  append(rawScoreFileExtension, bytes.raw, bytes.rawRead);
+  append(normScoreFileExtension, bytes.norm, bytes.normRead);
+  append(timeFileExtension, bytes.time, bytes.timeRead);
+  append(journalFileExtension, bytes.journal, bytes.journalRead);
+  return std::string(digestOf(content).view());
 }
 
 // The run's items as the recomputation takes them; nothing when a line or an answer is unknown.
@@ -157,19 +179,19 @@ void noteJournalQuality(StudyRun& result, const RunJournal& journal,
 
 }  // namespace
 
-void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at,
-                     const std::string& bytes, const RunJournal* journal) {
+void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at, RunBytes& bytes,
+                     const RunJournal* journal) {
   const std::string rawName = siblingName(run, at, rawScoreFileExtension);
   const std::string normName = siblingName(run, at, normScoreFileExtension);
   const std::string timeName = siblingName(run, at, timeFileExtension);
-  const auto raw = scaleFileOf(folder, rawName, "raw score file");
+  const auto raw = scaleFileOf(folder, rawName, "raw score file", bytes.raw, bytes.rawRead);
   if (!raw) return;
-  const auto norm = scaleFileOf(folder, normName, "norm score file");
+  const auto norm = scaleFileOf(folder, normName, "norm score file", bytes.norm, bytes.normRead);
   if (!norm) return;
-  const auto time = scaleFileOf(folder, timeName, "time file");
+  const auto time = scaleFileOf(folder, timeName, "time file", bytes.time, bytes.timeRead);
   if (!time) return;
   ResultFault fault;
-  const auto answers = readAnswerFile(bytes, *raw, fault);
+  const auto answers = readAnswerFile(bytes.answer, *raw, fault);
   if (!answers) {
     folder.fail(run, 1, fault.column, fault.message);
     return;
@@ -300,5 +322,12 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
     result.recomputedMismatch = differsFromFiles(folder, files, *recomputed, timesKnown, items);
   }
   if (journal != nullptr) noteJournalQuality(result, *journal, folder.configuredItems(), items);
+  if (folder.reading().contentDigests) result.contentDigest = contentDigestOf(bytes);
+  if (folder.reading().keyLines && journal != nullptr) {
+    const std::vector<JournalEntry>& entries = journal->text.entries;
+    for (std::size_t line = 0; line < entries.size(); ++line) {
+      if (entries[line].event == JournalEvent::key) result.keyLines.push_back({line + 1, entries[line]});
+    }
+  }
   folder.study().runs.push_back(std::move(result));
 }

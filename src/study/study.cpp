@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/journal_file.h"
+#include "platform/whole_file.h"
 #include "platform/working_folder.h"
 #include "record/journal_layout.h"
 #include "record/journal_reading.h"
@@ -18,7 +19,10 @@ namespace {
 
 class FolderReader {
  public:
-  FolderReader(Study& study, std::string folder) : folder_(study, std::move(folder)) {}
+  FolderReader(Study& study, std::string folder, const StudyReading& reading)
+      : folder_(study, std::move(folder)) {
+    folder_.setReading(reading);
+  }
 
   void readQuestionnaire() {
     folder_.files() = readQuestionnaireFiles();
@@ -31,15 +35,15 @@ class FolderReader {
   void readRun(const std::string& run, std::size_t at, bool journalPresent) {
     const std::string journalName = siblingName(run, at, journalFileExtension);
     std::optional<RunJournal> journal;
+    bytes_.journalRead = false;
     if (journalPresent) journal = loadJournal(journalName);
-    const auto bytes = bytesOf(run);
-    if (!bytes) {
+    if (!readWholeFile(run, bytes_.answer)) {
       folder_.fail(run, 0, 0, "the answer file cannot be read");
       return;
     }
     if (journal && journal->summary.ending != JournalEvent::complete) {
       addUnfinished(run, &*journal);
-    } else if (isPlaceholder(*bytes)) {
+    } else if (isPlaceholder(bytes_.answer)) {
       if (journal) {
         folder_.fail(run, 0, 0,
                      "the journal " + journalName +
@@ -50,7 +54,7 @@ class FolderReader {
         addUnfinished(run, nullptr);
       }
     } else {
-      readCompleteRun(folder_, run, at, *bytes, journal ? &*journal : nullptr);
+      readCompleteRun(folder_, run, at, bytes_, journal ? &*journal : nullptr);
     }
   }
 
@@ -69,14 +73,15 @@ class FolderReader {
   }
 
  private:
+  // The journal, its bytes kept in bytes_.journal.
   std::optional<RunJournal> loadJournal(const std::string& name) {
-    std::string content;
     RunJournal journal;
-    if (!readJournalFile(name, content, journal.locked)) {
+    bytes_.journalRead = readJournalFile(name, bytes_.journal, journal.locked);
+    if (!bytes_.journalRead) {
       folder_.warn(name, 0, 0, "the journal cannot be read; the run is read without it");
       return std::nullopt;
     }
-    journal.text = readJournalText(content);
+    journal.text = readJournalText(bytes_.journal);
     journal.summary = summarizeJournal(journal.text);
     if (journal.text.badLine != 0) {
       folder_.warn(name, journal.text.badLine, 1, "no journal line: the journal is read up to it");
@@ -107,6 +112,7 @@ class FolderReader {
   }
 
   StudyFolder folder_;
+  RunBytes bytes_;  // the files of the run being read
 };
 
 // The entries of a folder that are files, by name, sorted.
@@ -143,7 +149,7 @@ void handOver(Study& study, const StudySink& sink) {
 }  // namespace
 
 Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress progress,
-                const StudySink& sink) {
+                const StudySink& sink, const StudyReading& reading) {
   Study study;
   struct Listed {
     std::string folder;
@@ -182,7 +188,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
       ++study.unreadableRuns;
       continue;
     }
-    FolderReader reader(study, entry.folder);
+    FolderReader reader(study, entry.folder, reading);
     reader.readQuestionnaire();
     const std::set<std::string> names(entry.names.begin(), entry.names.end());
     for (const std::string& name : entry.names) {

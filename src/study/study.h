@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "record/journal_reading.h"
 #include "record/run_record.h"
 
 // A fault found in a file: line and column 1-based, 0 for the file as a whole.
@@ -36,6 +37,12 @@ struct ItemRecordOfRun {
   std::vector<std::string> refusedKeys;   // the codes of the refused keys, an extended key "0+NN"
 };
 
+// A key line of a run's journal.
+struct KeyLineOfRun {
+  std::size_t line = 0;  // its number in the journal, from 1
+  JournalEntry entry;
+};
+
 // One complete run.
 struct StudyRun {
   std::string folder;                                            // absolute, links resolved
@@ -55,6 +62,10 @@ struct StudyRun {
   std::optional<int> fastItems, longestSameKey, refusedKeysTotal;
   std::optional<bool> itemsMismatch, recomputedMismatch, resumed;
   int respondentSlotsOverwritten = 0;
+
+  // Only when StudyReading asks for them.
+  std::string contentDigest;           // SHA-256 of the run's four result files and journal
+  std::vector<KeyLineOfRun> keyLines;  // every key line of the journal, in order
 };
 
 // A run that has not ended with its result files: a placeholder, or a journal without a
@@ -81,8 +92,18 @@ using StudyProgress = void (*)(std::size_t done, std::size_t total);
 using StudySink = std::function<void(Study& batch)>;
 inline constexpr std::size_t studyBatchRuns = 256;
 
+// What a reader wants beyond the runs' values.
+struct StudyReading {
+  // StudyRun::contentDigest: the SHA-256 of each of the run's files (the answer, raw score,
+  // norm score and time files, then the journal) after its extension, a NUL, its length in
+  // decimal (or "none" when there is no such file) and a NUL, so that moving bytes from one
+  // file to another changes it too.
+  bool contentDigests = false;
+  bool keyLines = false;  // StudyRun::keyLines
+};
+
 // Reads every run in the folders. A folder that cannot be read is an error of its own. With a
 // sink, the runs go to it whenever studyBatchRuns of them are held and at the end; the study
 // returned then holds only the count of unreadable runs.
 Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress progress = nullptr,
-                const StudySink& sink = nullptr);
+                const StudySink& sink = nullptr, const StudyReading& reading = {});

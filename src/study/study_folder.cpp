@@ -1,11 +1,10 @@
 #include "study/study_folder.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/codepage.h"
 #include "platform/numbers.h"
+#include "platform/whole_file.h"
 #include "record/result_file_name.h"
 
 namespace {
@@ -37,12 +36,9 @@ void StudyFolder::fail(const std::string& name, int line, int column, std::strin
 }
 
 std::optional<std::string> bytesOf(const std::string& name) {
-  std::ifstream stream(name, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << stream.rdbuf();
-  if (stream.bad()) return std::nullopt;
-  return std::move(bytes).str();
+  std::string bytes;
+  if (!readWholeFile(name, bytes)) return std::nullopt;
+  return bytes;
 }
 
 std::optional<int> itemCountOf(const RunJournal& journal) {

@@ -17,11 +17,20 @@ struct RunJournal {
   bool locked = false;  // the run is still going
 };
 
+// The bytes of a run's files as read, in buffers kept from run to run; a file that is not
+// there or cannot be read is marked so.
+struct RunBytes {
+  std::string answer, raw, norm, time, journal;
+  bool rawRead = false, normRead = false, timeRead = false, journalRead = false;
+};
+
 class StudyFolder {
  public:
   StudyFolder(Study& study, std::string folder) : study_(study), folder_(std::move(folder)) {}
 
   Study& study() { return study_; }
+  const StudyReading& reading() const { return reading_; }
+  void setReading(const StudyReading& reading) { reading_ = reading; }
   const std::string& folder() const { return folder_; }
   QuestionnaireFiles& files() { return files_; }
   const QuestionnaireFiles& files() const { return files_; }
@@ -36,6 +45,7 @@ class StudyFolder {
   Study& study_;
   std::string folder_;
   QuestionnaireFiles files_;
+  StudyReading reading_;
 };
 
 // The whole content of a file; nothing when it cannot be read.

@@ -4,34 +4,55 @@ namespace {
 
 constexpr std::string_view csvLineEnd = "\r\n";
 
-void appendRow(std::string& text, const std::vector<std::string>& values) {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) text += ',';
-    text += csvField(values[i]);
+bool needsQuotes(std::string_view value) {
+  if (value.empty()) return false;
+  if (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||
+      value.back() == '\t') {
+    return true;
   }
-  text += csvLineEnd;
+  for (const char c : value) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-std::string csvField(std::string_view value) {
-  const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos ||
-                      (!value.empty() && (value.front() == ' ' || value.back() == ' ' ||
-                                          value.front() == '\t' || value.back() == '\t'));
-  if (!quoted) return std::string(value);
-  std::string field = "\"";
-  for (char c : value) {
-    if (c == '"') field += '"';
-    field += c;
+void appendCsvField(std::string& text, std::string_view value) {
+  if (!needsQuotes(value)) {
+    text.append(value);
+    return;
   }
-  return field + "\"";
+  text += '"';
+  for (const char c : value) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  text += '"';
+}
+
+std::string csvHeader(const Table& table) {
+  std::string text;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (i > 0) text += ',';
+    appendCsvField(text, table.columns[i].name);
+  }
+  text.append(csvLineEnd);
+  return text;
+}
+
+void appendCsvRows(std::string& text, const TableRows& rows) {
+  for (const TableRows::Row row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) text += ',';
+      appendCsvField(text, row[i]);
+    }
+    text.append(csvLineEnd);
+  }
 }
 
 std::string csvText(const Table& table) {
-  std::string text;
-  std::vector<std::string> names;
-  for (const Column& column : table.columns) names.push_back(column.name);
-  appendRow(text, names);
-  for (const std::vector<std::string>& row : table.rows) appendRow(text, row);
+  std::string text = csvHeader(table);
+  appendCsvRows(text, table.rows);
   return text;
 }

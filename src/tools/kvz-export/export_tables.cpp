@@ -78,22 +78,6 @@ std::vector<Column> identityColumns() {
 std::string number(const std::optional<int>& value) {
   return value ? std::to_string(*value) : "";
 }
-std::string number(const std::optional<long long>& value) {
-  return value ? std::to_string(*value) : "";
-}
-std::string flagOf(const std::optional<bool>& value) {
-  if (!value) return "";
-  return *value ? "1" : "0";
-}
-
-std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
-  std::string text;
-  for (const std::string& piece : pieces) {
-    if (!text.empty()) text.append(separator);
-    text.append(piece);
-  }
-  return text;
-}
 
 // The text as one word of a shell command: quoted when it holds anything but plain characters.
 std::string shellWord(const std::string& text) {
@@ -225,43 +209,36 @@ Table runsTable(const Study& study, const ExportOptions& options) {
   columns.push_back(flag("resumed", "běh pokračoval po přerušení (kvz --resume)",
                          "deník: řádek resume." + journalOnly));
 
+  TableRows& rows = table.rows;
   for (const StudyRun& run : study.runs) {
-    std::vector<std::string> row = {station,
-                                    run.folder,
-                                    run.run,
-                                    run.code,
-                                    run.name,
-                                    std::to_string(run.gender),
-                                    run.genderText,
-                                    number(run.age),
-                                    number(run.ageGroup),
-                                    run.biologist,
-                                    run.date,
-                                    run.started,
-                                    run.ended,
-                                    number(run.items),
-                                    number(run.totalSeconds),
-                                    number(run.speedClass)};
-    for (int scale = 1; scale <= maxScale; ++scale) row.push_back(number(run.rawScores[scale]));
-    for (int scale = 1; scale <= primaryScales; ++scale) {
-      row.push_back(number(run.normScores[scale]));
-    }
+    rows.addValues({station, run.folder, run.run, run.code, run.name});
+    rows.addNumber(run.gender);
+    rows.add(run.genderText);
+    rows.addNumber(run.age);
+    rows.addNumber(run.ageGroup);
+    rows.add(run.biologist);
+    rows.add(run.date);
+    rows.add(run.started);
+    rows.add(run.ended);
+    rows.addNumber(run.items);
+    rows.addNumber(run.totalSeconds);
+    rows.addNumber(run.speedClass);
+    for (int scale = 1; scale <= maxScale; ++scale) rows.addNumber(run.rawScores[scale]);
+    for (int scale = 1; scale <= primaryScales; ++scale) rows.addNumber(run.normScores[scale]);
     if (options.norms != nullptr) {
       const auto second = secondNormScores(run, *options.norms);
-      for (int scale = 1; scale <= primaryScales; ++scale) row.push_back(number(second[scale]));
+      for (int scale = 1; scale <= primaryScales; ++scale) rows.addNumber(second[scale]);
     }
-    for (int scale = 1; scale <= maxScale; ++scale) {
-      row.push_back(number(run.scaleSeconds[scale]));
-    }
-    for (int slot = 1; slot < fullNameSlot; ++slot) row.push_back(run.marks[slot]);
-    row.push_back(number(run.fastItems));
-    row.push_back(number(run.longestSameKey));
-    row.push_back(number(run.refusedKeysTotal));
-    row.push_back(flagOf(run.itemsMismatch));
-    row.push_back(flagOf(run.recomputedMismatch));
-    row.push_back(std::to_string(run.respondentSlotsOverwritten));
-    row.push_back(flagOf(run.resumed));
-    table.rows.push_back(std::move(row));
+    for (int scale = 1; scale <= maxScale; ++scale) rows.addNumber(run.scaleSeconds[scale]);
+    for (int slot = 1; slot < fullNameSlot; ++slot) rows.add(run.marks[slot]);
+    rows.addNumber(run.fastItems);
+    rows.addNumber(run.longestSameKey);
+    rows.addNumber(run.refusedKeysTotal);
+    rows.addFlag(run.itemsMismatch);
+    rows.addFlag(run.recomputedMismatch);
+    rows.addNumber(run.respondentSlotsOverwritten);
+    rows.addFlag(run.resumed);
+    rows.endRow();
   }
   return table;
 }
@@ -296,13 +273,26 @@ Table answersTable(const Study& study, const std::string& station) {
                          "deník: kódy posledních čtyř odmítnutých kláves položky, oddělené "
                          "mezerou (rozšířená klávesa jako 0+kód)." +
                              journalOnly));
+  TableRows& rows = table.rows;
+  std::string refused;
   for (const StudyRun& run : study.runs) {
     for (const ItemRecordOfRun& item : run.itemRecords) {
-      std::vector<std::string> refused = item.refusedKeys;
-      if (refused.size() > 4) refused.erase(refused.begin(), refused.end() - 4);
-      table.rows.push_back({station, run.folder, run.run, std::to_string(item.item),
-                            number(item.scale), number(item.key), item.mark, number(item.answer),
-                            number(item.seconds), number(item.milliseconds), joined(refused, " ")});
+      refused.clear();
+      const std::size_t shown = std::min<std::size_t>(item.refusedKeys.size(), 4);
+      for (std::size_t i = item.refusedKeys.size() - shown; i < item.refusedKeys.size(); ++i) {
+        if (!refused.empty()) refused += ' ';
+        refused += item.refusedKeys[i];
+      }
+      rows.addValues({station, run.folder, run.run});
+      rows.addNumber(item.item);
+      rows.addNumber(item.scale);
+      rows.addNumber(item.key);
+      rows.add(item.mark);
+      rows.addNumber(item.answer);
+      rows.addNumber(item.seconds);
+      rows.addNumber(item.milliseconds);
+      rows.add(refused);
+      rows.endRow();
     }
   }
   return table;
@@ -340,8 +330,8 @@ Table unfinishedTable(const Study& study, const std::string& station) {
     if (run.ended != "placeholder" && run.ended != "running") {
       resume = "cd " + shellWord(run.folder) + " && kvz --resume " + shellWord(run.run);
     }
-    table.rows.push_back({station, run.folder, run.run, run.name, number(run.itemsAnswered),
-                          number(run.items), run.lastEvent, run.ended, resume});
+    table.rows.addRow({station, run.folder, run.run, run.name, number(run.itemsAnswered),
+                       number(run.items), run.lastEvent, run.ended, resume});
   }
   return table;
 }
@@ -372,9 +362,13 @@ Table scoresTable(const Study& study, const ExportOptions& options) {
       for (int scale = 1; scale <= maxScale; ++scale) {
         std::string norm;
         if (scale <= primaryScales) norm = number(set == 1 ? run.normScores[scale] : second[scale]);
-        table.rows.push_back({options.station, run.folder, run.run, std::to_string(scale),
-                              std::to_string(set), number(run.rawScores[scale]), norm,
-                              number(run.scaleSeconds[scale])});
+        table.rows.addValues({options.station, run.folder, run.run});
+        table.rows.addNumber(scale);
+        table.rows.addNumber(set);
+        table.rows.addNumber(run.rawScores[scale]);
+        table.rows.add(norm);
+        table.rows.addNumber(run.scaleSeconds[scale]);
+        table.rows.endRow();
       }
     }
   }
@@ -412,22 +406,15 @@ Table keyEventsTable(const Study& study, const ExportOptions& options) {
     }
   }
   for (const StudyRun& run : study.runs) {
-    if (!run.hasJournal) continue;
-    const std::size_t at = run.run.rfind(answerFileExtension);
-    if (at == std::string::npos) continue;
-    const auto bytes = bytesOf(run.folder + "/" + siblingName(run.run, at, journalFileExtension));
-    if (!bytes) continue;
-    const JournalText journal = readJournalText(*bytes);
-    for (std::size_t line = 0; line < journal.entries.size(); ++line) {
-      const JournalEntry& entry = journal.entries[line];
-      if (entry.event != JournalEvent::key) continue;
-      std::vector<std::string> row = {options.station, run.folder,
-                                      run.run,         std::to_string(line + 1),
-                                      entry.time,      std::to_string(entry.milliseconds)};
+    for (const KeyLineOfRun& key : run.keyLines) {
+      table.rows.addValues({options.station, run.folder, run.run});
+      table.rows.addNumber(static_cast<long long>(key.line));
+      table.rows.add(key.entry.time);
+      table.rows.addNumber(static_cast<long long>(key.entry.milliseconds));
       for (std::size_t i = 0; i < journalKeyFields.size(); ++i) {
-        row.push_back(i < entry.fields.size() ? entry.fields[i] : "");
+        table.rows.add(i < key.entry.fields.size() ? std::string_view(key.entry.fields[i]) : "");
       }
-      table.rows.push_back(std::move(row));
+      table.rows.endRow();
     }
   }
   return table;

@@ -9,6 +9,7 @@
 
 #include "record/norms_layout.h"
 #include "study/study.h"
+#include "table_rows.h"
 
 enum class ColumnType {
   text,     // UTF-8 text
@@ -36,7 +37,7 @@ struct Table {
   std::string name;   // runs, answers, unfinished
   std::string title;  // Czech, for the codebook
   std::vector<Column> columns;
-  std::vector<std::vector<std::string>> rows;  // one value per column, "" for none
+  TableRows rows;      // one value per column, "" for none
 };
 
 // A second norms file whose norm scores stand beside the originals (--norms).
@@ -55,7 +56,7 @@ struct ExportOptions {
 std::vector<Table> exportTables(const Study& study, const ExportOptions& options);
 
 // The tables that only the database holds: the scores (one row per run, scale and norms) and
-// every key line of the runs' journals (read from the journals again).
+// every key line of the runs' journals (a study read with StudyReading::keyLines).
 Table scoresTable(const Study& study, const ExportOptions& options);
 Table keyEventsTable(const Study& study, const ExportOptions& options);
 

@@ -84,32 +84,32 @@ std::string spssString(const std::string& text) {
 }
 
 // The widest value of a column in bytes (its labelled values included), at least 1.
-std::size_t widthOf(const Table& table, std::size_t column) {
-  std::size_t width = 1;
-  for (const auto& row : table.rows) width = std::max(width, row[column].size());
+std::size_t widthOf(const Table& table, const ColumnWidths& widths, std::size_t column) {
+  std::size_t width = std::max<std::size_t>(1, column < widths.size() ? widths[column] : 0);
   for (const ValueLabel& value : table.columns[column].values) {
     width = std::max(width, value.value.size());
   }
   return std::min<std::size_t>(width, 32767);
 }
 
-std::string spssFormat(const Table& table, std::size_t column) {
+std::string spssFormat(const Table& table, const ColumnWidths& widths, std::size_t column) {
   const ColumnType type = table.columns[column].type;
   if (type == ColumnType::integer || type == ColumnType::flag) return "F8.0";
   std::string format = "A";
-  format += std::to_string(widthOf(table, column));
+  format += std::to_string(widthOf(table, widths, column));
   return format;
 }
 
 // The table's syntax; a table read before the last is kept as a copy under its name, because
 // reading the next one replaces the active dataset.
-std::string spssTable(const Table& table, const std::string& folder, bool last) {
+std::string spssTable(const Table& table, const ColumnWidths& widths, const std::string& folder,
+                      bool last) {
   std::string text =
       "GET DATA\n  /TYPE=TXT\n  /FILE=" + spssString(folder + "/" + table.name + ".csv") +
       "\n  /ENCODING=\"UTF-8\"\n  /ARRANGEMENT=DELIMITED\n  /DELCASE=LINE\n"
       "  /FIRSTCASE=2\n  /DELIMITERS=\",\"\n  /QUALIFIER='\"'\n  /VARIABLES=";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    text += "\n    " + table.columns[i].name + " " + spssFormat(table, i);
+    text += "\n    " + table.columns[i].name + " " + spssFormat(table, widths, i);
   }
   text += ".\n\nVARIABLE LABELS";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
@@ -168,14 +168,22 @@ std::string rLoader(const std::vector<Table>& tables, const std::string& folder)
   return text;
 }
 
-std::string spssSyntax(const std::vector<Table>& tables, const std::string& folder) {
+void widenColumns(ColumnWidths& widths, const TableRows& rows) {
+  for (const TableRows::Row row : rows) {
+    if (widths.size() < row.size()) widths.resize(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  }
+}
+
+std::string spssSyntax(const std::vector<Table>& tables, const std::vector<ColumnWidths>& widths,
+                       const std::string& folder) {
   std::string text =
       "* Loads the tables of a kvz export (made by kvz-export) as the datasets runs, answers\n"
       "  and unfinished, with variable and value labels. Runs in SPSS and in PSPP\n"
       "  (pspp kvz.sps). The files are named by the export folder's path.\n\n";
   // The runs table is read last, so that it is the active dataset at the end.
-  for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
-    text += spssTable(*table, folder, table + 1 == tables.rend());
+  for (std::size_t i = tables.size(); i-- > 0;) {
+    text += spssTable(tables[i], i < widths.size() ? widths[i] : ColumnWidths{}, folder, i == 0);
   }
   return text;
 }

@@ -8,5 +8,11 @@
 
 #include "export_tables.h"
 
+// The widest value of each column in bytes, over every row exported.
+using ColumnWidths = std::vector<std::size_t>;
+void widenColumns(ColumnWidths& widths, const TableRows& rows);
+
 std::string rLoader(const std::vector<Table>& tables, const std::string& folder);
-std::string spssSyntax(const std::vector<Table>& tables, const std::string& folder);
+// `widths` holds the column widths of each table, in the order of `tables`.
+std::string spssSyntax(const std::vector<Table>& tables, const std::vector<ColumnWidths>& widths,
+                       const std::string& folder);

@@ -12,11 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "codebook.h"
-#include "csv_table.h"
-#include "export_folder.h"
+#include "csv_export.h"
 #include "export_tables.h"
-#include "loaders.h"
 #include "platform/digest.h"
 #include "platform/host_name.h"
 #include "pseudonyms.h"
@@ -76,15 +73,24 @@ int usageError(std::string_view message) {
 }
 
 std::chrono::steady_clock::time_point exportStart;
-bool progressShown = false;
+bool progressShown = false;    // a progress line is on the terminal, with no line end yet
+std::size_t folderNumber = 0;  // the folder being read, from 1
+std::size_t folderCount = 0;
 
 void showProgress(std::size_t done, std::size_t total) {
   if (std::chrono::steady_clock::now() - exportStart < progressDelay) return;
-  std::cerr << "\rkvz-export: " << done << " of " << total << " files read" << std::flush;
+  std::cerr << "\rkvz-export: folder " << folderNumber << " of " << folderCount << ": " << done
+            << " of " << total << " files read" << std::flush;
   progressShown = true;
 }
 
+void endProgressLine() {
+  if (progressShown) std::cerr << '\n';
+  progressShown = false;
+}
+
 void writeIssue(const StudyIssue& issue) {
+  endProgressLine();
   std::cerr << issue.file;
   if (issue.line > 0) std::cerr << ':' << issue.line << ':' << issue.column;
   std::cerr << (issue.error ? ": error: " : ": warning: ") << issue.message << '\n';
@@ -100,26 +106,6 @@ std::vector<std::string> canonicalFolders(const std::vector<std::filesystem::pat
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   }
   return names;
-}
-
-int writeCsvExport(const Study& study, const ExportOptions& options, const Pseudonyms* keyed,
-                   const std::filesystem::path& output) {
-  std::vector<Table> tables = exportTables(study, options);
-  if (keyed != nullptr) keyed->apply(tables);
-  const std::string folderName = std::filesystem::weakly_canonical(output).string();
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const Table& table : tables) files.emplace_back(table.name + ".csv", csvText(table));
-  files.emplace_back("codebook.csv", codebookCsv(tables));
-  files.emplace_back("codebook.md", codebookMarkdown(tables));
-  files.emplace_back("read_kvz.R", rLoader(tables, folderName));
-  files.emplace_back("kvz.sps", spssSyntax(tables, folderName));
-  for (const auto& [name, bytes] : files) {
-    if (const std::string fault = writeExportFile(output, name, bytes); !fault.empty()) {
-      std::cerr << "kvz-export: " << fault << '\n';
-      return exitUsage;
-    }
-  }
-  return exitClean;
 }
 
 }  // namespace
@@ -220,42 +206,34 @@ int main(int argc, char** argv) {
   }
   const Pseudonyms* keyed = pseudonyms ? &*pseudonyms : nullptr;
 
-  std::filesystem::path output;
-  if (outputGiven) {
-    output = std::filesystem::absolute(outputFolder);
-    if (const std::string fault = prepareExportFolder(output); !fault.empty()) {
-      std::cerr << "kvz-export: " << fault << '\n';
-      return exitUsage;
-    }
-  }
-
   exportStart = std::chrono::steady_clock::now();
   int unreadableRuns = 0;
   try {
+    // The CSV folder first: a folder that cannot be made leaves no new database behind.
+    std::optional<CsvExport> csv;
+    if (outputGiven) csv.emplace(std::filesystem::absolute(outputFolder), options, keyed);
     std::optional<SqliteExport> database;
     if (databaseGiven) database.emplace(databaseFile, options, keyed);
-    if (outputGiven) {
-      const Study study = readStudy(folders, standardErrorIsTerminal() ? showProgress : nullptr);
-      if (progressShown) std::cerr << '\n';
-      for (const StudyIssue& issue : study.issues) writeIssue(issue);
-      unreadableRuns = study.unreadableRuns;
-      if (database) database->addFolders(study, canonicalFolders(folders));
-      if (const int status = writeCsvExport(study, options, keyed, output); status != exitClean) {
-        return status;
-      }
-    } else {
-      // Folder by folder and a batch of runs at a time, so that a study of any size needs the
-      // memory of one batch.
-      for (const std::string& folder : canonicalFolders(folders)) {
-        database->beginFolder(folder);
-        const Study study = readStudy({folder}, nullptr, [&](Study& batch) {
-          for (const StudyIssue& issue : batch.issues) writeIssue(issue);
-          database->addRuns(batch);
-        });
-        unreadableRuns += study.unreadableRuns;
-        database->endFolder(folder);
-      }
+    // Folder by folder and a batch of runs at a time, so that a study of any size needs the
+    // memory of one batch.
+    const std::vector<std::string> canonical = canonicalFolders(folders);
+    folderCount = canonical.size();
+    for (const std::string& folder : canonical) {
+      ++folderNumber;
+      if (database) database->beginFolder(folder);
+      const Study study = readStudy(
+          {folder}, standardErrorIsTerminal() ? showProgress : nullptr,
+          [&](Study& batch) {
+            for (const StudyIssue& issue : batch.issues) writeIssue(issue);
+            if (csv) csv->addRuns(batch);
+            if (database) database->addRuns(batch);  // takes the runs out of the batch
+          },
+          database ? databaseReading : StudyReading{});
+      unreadableRuns += study.unreadableRuns;
+      if (database) database->endFolder(folder);
     }
+    endProgressLine();
+    if (csv) csv->finish();
     if (database) {
       database->commit();
       const SqliteExportCounts& counts = database->counts();
@@ -264,6 +242,11 @@ int main(int argc, char** argv) {
                 << counts.missing << " newly missing\n";
     }
   } catch (const SqliteError& error) {
+    endProgressLine();
+    std::cerr << "kvz-export: " << error.what() << '\n';
+    return exitUsage;
+  } catch (const ExportFileError& error) {
+    endProgressLine();
     std::cerr << "kvz-export: " << error.what() << '\n';
     return exitUsage;
   }

@@ -103,13 +103,24 @@ void Pseudonyms::apply(Table& table) const {
           "týž pseudonym";
     }
   }
-  for (std::vector<std::string>& row : table.rows) {
-    // station, folder, run: the run's pseudonym is made from the real folder and name.
-    row[2] = ofRun(row[0], row[1], row[2]);
-    row[1] = ofFolder(row[0], row[1]);
-    for (std::size_t i = identityColumnCount; i < row.size(); ++i) {
-      if (identifying[i]) row[i].clear();
+  // station, folder, run: the run's pseudonym is made from the real folder and name. The rows
+  // of one run follow each other, so its pseudonyms are made once.
+  TableRows named = std::move(table.rows);
+  table.rows.clear();
+  std::string station, folder, run, folderPseudonym, runPseudonym;
+  for (const TableRows::Row row : named) {
+    if (row[0] != station || row[1] != folder || row[2] != run) {
+      station = row[0];
+      folder = row[1];
+      run = row[2];
+      runPseudonym = ofRun(station, folder, run);
+      folderPseudonym = ofFolder(station, folder);
     }
+    table.rows.addValues({station, folderPseudonym, runPseudonym});
+    for (std::size_t i = identityColumnCount; i < row.size(); ++i) {
+      table.rows.add(identifying[i] ? std::string_view() : row[i]);
+    }
+    table.rows.endRow();
   }
 }
 

@@ -56,6 +56,13 @@ void SqliteStatement::bindText(int parameter, std::string_view value) {
   }
 }
 
+void SqliteStatement::bindLentText(int parameter, std::string_view value) {
+  if (sqlite3_bind_text64(statement_, parameter, value.data(), value.size(), SQLITE_STATIC,
+                          SQLITE_UTF8) != SQLITE_OK) {
+    database_.fail(sqlite3_sql(statement_));
+  }
+}
+
 void SqliteStatement::bindInteger(int parameter, std::int64_t value) {
   if (sqlite3_bind_int64(statement_, parameter, value) != SQLITE_OK) {
     database_.fail(sqlite3_sql(statement_));

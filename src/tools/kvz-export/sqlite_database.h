@@ -51,6 +51,8 @@ class SqliteStatement {
 
   // Parameters count from 1.
   void bindText(int parameter, std::string_view value);
+  // The text without a copy: it must stay as it is until the statement has been run.
+  void bindLentText(int parameter, std::string_view value);
   void bindInteger(int parameter, std::int64_t value);
   void bindNull(int parameter);
 

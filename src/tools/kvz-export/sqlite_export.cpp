@@ -44,8 +44,10 @@ std::vector<std::string> columnsOf(SqliteDatabase& database, const std::string& 
   return names;
 }
 
+// The value as its column's type: a number, NULL for none, else the text (lent: it is run
+// before the rows change).
 void bindValue(SqliteStatement& statement, int parameter, const Column& column,
-               const std::string& value) {
+               std::string_view value) {
   if (column.type == ColumnType::integer || column.type == ColumnType::flag) {
     if (value.empty()) {
       statement.bindNull(parameter);
@@ -58,31 +60,7 @@ void bindValue(SqliteStatement& statement, int parameter, const Column& column,
       return;
     }
   }
-  statement.bindText(parameter, value);
-}
-
-// The content of a run's four result files and its journal, each after its extension and
-// length, so that moving bytes from one file to another changes the digest too.
-std::string runContent(const std::string& folder, const std::string& run) {
-  std::string content;
-  const std::size_t at = run.rfind(answerFileExtension);
-  if (at == std::string::npos) return content;
-  for (const std::string_view extension :
-       {answerFileExtension, rawScoreFileExtension, normScoreFileExtension, timeFileExtension,
-        journalFileExtension}) {
-    const auto bytes = bytesOf(folder + "/" + siblingName(run, at, extension));
-    content.append(extension);
-    content += '\0';
-    if (bytes) {
-      content += std::to_string(bytes->size());
-      content += '\0';
-      content += *bytes;
-    } else {
-      content += "none";
-      content += '\0';
-    }
-  }
-  return content;
+  statement.bindLentText(parameter, value);
 }
 
 // The answer files (complete or not) that are in the folder now.
@@ -194,19 +172,13 @@ void SqliteExport::insertRows(const Table& table, bool withRunColumns,
   SqliteStatement insert(database_, "INSERT INTO " + quoted(table.name) + " (" + names +
                                         ") VALUES (" + parameters + ")");
   for (std::size_t row = 0; row < table.rows.size(); ++row) {
-    const std::vector<std::string>& values = table.rows[row];
+    const TableRows::Row values = table.rows[row];
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
       bindValue(insert, static_cast<int>(i + 1), table.columns[i], values[i]);
     }
     if (withRunColumns) insert.bindText(static_cast<int>(table.columns.size() + 1), digests[row]);
     insert.run();
   }
-}
-
-void SqliteExport::addFolders(const Study& study, const std::vector<std::string>& folders) {
-  for (const std::string& folder : folders) beginFolder(folder);
-  addRuns(study);
-  for (const std::string& folder : folders) endFolder(folder);
 }
 
 std::string SqliteExport::folderKey(const std::string& folder) const {
@@ -221,7 +193,7 @@ void SqliteExport::beginFolder(const std::string& folder) {
   remove.run();
 }
 
-void SqliteExport::addRuns(const Study& study) {
+void SqliteExport::addRuns(Study& study) {
   // Which runs are new or changed: only they are made into rows. The digests and pseudonyms
   // come from the real names.
   SqliteStatement stored(database_,
@@ -229,12 +201,13 @@ void SqliteExport::addRuns(const Study& study) {
   SqliteStatement unmark(database_,
                          "UPDATE runs SET missing = 0 WHERE " + std::string(identityCondition));
   Study changed;
-  changed.unfinished = study.unfinished;
+  changed.unfinished = std::move(study.unfinished);
   std::vector<std::string> digests;
-  for (const StudyRun& run : study.runs) {
-    const std::string content = runContent(run.folder, run.run);
-    std::string digest = pseudonyms_ != nullptr ? pseudonyms_->digestOf(content)
-                                                : std::string(digestOf(content).view());
+  for (StudyRun& run : study.runs) {
+    // Under pseudonyms the digest is keyed too: a plain digest of files that hold a name
+    // would let anyone confirm a guessed name.
+    std::string digest =
+        pseudonyms_ != nullptr ? pseudonyms_->digestOf(run.contentDigest) : run.contentDigest;
     const std::vector<std::string> identity = {
         options_.station, folderKey(run.folder),
         pseudonyms_ != nullptr ? pseudonyms_->ofRun(options_.station, run.folder, run.run)
@@ -256,7 +229,7 @@ void SqliteExport::addRuns(const Study& study) {
       ++counts_.added;
     }
     digests.push_back(std::move(digest));
-    changed.runs.push_back(run);
+    changed.runs.push_back(std::move(run));
   }
 
   std::vector<Table> tables = exportTables(changed, options_);

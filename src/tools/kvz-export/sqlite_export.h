@@ -6,7 +6,10 @@
 // marked missing. All of one export is one transaction: it is there whole or not at all.
 //
 //   SqliteExport database("study.sqlite", options, nullptr);  // begins the transaction
-//   database.addFolders(study, {"/data/lab1"});                // as often as needed
+//   database.beginFolder("/data/lab1");
+//   readStudy({"/data/lab1"}, nullptr, [&](Study& batch) { database.addRuns(batch); },
+//             databaseReading);
+//   database.endFolder("/data/lab1");                          // as often as needed
 //   database.commit();
 #pragma once
 
@@ -18,6 +21,9 @@
 #include "export_tables.h"
 #include "pseudonyms.h"
 #include "sqlite_database.h"
+
+// What the database needs of a study's reading: the runs' content digests and key lines.
+inline constexpr StudyReading databaseReading{true, true};
 
 // What an export did, for the summary line.
 struct SqliteExportCounts {
@@ -33,12 +39,11 @@ class SqliteExport {
   SqliteExport(const SqliteExport&) = delete;
   SqliteExport& operator=(const SqliteExport&) = delete;
 
-  // The runs of the study, read from `folders` (absolute, links resolved).
-  void addFolders(const Study& study, const std::vector<std::string>& folders);
-  // The same, in batches: beginFolder, then addRuns with each batch of the folder's runs,
+  // A folder (absolute, links resolved) in batches: beginFolder, then addRuns with each batch
+  // of the folder's runs (read with databaseReading; the runs are taken out of the batch),
   // then endFolder, which marks the runs whose answer file is gone.
   void beginFolder(const std::string& folder);
-  void addRuns(const Study& batch);
+  void addRuns(Study& batch);
   void endFolder(const std::string& folder);
   // Writes the codebook and meta and commits.
   void commit();

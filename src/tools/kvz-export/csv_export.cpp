@@ -1,0 +1,84 @@
+#include "csv_export.h"
+
+#include <system_error>
+
+#include "codebook.h"
+#include "csv_table.h"
+#include "export_folder.h"
+
+namespace {
+
+// Text is written to the files in pieces of about this size.
+constexpr std::size_t writeSize = std::size_t{1} << 20;
+
+}  // namespace
+
+CsvExport::CsvExport(const std::filesystem::path& folder, const ExportOptions& options,
+                     const Pseudonyms* pseudonyms)
+    : folder_(folder), options_(options), pseudonyms_(pseudonyms) {
+  if (const std::string fault = prepareExportFolder(folder_); !fault.empty()) {
+    throw ExportFileError(fault);
+  }
+  described_ = exportTables(Study{}, options_);
+  if (pseudonyms_ != nullptr) pseudonyms_->apply(described_);
+  widths_.resize(described_.size());
+  for (std::size_t i = 0; i < tableCount; ++i) {
+    TableFile& file = files_[i];
+    file.name = described_[i].name + ".csv";
+    file.temporary = folder_ / ("." + file.name + ".tmp");
+    file.stream.open(file.temporary, std::ios::binary | std::ios::trunc);
+    if (!file.stream) throw ExportFileError((folder_ / file.name).string() + ": cannot be written");
+    file.pending = csvHeader(described_[i]);
+  }
+}
+
+CsvExport::~CsvExport() {
+  if (finished_) return;
+  for (TableFile& file : files_) {
+    file.stream.close();
+    std::error_code ignored;
+    std::filesystem::remove(file.temporary, ignored);
+  }
+}
+
+void CsvExport::write(TableFile& file, bool all) {
+  if (!all && file.pending.size() < writeSize) return;
+  file.stream.write(file.pending.data(), static_cast<std::streamsize>(file.pending.size()));
+  if (!file.stream) throw ExportFileError((folder_ / file.name).string() + ": cannot be written");
+  file.pending.clear();
+}
+
+void CsvExport::addRuns(const Study& batch) {
+  std::vector<Table> tables = exportTables(batch, options_);
+  if (pseudonyms_ != nullptr) pseudonyms_->apply(tables);
+  for (std::size_t i = 0; i < tableCount; ++i) {
+    widenColumns(widths_[i], tables[i].rows);
+    appendCsvRows(files_[i].pending, tables[i].rows);
+    write(files_[i], false);
+  }
+}
+
+void CsvExport::finish() {
+  for (TableFile& file : files_) {
+    write(file, true);
+    file.stream.close();
+    if (!file.stream) throw ExportFileError((folder_ / file.name).string() + ": cannot be written");
+  }
+  const std::string folderName = std::filesystem::weakly_canonical(folder_).string();
+  const std::vector<std::pair<std::string, std::string>> written = {
+      {"codebook.csv", codebookCsv(described_)},
+      {"codebook.md", codebookMarkdown(described_)},
+      {"read_kvz.R", rLoader(described_, folderName)},
+      {"kvz.sps", spssSyntax(described_, widths_, folderName)}};
+  for (const auto& [name, bytes] : written) {
+    if (const std::string fault = writeExportFile(folder_, name, bytes); !fault.empty()) {
+      throw ExportFileError(fault);
+    }
+  }
+  for (TableFile& file : files_) {
+    std::error_code error;
+    std::filesystem::rename(file.temporary, folder_ / file.name, error);
+    if (error) throw ExportFileError((folder_ / file.name).string() + ": " + error.message());
+  }
+  finished_ = true;
+}

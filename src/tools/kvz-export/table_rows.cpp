@@ -1,0 +1,45 @@
+#include "table_rows.h"
+
+#include <charconv>
+#include <stdexcept>
+
+std::string_view TableRows::Row::at(std::size_t column) const {
+  if (column >= size()) throw std::out_of_range("TableRows::Row::at");
+  return (*this)[column];
+}
+
+void TableRows::addNumber(long long value) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void TableRows::addNumber(const std::optional<int>& value) {
+  if (value) {
+    addNumber(static_cast<long long>(*value));
+  } else {
+    add("");
+  }
+}
+
+void TableRows::addNumber(const std::optional<long long>& value) {
+  if (value) {
+    addNumber(*value);
+  } else {
+    add("");
+  }
+}
+
+void TableRows::addFlag(const std::optional<bool>& value) {
+  add(!value ? "" : *value ? "1" : "0");
+}
+
+void TableRows::addValues(std::initializer_list<std::string_view> values) {
+  for (const std::string_view value : values) add(value);
+}
+
+void TableRows::clear() {
+  text_.clear();
+  valueEnds_.clear();
+  rowEnds_.clear();
+}
