@@ -1,6 +1,8 @@
 #include "record/journal_reading.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "record/journal_layout.h"
 
@@ -45,6 +47,7 @@ std::optional<std::int64_t> millisecondsOf(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> unescapeJournalField(std::string_view field) {
+  if (field.find('\\') == std::string_view::npos) return std::string(field);
   std::string text;
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] != '\\') {
@@ -61,11 +64,12 @@ std::optional<std::string> unescapeJournalField(std::string_view field) {
 
 std::optional<JournalEntry> parseJournalLine(std::string_view line) {
   std::vector<std::string> parts;
+  parts.reserve(12);
   for (;;) {
     const std::size_t tab = line.find(journalSeparator);
-    const std::optional<std::string> part = unescapeJournalField(line.substr(0, tab));
+    std::optional<std::string> part = unescapeJournalField(line.substr(0, tab));
     if (!part) return std::nullopt;
-    parts.push_back(*part);
+    parts.push_back(std::move(*part));
     if (tab == std::string_view::npos) break;
     line.remove_prefix(tab + 1);
   }
@@ -76,10 +80,11 @@ std::optional<JournalEntry> parseJournalLine(std::string_view line) {
   const std::optional<std::int64_t> milliseconds = millisecondsOf(parts[1]);
   if (!milliseconds) return std::nullopt;
   JournalEntry entry;
-  entry.time = parts[0];
+  entry.time = std::move(parts[0]);
   entry.milliseconds = *milliseconds;
-  entry.event = parts[2];
-  entry.fields.assign(parts.begin() + 3, parts.end());
+  entry.event = std::move(parts[2]);
+  entry.fields.assign(std::make_move_iterator(parts.begin() + 3),
+                      std::make_move_iterator(parts.end()));
   return entry;
 }
 

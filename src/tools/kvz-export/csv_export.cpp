@@ -20,6 +20,7 @@ CsvExport::CsvExport(const std::filesystem::path& folder, const ExportOptions& o
     throw ExportFileError(fault);
   }
   described_ = exportTables(Study{}, options_);
+  batchTables_ = described_;
   if (pseudonyms_ != nullptr) pseudonyms_->apply(described_);
   widths_.resize(described_.size());
   for (std::size_t i = 0; i < tableCount; ++i) {
@@ -49,11 +50,13 @@ void CsvExport::write(TableFile& file, bool all) {
 }
 
 void CsvExport::addRuns(const Study& batch) {
-  std::vector<Table> tables = exportTables(batch, options_);
-  if (pseudonyms_ != nullptr) pseudonyms_->apply(tables);
+  // The batch's rows, in tables kept from batch to batch for the room they have grown.
+  for (Table& table : batchTables_) table.rows.clear();
+  addExportRows(batchTables_, batch, options_);
   for (std::size_t i = 0; i < tableCount; ++i) {
-    widenColumns(widths_[i], tables[i].rows);
-    appendCsvRows(files_[i].pending, tables[i].rows);
+    if (pseudonyms_ != nullptr) pseudonyms_->applyToRows(batchTables_[i]);
+    widenColumns(widths_[i], batchTables_[i].rows);
+    appendCsvRows(files_[i].pending, batchTables_[i].rows);
     write(files_[i], false);
   }
 }

@@ -53,7 +53,8 @@ class CsvExport {
   std::filesystem::path folder_;
   ExportOptions options_;
   const Pseudonyms* pseudonyms_;
-  std::vector<Table> described_;  // the tables' columns, with no rows
+  std::vector<Table> described_;    // the tables' columns, with no rows
+  std::vector<Table> batchTables_;  // the rows of the batch being written
   std::array<TableFile, tableCount> files_;
   std::vector<ColumnWidths> widths_;  // of every table's columns, for the SPSS loader
   bool finished_ = false;

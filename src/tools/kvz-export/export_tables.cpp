@@ -115,8 +115,7 @@ std::string secondNormsSource(const SecondNorms& norms) {
          norms.digest + "), blok podle pohlaví a věkové skupiny";
 }
 
-Table runsTable(const Study& study, const ExportOptions& options) {
-  const std::string& station = options.station;
+Table runsColumns(const ExportOptions& options) {
   Table table{"runs", "Dokončené běhy (jeden řádek na běh)", identityColumns(), {}};
   std::vector<Column>& columns = table.columns;
   columns.push_back(
@@ -209,7 +208,11 @@ Table runsTable(const Study& study, const ExportOptions& options) {
   columns.push_back(flag("resumed", "běh pokračoval po přerušení (kvz --resume)",
                          "deník: řádek resume." + journalOnly));
 
-  TableRows& rows = table.rows;
+  return table;
+}
+
+void addRunsRows(TableRows& rows, const Study& study, const ExportOptions& options) {
+  const std::string& station = options.station;
   for (const StudyRun& run : study.runs) {
     rows.addValues({station, run.folder, run.run, run.code, run.name});
     rows.addNumber(run.gender);
@@ -240,10 +243,9 @@ Table runsTable(const Study& study, const ExportOptions& options) {
     rows.addFlag(run.resumed);
     rows.endRow();
   }
-  return table;
 }
 
-Table answersTable(const Study& study, const std::string& station) {
+Table answersColumns() {
   Table table{"answers", "Odpovědi (jeden řádek na položku běhu)", identityColumns(), {}};
   std::vector<Column>& columns = table.columns;
   columns.push_back(integer("item", "číslo položky", "", "pořadí položky v běhu", {}, "1–210"));
@@ -273,7 +275,10 @@ Table answersTable(const Study& study, const std::string& station) {
                          "deník: kódy posledních čtyř odmítnutých kláves položky, oddělené "
                          "mezerou (rozšířená klávesa jako 0+kód)." +
                              journalOnly));
-  TableRows& rows = table.rows;
+  return table;
+}
+
+void addAnswersRows(TableRows& rows, const Study& study, const std::string& station) {
   std::string refused;
   for (const StudyRun& run : study.runs) {
     for (const ItemRecordOfRun& item : run.itemRecords) {
@@ -295,10 +300,9 @@ Table answersTable(const Study& study, const std::string& station) {
       rows.endRow();
     }
   }
-  return table;
 }
 
-Table unfinishedTable(const Study& study, const std::string& station) {
+Table unfinishedColumns() {
   Table table{"unfinished",
               "Nedokončené běhy (rezervace a deníky bez dokončeného běhu)",
               identityColumns(),
@@ -325,22 +329,32 @@ Table unfinishedTable(const Study& study, const std::string& station) {
                      "deník: poslední řádek (failed, broken-off) nebo jeho zámek"});
   columns.push_back(text("resume", "příkaz, který běh dokončí",
                          "cd SLOŽKA && kvz --resume BĚH; prázdné bez deníku"));
+  return table;
+}
+
+void addUnfinishedRows(TableRows& rows, const Study& study, const std::string& station) {
   for (const UnfinishedRun& run : study.unfinished) {
     std::string resume;
     if (run.ended != "placeholder" && run.ended != "running") {
       resume = "cd " + shellWord(run.folder) + " && kvz --resume " + shellWord(run.run);
     }
-    table.rows.addRow({station, run.folder, run.run, run.name, number(run.itemsAnswered),
-                       number(run.items), run.lastEvent, run.ended, resume});
+    rows.addRow({station, run.folder, run.run, run.name, number(run.itemsAnswered),
+                 number(run.items), run.lastEvent, run.ended, resume});
   }
-  return table;
 }
 
 }  // namespace
 
 std::vector<Table> exportTables(const Study& study, const ExportOptions& options) {
-  return {runsTable(study, options), answersTable(study, options.station),
-          unfinishedTable(study, options.station)};
+  std::vector<Table> tables = {runsColumns(options), answersColumns(), unfinishedColumns()};
+  addExportRows(tables, study, options);
+  return tables;
+}
+
+void addExportRows(std::vector<Table>& tables, const Study& study, const ExportOptions& options) {
+  addRunsRows(tables[0].rows, study, options);
+  addAnswersRows(tables[1].rows, study, options.station);
+  addUnfinishedRows(tables[2].rows, study, options.station);
 }
 
 Table scoresTable(const Study& study, const ExportOptions& options) {

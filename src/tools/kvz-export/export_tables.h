@@ -54,6 +54,9 @@ struct ExportOptions {
 
 // The runs table, the answers table and the unfinished table of a study.
 std::vector<Table> exportTables(const Study& study, const ExportOptions& options);
+// Appends the rows of the study to tables that exportTables made (of another study, or of
+// none for their columns alone).
+void addExportRows(std::vector<Table>& tables, const Study& study, const ExportOptions& options);
 
 // The tables that only the database holds: the scores (one row per run, scale and norms) and
 // every key line of the runs' journals (a study read with StudyReading::keyLines).

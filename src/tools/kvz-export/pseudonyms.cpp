@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <utility>
 
 #include "platform/secret_file.h"
 
@@ -83,12 +84,10 @@ std::string Pseudonyms::ofFolder(const std::string& station, const std::string& 
   return "f-" + digestOf(messageOf("folder", {station, folder})).substr(0, 2 * pseudonymBytes);
 }
 
-void Pseudonyms::apply(Table& table) const {
-  std::vector<bool> identifying;
+void Pseudonyms::applyToColumns(Table& table) const {
   for (Column& column : table.columns) {
-    identifying.push_back(isIdentifyingColumn(column.name));
     // The codebook says what the columns hold now.
-    if (identifying.back()) {
+    if (isIdentifyingColumn(column.name)) {
       column.source = "prázdné: export s pseudonymy (--pseudonymize)";
     } else if (column.name == "folder") {
       column.label = "pseudonym složky běhu";
@@ -103,18 +102,27 @@ void Pseudonyms::apply(Table& table) const {
           "týž pseudonym";
     }
   }
+}
+
+void Pseudonyms::applyToRows(Table& table) const {
+  std::vector<bool> identifying;
+  for (const Column& column : table.columns) {
+    identifying.push_back(isIdentifyingColumn(column.name));
+  }
   // station, folder, run: the run's pseudonym is made from the real folder and name. The rows
   // of one run follow each other, so its pseudonyms are made once.
-  TableRows named = std::move(table.rows);
-  table.rows.clear();
+  TableRows named;
+  std::swap(named, table.rows);
+  bool made = false;
   std::string station, folder, run, folderPseudonym, runPseudonym;
   for (const TableRows::Row row : named) {
-    if (row[0] != station || row[1] != folder || row[2] != run) {
+    if (!made || row[0] != station || row[1] != folder || row[2] != run) {
       station = row[0];
       folder = row[1];
       run = row[2];
       runPseudonym = ofRun(station, folder, run);
       folderPseudonym = ofFolder(station, folder);
+      made = true;
     }
     table.rows.addValues({station, folderPseudonym, runPseudonym});
     for (std::size_t i = identityColumnCount; i < row.size(); ++i) {
@@ -122,6 +130,11 @@ void Pseudonyms::apply(Table& table) const {
     }
     table.rows.endRow();
   }
+}
+
+void Pseudonyms::apply(Table& table) const {
+  applyToColumns(table);
+  applyToRows(table);
 }
 
 void Pseudonyms::apply(std::vector<Table>& tables) const {

@@ -27,6 +27,9 @@ class Pseudonyms {
   // identifying column left empty.
   void apply(std::vector<Table>& tables) const;
   void apply(Table& table) const;
+  // The two halves of apply: what the codebook says of the columns, and the rows.
+  void applyToColumns(Table& table) const;
+  void applyToRows(Table& table) const;
 
  private:
   explicit Pseudonyms(std::string key) : key_(std::move(key)) {}

@@ -1,6 +1,8 @@
 #include "sqlite_export.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -14,6 +16,11 @@ namespace {
 
 // Raised when the tables change in a way an older database cannot hold.
 constexpr int schemaVersion = 1;
+
+// The parameters and rows of one multi-row insert: few enough to keep the statement short
+// (within SQLite's oldest limit of 999 parameters), enough to spread its cost over many rows.
+constexpr std::size_t maxParameters = 999;
+constexpr std::size_t maxRowsAtOnce = 64;
 
 // The key of every table's rows: the run. Unfinished runs are replaced folder by folder.
 constexpr std::string_view identityCondition = "station = ? AND folder = ? AND run = ?";
@@ -163,21 +170,43 @@ void SqliteExport::insertRows(const Table& table, bool withRunColumns,
   std::string parameters;
   for (const Column& column : table.columns) {
     names += (names.empty() ? "" : ", ") + quoted(column.name);
-    parameters += parameters.empty() ? "?" : ", ?";
+    parameters += parameters.empty() ? "(?" : ", ?";
   }
   if (withRunColumns) {
     names += ", digest, missing";
     parameters += ", ?, 0";
   }
-  SqliteStatement insert(database_, "INSERT INTO " + quoted(table.name) + " (" + names +
-                                        ") VALUES (" + parameters + ")");
-  for (std::size_t row = 0; row < table.rows.size(); ++row) {
-    const TableRows::Row values = table.rows[row];
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-      bindValue(insert, static_cast<int>(i + 1), table.columns[i], values[i]);
+  parameters += ")";
+  // Several rows a statement, as many as keep within SQLite's limit of parameters: each
+  // statement run costs about as much as the rows it inserts.
+  const std::size_t width = table.columns.size() + (withRunColumns ? 1 : 0);
+  const std::size_t perStatement = std::clamp<std::size_t>(maxParameters / width, 1, maxRowsAtOnce);
+  const auto statementFor = [&](std::size_t rows) {
+    std::string sql = "INSERT INTO " + quoted(table.name) + " (" + names + ") VALUES ";
+    for (std::size_t i = 0; i < rows; ++i) sql += (i > 0 ? ", " : "") + parameters;
+    return sql;
+  };
+  std::optional<SqliteStatement> full;
+  std::size_t row = 0;
+  while (row < table.rows.size()) {
+    const std::size_t rows = std::min(perStatement, table.rows.size() - row);
+    std::optional<SqliteStatement> rest;
+    SqliteStatement* insert = nullptr;
+    if (rows == perStatement) {
+      if (!full) full.emplace(database_, statementFor(rows));
+      insert = &*full;
+    } else {
+      insert = &rest.emplace(database_, statementFor(rows));
     }
-    if (withRunColumns) insert.bindText(static_cast<int>(table.columns.size() + 1), digests[row]);
-    insert.run();
+    int parameter = 1;
+    for (std::size_t end = row + rows; row < end; ++row) {
+      const TableRows::Row values = table.rows[row];
+      for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        bindValue(*insert, parameter++, table.columns[i], values[i]);
+      }
+      if (withRunColumns) insert->bindLentText(parameter++, digests[row]);
+    }
+    insert->run();
   }
 }
 
@@ -276,9 +305,13 @@ void SqliteExport::endFolder(const std::string& folder) {
 }
 
 void SqliteExport::createIndexes() {
+  // On the answer file's name alone: a run's rows are found by it among the few runs of that
+  // name (in other folders or stations), and the index is a fraction of one on all three
+  // columns of the run's identity, whose folder path would repeat in every entry. A database
+  // that has an index of this name keeps it.
   for (const std::string table : {"scores", "answers", "key_events"}) {
     database_.execute("CREATE INDEX IF NOT EXISTS " + quoted(table + "_run") + " ON " +
-                      quoted(table) + " (station, folder, run)");
+                      quoted(table) + " (run)");
   }
 }
 
