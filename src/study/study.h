@@ -84,8 +84,8 @@ struct Study {
   int unreadableRuns = 0;  // runs left out for an error
 };
 
-// Called after each folder with the number of folders done, for a progress line.
-using StudyProgress = void (*)(std::size_t done, std::size_t total);
+// Called after each file with the number of files done, for a progress line.
+using StudyProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // Takes the runs read so far (complete and unfinished) with their faults; what it is handed
 // is cleared afterwards, so that a study of any size is held a batch at a time.

@@ -20,6 +20,7 @@
 #include "sqlite_export.h"
 #include "study/questionnaire_files.h"
 #include "study/study.h"
+#include "study/study_ahead.h"
 #include "study/study_folder.h"
 
 namespace {
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
     for (const std::string& folder : canonical) {
       ++folderNumber;
       if (database) database->beginFolder(folder);
-      const Study study = readStudy(
+      const Study study = readStudyAhead(
           {folder}, standardErrorIsTerminal() ? showProgress : nullptr,
           [&](Study& batch) {
             for (const StudyIssue& issue : batch.issues) writeIssue(issue);
