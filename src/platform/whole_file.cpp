@@ -13,10 +13,9 @@ bool readWholeFile(const std::string& name, std::string& content) {
   if (descriptor < 0) return false;
   struct stat status {};
   // One byte more than the size, so that a file of the size read ends at the first read.
-  const std::size_t expected =
-      ::fstat(descriptor, &status) == 0 && status.st_size > 0
-          ? static_cast<std::size_t>(status.st_size) + 1
-          : 4096;
+  const std::size_t expected = ::fstat(descriptor, &status) == 0 && status.st_size > 0
+                                   ? static_cast<std::size_t>(status.st_size) + 1
+                                   : 4096;
   std::size_t length = 0;
   bool read = true;
   for (;;) {

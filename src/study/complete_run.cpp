@@ -326,7 +326,8 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   if (folder.reading().keyLines && journal != nullptr) {
     const std::vector<JournalEntry>& entries = journal->text.entries;
     for (std::size_t line = 0; line < entries.size(); ++line) {
-      if (entries[line].event == JournalEvent::key) result.keyLines.push_back({line + 1, entries[line]});
+      if (entries[line].event == JournalEvent::key)
+        result.keyLines.push_back({line + 1, entries[line]});
     }
   }
   folder.study().runs.push_back(std::move(result));

@@ -44,16 +44,15 @@ Study readStudyAhead(const std::vector<std::filesystem::path>& folders, StudyPro
     };
     const auto handOver = [&](Study& batch) {
       std::unique_lock<std::mutex> lock(handover.mutex);
-      handover.changed.wait(lock, [&] {
-        return handover.stopped || handover.batches.size() < batchesAhead;
-      });
+      handover.changed.wait(
+          lock, [&] { return handover.stopped || handover.batches.size() < batchesAhead; });
       if (handover.stopped) throw ReadingStopped{};
       handover.batches.push_back(std::move(batch));
       handover.changed.notify_all();
     };
     try {
-      rest = readStudy(folders, progress ? StudyProgress(noteProgress) : nullptr, handOver,
-                       reading);
+      rest =
+          readStudy(folders, progress ? StudyProgress(noteProgress) : nullptr, handOver, reading);
     } catch (const ReadingStopped&) {
       // The caller's fault is the one passed on.
     } catch (...) {

@@ -38,9 +38,8 @@ std::string codebookCsv(const std::vector<Table>& tables) {
   }
   for (const Table& table : tables) {
     for (const Column& column : table.columns) {
-      codebook.rows.addRow({table.name + ".csv", column.name, column.label,
-                            typeName(column.type), column.unit, allowedValues(column),
-                            column.source});
+      codebook.rows.addRow({table.name + ".csv", column.name, column.label, typeName(column.type),
+                            column.unit, allowedValues(column), column.source});
     }
   }
   return csvText(codebook);

@@ -37,7 +37,7 @@ struct Table {
   std::string name;   // runs, answers, unfinished
   std::string title;  // Czech, for the codebook
   std::vector<Column> columns;
-  TableRows rows;      // one value per column, "" for none
+  TableRows rows;  // one value per column, "" for none
 };
 
 // A second norms file whose norm scores stand beside the originals (--norms).

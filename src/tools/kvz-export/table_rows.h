@@ -22,9 +22,7 @@ class TableRows {
     Row(const TableRows& rows, std::size_t first, std::size_t last)
         : rows_(&rows), first_(first), last_(last) {}
     std::size_t size() const { return last_ - first_; }
-    std::string_view operator[](std::size_t column) const {
-      return rows_->value(first_ + column);
-    }
+    std::string_view operator[](std::size_t column) const { return rows_->value(first_ + column); }
     std::string_view at(std::size_t column) const;
 
    private:
@@ -81,7 +79,7 @@ class TableRows {
     return std::string_view(text_).substr(start, valueEnds_[index] - start);
   }
 
-  std::string text_;                     // every value's text, one after another
-  std::vector<std::size_t> valueEnds_;   // where each value ends in text_
-  std::vector<std::size_t> rowEnds_;     // where each row ends in valueEnds_
+  std::string text_;                    // every value's text, one after another
+  std::vector<std::size_t> valueEnds_;  // where each value ends in text_
+  std::vector<std::size_t> rowEnds_;    // where each row ends in valueEnds_
 };
