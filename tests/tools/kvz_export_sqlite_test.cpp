@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -130,7 +131,7 @@ TEST(KvzExportSqlite, HoldsWhatTheCsvTablesHold) {
         database.query("SELECT \"column\" FROM codebook WHERE \"table\" = ?", {table});
     EXPECT_EQ(described.size(), database.columnsOf(table).size()) << table;
   }
-  EXPECT_EQ(database.query("SELECT value FROM meta WHERE key = 'schema_version'", {})[0][0], "1");
+  EXPECT_EQ(database.query("SELECT value FROM meta WHERE key = 'schema_version'", {})[0][0], "2");
   EXPECT_EQ(database.query("SELECT value FROM meta WHERE key = 'kvz_version'", {})[0][0],
             KVZ_VERSION);
 }
@@ -241,6 +242,91 @@ TEST(KvzExportSqlite, KilledExportLeavesTheDatabaseAsBefore) {
   const SqliteFile done(output.pathOf("study.sqlite"));
   EXPECT_EQ(done.query("SELECT run, missing FROM runs ORDER BY run", {}),
             (std::vector<std::vector<std::string>>{{"DvoEva.s%2", "0"}, {"NovJan.s%1", "1"}}));
+}
+
+// Every row of the tables that the CSV export has, as an analyst reads them, sorted.
+std::vector<std::vector<std::string>> analystsView(const SqliteFile& database) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string table : {"runs", "scores", "answers", "key_events", "unfinished"}) {
+    std::string columns;
+    for (const std::string& column : database.columnsOf(table)) {
+      if (column != "run_id") columns += (columns.empty() ? "\"" : ", \"") + column + "\"";
+    }
+    for (auto& row : database.query("SELECT " + columns + " FROM " + table, {})) {
+      row.insert(row.begin(), table);
+      rows.push_back(std::move(row));
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// A database of the first schema, which kept the station, folder and run in every row of
+// scores, answers and key_events, is made over into the present one in the export's
+// transaction, every row kept: the runs are then unchanged.
+TEST(KvzExportSqlite, TakesOverADatabaseOfTheFirstSchema) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, jan, studyAnswers(36));
+  makeRun(folder, eva, std::string(36, '2'));
+  Workspace output;
+  ASSERT_EQ(exportInto(output, {folder.path()}).status, exitedWith(0));
+  std::vector<std::vector<std::string>> before;
+  {
+    // The same rows in the tables of the first schema, as that version wrote them.
+    SqliteFile database(output.pathOf("study.sqlite"));
+    before = analystsView(database);
+    std::string runsColumns;
+    for (const std::string& column : database.columnsOf("runs")) {
+      if (column != "run_id") runsColumns += (runsColumns.empty() ? "\"" : ", \"") + column + "\"";
+    }
+    for (const std::string& sql :
+         {"CREATE TABLE runs_old AS SELECT " + runsColumns + " FROM runs",
+          std::string("CREATE TABLE scores_old AS SELECT * FROM scores"),
+          std::string("CREATE TABLE answers_old AS SELECT * FROM answers"),
+          std::string("CREATE TABLE key_events_old AS SELECT * FROM key_events")}) {
+      database.query(sql, {});
+    }
+    for (const std::string table : {"scores", "answers", "key_events"}) {
+      database.query("DROP VIEW " + table, {});
+      database.query("DROP TABLE " + table + "_data", {});
+      database.query("ALTER TABLE " + table + "_old RENAME TO " + table, {});
+      database.query("CREATE INDEX " + table + "_run ON " + table + " (station, folder, run)", {});
+    }
+    database.query("DROP TABLE runs", {});
+    database.query("ALTER TABLE runs_old RENAME TO runs", {});
+    database.query("UPDATE meta SET value = '1' WHERE key = 'schema_version'", {});
+  }
+
+  const ToolRun again = exportInto(output, {folder.path()});
+  ASSERT_EQ(again.status, exitedWith(0)) << again.standardError;
+  EXPECT_NE(again.standardError.find("0 runs added, 0 replaced, 2 unchanged"), std::string::npos)
+      << again.standardError;
+  const SqliteFile after(output.pathOf("study.sqlite"));
+  EXPECT_EQ(analystsView(after), before);
+  EXPECT_EQ(after.query("SELECT value FROM meta WHERE key = 'schema_version'", {})[0][0], "2");
+  EXPECT_EQ(after.query("SELECT count(*) FROM answers_data", {})[0][0], "72");
+  EXPECT_TRUE(after.query("SELECT name FROM sqlite_master WHERE name LIKE '%_v1'", {}).empty());
+}
+
+// A database of a schema newer than this export knows is left as it is.
+TEST(KvzExportSqlite, RefusesADatabaseOfANewerSchema) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, jan, studyAnswers(36));
+  Workspace output;
+  ASSERT_EQ(exportInto(output, {folder.path()}).status, exitedWith(0));
+  SqliteFile(output.pathOf("study.sqlite"))
+      .query("UPDATE meta SET value = '3' WHERE key = 'schema_version'", {});
+  const std::string before = SqliteFile(output.pathOf("study.sqlite")).content();
+  makeRun(folder, eva, studyAnswers(36));
+  const ToolRun run = exportInto(output, {folder.path()});
+  EXPECT_EQ(run.status, exitedWith(2));
+  EXPECT_NE(run.standardError.find("study.sqlite: the database is of schema version 3, made by "
+                                   "a newer kvz-export"),
+            std::string::npos)
+      << run.standardError;
+  EXPECT_EQ(SqliteFile(output.pathOf("study.sqlite")).content(), before);
 }
 
 TEST(KvzExportSqlite, NamesTheFileItCannotWrite) {

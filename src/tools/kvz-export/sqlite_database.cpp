@@ -33,6 +33,10 @@ void SqliteDatabase::execute(std::string_view sql) {
   }
 }
 
+std::int64_t SqliteDatabase::lastInsertedRow() const {
+  return sqlite3_last_insert_rowid(handle_);
+}
+
 void SqliteDatabase::fail(std::string_view doing) const {
   throw SqliteError(file_ + ": " + sqlite3_errmsg(handle_) + " (" + std::string(doing) + ")");
 }

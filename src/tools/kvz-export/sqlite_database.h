@@ -33,6 +33,8 @@ class SqliteDatabase {
   // Runs SQL without parameters (schema, transactions).
   void execute(std::string_view sql);
   const std::string& file() const { return file_; }
+  // The rowid of the row the last INSERT added.
+  std::int64_t lastInsertedRow() const;
   sqlite3* handle() { return handle_; }
   // Throws with the database's own message for what `doing` describes.
   [[noreturn]] void fail(std::string_view doing) const;

@@ -1,6 +1,7 @@
 #include "sqlite_export.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 #include <set>
@@ -14,8 +15,40 @@
 
 namespace {
 
-// Raised when the tables change in a way an older database cannot hold.
-constexpr int schemaVersion = 1;
+// Raised when the tables change in a way an older database cannot hold. Version 1 kept the
+// rows of scores, answers and key_events in tables of their own with the run's station,
+// folder and name in each row; version 2 keeps them by the run's number (run_id).
+constexpr int schemaVersion = 2;
+
+// The tables with many rows a run. Their rows are stored in NAME_data by the run's number and
+// their own key, in that order (WITHOUT ROWID: a run's rows lie together and need no index
+// beside them), and shown by the view NAME with the run's station, folder and name, so that
+// every table of the CSV export has its columns in the database as they are there.
+struct RunRowTable {
+  std::string_view name;
+  std::string_view key;  // the columns that tell a run's rows apart
+};
+constexpr std::array<RunRowTable, 3> runRowTables = {
+    {{"scores", "scale, norms"}, {"answers", "item"}, {"key_events", "line"}}};
+
+const RunRowTable* runRowTableNamed(const std::string& name) {
+  for (const RunRowTable& table : runRowTables) {
+    if (table.name == name) return &table;
+  }
+  return nullptr;
+}
+
+// A run's folder and name as one key of RunNumbers.
+std::string runKeyOf(std::string_view folder, std::string_view run) {
+  std::string key(folder);
+  key += '\0';
+  key += run;
+  return key;
+}
+
+std::string dataTableOf(std::string_view name) {
+  return std::string(name) + "_data";
+}
 
 // The parameters and rows of one multi-row insert: few enough to keep the statement short
 // (within SQLite's oldest limit of 999 parameters), enough to spread its cost over many rows.
@@ -25,7 +58,7 @@ constexpr std::size_t maxRowsAtOnce = 64;
 // The key of every table's rows: the run. Unfinished runs are replaced folder by folder.
 constexpr std::string_view identityCondition = "station = ? AND folder = ? AND run = ?";
 
-std::string quoted(const std::string& identifier) {
+std::string sqlName(const std::string& identifier) {
   return "\"" + identifier + "\"";
 }
 
@@ -33,10 +66,24 @@ std::string sqlTypeOf(ColumnType type) {
   return type == ColumnType::integer || type == ColumnType::flag ? "INTEGER" : "TEXT";
 }
 
+// The run's number in the database, the first column of its runs row.
+Column runIdColumn() {
+  return {"run_id",
+          "číslo běhu v databázi",
+          ColumnType::integer,
+          "",
+          {},
+          "",
+          "přiděleno exportem; klíč řádků běhu v tabulkách scores_data, answers_data a "
+          "key_events_data (pohledy scores, answers a key_events k nim přidávají stanici, "
+          "složku a název běhu); změněný běh dostane nové číslo"};
+}
+
 // The tables of the database, with no rows: their columns as export_tables describes them.
 std::vector<Table> emptyTables(const ExportOptions& options) {
   const Study none;
   std::vector<Table> tables = exportTables(none, options);
+  tables[0].columns.insert(tables[0].columns.begin(), runIdColumn());
   for (const Column& column : databaseRunColumns()) tables[0].columns.push_back(column);
   tables.insert(tables.begin() + 1, scoresTable(none, options));
   tables.insert(tables.begin() + 3, keyEventsTable(none, options));
@@ -97,15 +144,17 @@ SqliteExport::SqliteExport(const std::string& file, const ExportOptions& options
   // One connection in one thread, writing much: a larger page cache spares rereading pages.
   database_.execute("PRAGMA cache_size = -65536");
   database_.execute("BEGIN IMMEDIATE");
-  createTables();
-  // A new database is filled first and indexed at the end, which is quicker than keeping the
-  // index up to date row by row; one that holds runs has its indexes for the look-ups.
-  bool holdsRuns = false;
-  {
-    SqliteStatement any(database_, "SELECT 1 FROM runs LIMIT 1");
-    holdsRuns = any.step();
+  const int version = storedSchemaVersion();
+  if (version > schemaVersion) {
+    throw SqliteError(file + ": the database is of schema version " + std::to_string(version) +
+                      ", made by a newer kvz-export; this one knows versions up to " +
+                      std::to_string(schemaVersion));
   }
-  if (holdsRuns) createIndexes();
+  if (version == 1) {
+    migrateFromVersion1();
+  } else {
+    createTables();
+  }
   // Pseudonymous rows and named ones never meet in one database.
   SqliteStatement pseudonymous(database_, "SELECT value FROM meta WHERE key = 'pseudonyms'");
   if (pseudonymous.step() && (pseudonymous.textColumn(0) == "1") != (pseudonyms != nullptr)) {
@@ -130,24 +179,63 @@ SqliteExport::~SqliteExport() {
   }
 }
 
+int SqliteExport::storedSchemaVersion() {
+  SqliteStatement meta(database_,
+                       "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'meta'");
+  if (!meta.step()) return 0;
+  SqliteStatement version(database_, "SELECT value FROM meta WHERE key = 'schema_version'");
+  if (!version.step()) return 0;
+  const std::string text = version.textColumn(0);
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 1) {
+    throw SqliteError(database_.file() + ": the schema version \"" + text +
+                      "\" in meta is no version of kvz-export");
+  }
+  return number;
+}
+
 void SqliteExport::createTables() {
   for (const Table& table : emptyTables(options_)) {
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(table.name) + " (";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-      sql += (i > 0 ? ", " : "") + quoted(table.columns[i].name) + " " +
-             sqlTypeOf(table.columns[i].type);
+    const RunRowTable* rowTable = runRowTableNamed(table.name);
+    const std::string stored = rowTable != nullptr ? dataTableOf(table.name) : table.name;
+    // The runs table's own columns; NAME_data's are run_id and those after the identity.
+    std::vector<Column> columns = table.columns;
+    if (rowTable != nullptr) {
+      columns.erase(columns.begin(), columns.begin() + identityColumnCount);
+      columns.insert(columns.begin(), runIdColumn());
     }
-    sql += table.name == "runs" ? ", PRIMARY KEY (station, folder, run))" : ")";
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + sqlName(stored) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      sql += (i > 0 ? ", " : "") + sqlName(columns[i].name) + " " + sqlTypeOf(columns[i].type);
+      if (columns[i].name == "run_id") sql += rowTable != nullptr ? " NOT NULL" : " PRIMARY KEY";
+    }
+    if (table.name == "runs") {
+      sql += ", UNIQUE (station, folder, run))";
+    } else if (rowTable != nullptr) {
+      sql += ", PRIMARY KEY (run_id, " + std::string(rowTable->key) + ")) WITHOUT ROWID";
+    } else {
+      sql += ")";
+    }
     database_.execute(sql);
     // A table made by an export without --norms gains the columns of one with it.
-    const std::vector<std::string> present = columnsOf(database_, table.name);
+    const std::vector<std::string> present = columnsOf(database_, stored);
     const std::set<std::string> known(present.begin(), present.end());
-    for (const Column& column : table.columns) {
+    for (const Column& column : columns) {
       if (known.count(column.name) == 0) {
-        database_.execute("ALTER TABLE " + quoted(table.name) + " ADD COLUMN " +
-                          quoted(column.name) + " " + sqlTypeOf(column.type));
+        database_.execute("ALTER TABLE " + sqlName(stored) + " ADD COLUMN " + sqlName(column.name) +
+                          " " + sqlTypeOf(column.type));
       }
     }
+    if (rowTable == nullptr) continue;
+    std::string view = "CREATE VIEW " + sqlName(table.name) +
+                       " AS SELECT r.station AS station, r.folder AS folder, r.run AS run";
+    for (std::size_t i = identityColumnCount; i < table.columns.size(); ++i) {
+      view += ", d." + sqlName(table.columns[i].name) + " AS " + sqlName(table.columns[i].name);
+    }
+    view += " FROM " + sqlName(stored) + " AS d JOIN runs AS r ON r.run_id = d.run_id";
+    database_.execute("DROP VIEW IF EXISTS " + sqlName(table.name));
+    database_.execute(view);
   }
   database_.execute(
       "CREATE TABLE IF NOT EXISTS codebook (\"table\" TEXT, \"column\" TEXT, label TEXT, "
@@ -155,34 +243,78 @@ void SqliteExport::createTables() {
   database_.execute("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)");
 }
 
-void SqliteExport::deleteRun(const std::vector<std::string>& identity) {
-  for (const std::string_view table : {"runs", "scores", "answers", "key_events"}) {
-    SqliteStatement remove(database_, "DELETE FROM " + quoted(std::string(table)) + " WHERE " +
-                                          std::string(identityCondition));
-    for (int i = 0; i < 3; ++i) remove.bindText(i + 1, identity[static_cast<std::size_t>(i)]);
-    remove.run();
+void SqliteExport::migrateFromVersion1() {
+  // The old tables under other names, the new ones made, the rows copied over, all in the
+  // export's transaction.
+  for (const std::string table : {"runs", "scores", "answers", "key_events"}) {
+    database_.execute("DROP INDEX IF EXISTS " + sqlName(table + "_run"));
+    database_.execute("ALTER TABLE " + sqlName(table) + " RENAME TO " + sqlName(table + "_v1"));
+  }
+  createTables();
+  const auto copy = [&](const std::string& from, const std::string& to, bool byRun) {
+    std::vector<std::string> present = columnsOf(database_, to);
+    const std::set<std::string> known(present.begin(), present.end());
+    std::string names, values;
+    for (const std::string& column : columnsOf(database_, from)) {
+      if (byRun && (column == "station" || column == "folder" || column == "run")) continue;
+      if (known.count(column) == 0) {
+        database_.execute("ALTER TABLE " + sqlName(to) + " ADD COLUMN " + sqlName(column));
+      }
+      names += ", " + sqlName(column);
+      values += ", o." + sqlName(column);
+    }
+    if (byRun) {
+      database_.execute("INSERT INTO " + sqlName(to) + " (run_id" + names + ") SELECT r.run_id" +
+                        values + " FROM " + sqlName(from) +
+                        " AS o JOIN runs AS r ON r.station = o.station AND r.folder = o.folder "
+                        "AND r.run = o.run");
+    } else {
+      database_.execute("INSERT INTO " + sqlName(to) + " (" + names.substr(2) + ") SELECT " +
+                        values.substr(2) + " FROM " + sqlName(from) + " AS o");
+    }
+    database_.execute("DROP TABLE " + sqlName(from));
+  };
+  copy("runs_v1", "runs", false);
+  for (const RunRowTable& table : runRowTables) {
+    copy(std::string(table.name) + "_v1", dataTableOf(table.name), true);
   }
 }
 
-void SqliteExport::insertRows(const Table& table, bool withRunColumns,
-                              const std::vector<std::string>& digests) {
-  std::string names;
-  std::string parameters;
-  for (const Column& column : table.columns) {
-    names += (names.empty() ? "" : ", ") + quoted(column.name);
+void SqliteExport::deleteRun(const std::vector<std::string>& identity) {
+  SqliteStatement number(database_,
+                         "SELECT run_id FROM runs WHERE " + std::string(identityCondition));
+  for (int i = 0; i < 3; ++i) number.bindText(i + 1, identity[static_cast<std::size_t>(i)]);
+  if (!number.step()) return;
+  const std::int64_t runId = *number.integerColumn(0);
+  number.reset();
+  for (const RunRowTable& table : runRowTables) {
+    SqliteStatement remove(database_,
+                           "DELETE FROM " + sqlName(dataTableOf(table.name)) + " WHERE run_id = ?");
+    remove.bindInteger(1, runId);
+    remove.run();
+  }
+  SqliteStatement remove(database_, "DELETE FROM runs WHERE run_id = ?");
+  remove.bindInteger(1, runId);
+  remove.run();
+}
+
+void SqliteExport::insertRows(const Table& table, const RunNumbers* runNumbers) {
+  // A run's rows go into NAME_data with its number in place of station, folder and run.
+  const std::size_t firstValue = runNumbers != nullptr ? identityColumnCount : 0;
+  std::string names = runNumbers != nullptr ? "run_id" : "";
+  std::string parameters = runNumbers != nullptr ? "(?" : "";
+  for (std::size_t i = firstValue; i < table.columns.size(); ++i) {
+    names += (names.empty() ? "" : ", ") + sqlName(table.columns[i].name);
     parameters += parameters.empty() ? "(?" : ", ?";
   }
-  if (withRunColumns) {
-    names += ", digest, missing";
-    parameters += ", ?, 0";
-  }
   parameters += ")";
-  // Several rows a statement, as many as keep within SQLite's limit of parameters: each
-  // statement run costs about as much as the rows it inserts.
-  const std::size_t width = table.columns.size() + (withRunColumns ? 1 : 0);
+  const std::string target = runNumbers != nullptr ? dataTableOf(table.name) : table.name;
+  // Several rows a statement, as many as keep within the limit of parameters: each statement
+  // run costs about as much as the rows it inserts.
+  const std::size_t width = table.columns.size() - firstValue + (runNumbers != nullptr ? 1 : 0);
   const std::size_t perStatement = std::clamp<std::size_t>(maxParameters / width, 1, maxRowsAtOnce);
   const auto statementFor = [&](std::size_t rows) {
-    std::string sql = "INSERT INTO " + quoted(table.name) + " (" + names + ") VALUES ";
+    std::string sql = "INSERT INTO " + sqlName(target) + " (" + names + ") VALUES ";
     for (std::size_t i = 0; i < rows; ++i) sql += (i > 0 ? ", " : "") + parameters;
     return sql;
   };
@@ -201,13 +333,37 @@ void SqliteExport::insertRows(const Table& table, bool withRunColumns,
     int parameter = 1;
     for (std::size_t end = row + rows; row < end; ++row) {
       const TableRows::Row values = table.rows[row];
-      for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      if (runNumbers != nullptr)
+        insert->bindInteger(parameter++, runNumbers->at(runKeyOf(values[1], values[2])));
+      for (std::size_t i = firstValue; i < table.columns.size(); ++i) {
         bindValue(*insert, parameter++, table.columns[i], values[i]);
       }
-      if (withRunColumns) insert->bindLentText(parameter++, digests[row]);
     }
     insert->run();
   }
+}
+
+SqliteExport::RunNumbers SqliteExport::insertRuns(const Table& runs,
+                                                  const std::vector<std::string>& digests) {
+  // One statement a run, for the number SQLite gives each.
+  std::string names, parameters;
+  for (const Column& column : runs.columns) {
+    names += (names.empty() ? "" : ", ") + sqlName(column.name);
+    parameters += parameters.empty() ? "?" : ", ?";
+  }
+  SqliteStatement insert(database_, "INSERT INTO runs (" + names + ", digest, missing) VALUES (" +
+                                        parameters + ", ?, 0)");
+  RunNumbers numbers;
+  for (std::size_t row = 0; row < runs.rows.size(); ++row) {
+    const TableRows::Row values = runs.rows[row];
+    for (std::size_t i = 0; i < runs.columns.size(); ++i) {
+      bindValue(insert, static_cast<int>(i + 1), runs.columns[i], values[i]);
+    }
+    insert.bindLentText(static_cast<int>(runs.columns.size() + 1), digests[row]);
+    insert.run();
+    numbers[runKeyOf(values[1], values[2])] = database_.lastInsertedRow();
+  }
+  return numbers;
 }
 
 std::string SqliteExport::folderKey(const std::string& folder) const {
@@ -269,11 +425,11 @@ void SqliteExport::addRuns(Study& study) {
     pseudonyms_->apply(scores);
     pseudonyms_->apply(keys);
   }
-  insertRows(tables[0], true, digests);  // runs
-  insertRows(scores, false, {});
-  insertRows(tables[1], false, {});  // answers
-  insertRows(keys, false, {});
-  insertRows(tables[2], false, {});  // unfinished
+  const RunNumbers numbers = insertRuns(tables[0], digests);
+  insertRows(scores, &numbers);
+  insertRows(tables[1], &numbers);  // answers
+  insertRows(keys, &numbers);
+  insertRows(tables[2], nullptr);  // unfinished
 }
 
 void SqliteExport::endFolder(const std::string& folder) {
@@ -304,19 +460,7 @@ void SqliteExport::endFolder(const std::string& folder) {
   }
 }
 
-void SqliteExport::createIndexes() {
-  // On the answer file's name alone: a run's rows are found by it among the few runs of that
-  // name (in other folders or stations), and the index is a fraction of one on all three
-  // columns of the run's identity, whose folder path would repeat in every entry. A database
-  // that has an index of this name keeps it.
-  for (const std::string table : {"scores", "answers", "key_events"}) {
-    database_.execute("CREATE INDEX IF NOT EXISTS " + quoted(table + "_run") + " ON " +
-                      quoted(table) + " (run)");
-  }
-}
-
 void SqliteExport::commit() {
-  createIndexes();
   database_.execute("DELETE FROM codebook");
   SqliteStatement entry(database_,
                         "INSERT INTO codebook (\"table\", \"column\", label, type, unit, "

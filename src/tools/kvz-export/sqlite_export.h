@@ -13,7 +13,9 @@
 //   database.commit();
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,11 +53,18 @@ class SqliteExport {
   const SqliteExportCounts& counts() const { return counts_; }
 
  private:
+  // The numbers of the runs by their folder and name as the rows hold them (runKeyOf).
+  using RunNumbers = std::map<std::string, std::int64_t>;
+
+  // The schema version in meta; 0 for a new database.
+  int storedSchemaVersion();
   void createTables();
-  // The indexes of the tables with many rows a run, on the run's identity.
-  void createIndexes();
-  // Every row of the table; the runs table's with their digests, not missing.
-  void insertRows(const Table& table, bool withRunColumns, const std::vector<std::string>& digests);
+  // The tables of schema version 1 made into those of this version, rows and all.
+  void migrateFromVersion1();
+  // The runs table's rows, with their digests, not missing; gives the runs' numbers.
+  RunNumbers insertRuns(const Table& runs, const std::vector<std::string>& digests);
+  // Every row of a table: with run numbers, of a table whose rows belong to runs.
+  void insertRows(const Table& table, const RunNumbers* runNumbers);
   void deleteRun(const std::vector<std::string>& identity);
   // The folder as the rows name it: its path, or its pseudonym.
   std::string folderKey(const std::string& folder) const;
