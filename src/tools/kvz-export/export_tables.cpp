@@ -357,7 +357,9 @@ void addExportRows(std::vector<Table>& tables, const Study& study, const ExportO
   addUnfinishedRows(tables[2].rows, study, options.station);
 }
 
-Table scoresTable(const Study& study, const ExportOptions& options) {
+namespace {
+
+Table scoresColumns() {
   Table table{"scores", "Skóry (jeden řádek na běh, škálu a soubor norem)", identityColumns(), {}};
   std::vector<Column>& columns = table.columns;
   columns.push_back(integer("scale", "škála", "", "pořadí škály (1–28)", scaleValues()));
@@ -369,27 +371,34 @@ Table scoresTable(const Study& study, const ExportOptions& options) {
                             "norms 1: soubor normovaných skórů (.h%); norms 2: přepočteno "
                             "druhým souborem norem; prázdné u škál nad 16"));
   columns.push_back(integer("seconds", "čas odpovědí škály", "s", "časový soubor (.c%)"));
+  return table;
+}
+
+}  // namespace
+
+void addScoresRows(TableRows& rows, const Study& study, const ExportOptions& options) {
   for (const StudyRun& run : study.runs) {
     const auto second = options.norms != nullptr ? secondNormScores(run, *options.norms)
                                                  : std::array<std::optional<int>, maxScale + 1>{};
     for (int set = 1; set <= (options.norms != nullptr ? 2 : 1); ++set) {
       for (int scale = 1; scale <= maxScale; ++scale) {
-        std::string norm;
-        if (scale <= primaryScales) norm = number(set == 1 ? run.normScores[scale] : second[scale]);
-        table.rows.addValues({options.station, run.folder, run.run});
-        table.rows.addNumber(scale);
-        table.rows.addNumber(set);
-        table.rows.addNumber(run.rawScores[scale]);
-        table.rows.add(norm);
-        table.rows.addNumber(run.scaleSeconds[scale]);
-        table.rows.endRow();
+        rows.addValues({options.station, run.folder, run.run});
+        rows.addNumber(scale);
+        rows.addNumber(set);
+        rows.addNumber(run.rawScores[scale]);
+        rows.addNumber(scale > primaryScales ? std::nullopt
+                       : set == 1            ? run.normScores[scale]
+                                             : second[scale]);
+        rows.addNumber(run.scaleSeconds[scale]);
+        rows.endRow();
       }
     }
   }
-  return table;
 }
 
-Table keyEventsTable(const Study& study, const ExportOptions& options) {
+namespace {
+
+Table keyEventsColumns() {
   Table table{
       "key_events", "Klávesy z deníků (jeden řádek na řádek key deníku)", identityColumns(), {}};
   std::vector<Column>& columns = table.columns;
@@ -419,18 +428,35 @@ Table keyEventsTable(const Study& study, const ExportOptions& options) {
                                 "deník: pole " + name + " řádku key"));
     }
   }
+  return table;
+}
+
+}  // namespace
+
+void addKeyEventsRows(TableRows& rows, const Study& study, const ExportOptions& options) {
   for (const StudyRun& run : study.runs) {
     for (const KeyLineOfRun& key : run.keyLines) {
-      table.rows.addValues({options.station, run.folder, run.run});
-      table.rows.addNumber(static_cast<long long>(key.line));
-      table.rows.add(key.entry.time);
-      table.rows.addNumber(static_cast<long long>(key.entry.milliseconds));
+      rows.addValues({options.station, run.folder, run.run});
+      rows.addNumber(static_cast<long long>(key.line));
+      rows.add(key.entry.time);
+      rows.addNumber(static_cast<long long>(key.entry.milliseconds));
       for (std::size_t i = 0; i < journalKeyFields.size(); ++i) {
-        table.rows.add(i < key.entry.fields.size() ? std::string_view(key.entry.fields[i]) : "");
+        rows.add(i < key.entry.fields.size() ? std::string_view(key.entry.fields[i]) : "");
       }
-      table.rows.endRow();
+      rows.endRow();
     }
   }
+}
+
+Table scoresTable(const Study& study, const ExportOptions& options) {
+  Table table = scoresColumns();
+  addScoresRows(table.rows, study, options);
+  return table;
+}
+
+Table keyEventsTable(const Study& study, const ExportOptions& options) {
+  Table table = keyEventsColumns();
+  addKeyEventsRows(table.rows, study, options);
   return table;
 }
 

@@ -62,6 +62,9 @@ void addExportRows(std::vector<Table>& tables, const Study& study, const ExportO
 // every key line of the runs' journals (a study read with StudyReading::keyLines).
 Table scoresTable(const Study& study, const ExportOptions& options);
 Table keyEventsTable(const Study& study, const ExportOptions& options);
+// Their rows appended, as addExportRows does.
+void addScoresRows(TableRows& rows, const Study& study, const ExportOptions& options);
+void addKeyEventsRows(TableRows& rows, const Study& study, const ExportOptions& options);
 
 // The columns the database adds to the runs table: the run's content digest and whether its
 // files are gone.

@@ -319,6 +319,7 @@ void SqliteExport::insertRows(const Table& table, const RunNumbers* runNumbers) 
     return sql;
   };
   std::optional<SqliteStatement> full;
+  std::int64_t runNumber = 0;
   std::size_t row = 0;
   while (row < table.rows.size()) {
     const std::size_t rows = std::min(perStatement, table.rows.size() - row);
@@ -333,8 +334,12 @@ void SqliteExport::insertRows(const Table& table, const RunNumbers* runNumbers) 
     int parameter = 1;
     for (std::size_t end = row + rows; row < end; ++row) {
       const TableRows::Row values = table.rows[row];
-      if (runNumbers != nullptr)
-        insert->bindInteger(parameter++, runNumbers->at(runKeyOf(values[1], values[2])));
+      // A run's rows follow each other: its number is looked up once.
+      if (runNumbers != nullptr && (row == 0 || values[1] != table.rows[row - 1][1] ||
+                                    values[2] != table.rows[row - 1][2])) {
+        runNumber = runNumbers->at(runKeyOf(values[1], values[2]));
+      }
+      if (runNumbers != nullptr) insert->bindInteger(parameter++, runNumber);
       for (std::size_t i = firstValue; i < table.columns.size(); ++i) {
         bindValue(*insert, parameter++, table.columns[i], values[i]);
       }
@@ -417,19 +422,26 @@ void SqliteExport::addRuns(Study& study) {
     changed.runs.push_back(std::move(run));
   }
 
-  std::vector<Table> tables = exportTables(changed, options_);
-  Table scores = scoresTable(changed, options_);
-  Table keys = keyEventsTable(changed, options_);
-  if (pseudonyms_ != nullptr) {
-    pseudonyms_->apply(tables);
-    pseudonyms_->apply(scores);
-    pseudonyms_->apply(keys);
+  // The rows, in tables kept from batch to batch for the room they have grown.
+  if (batchTables_.empty()) {
+    batchTables_ = exportTables(Study{}, options_);
+    batchTables_.push_back(scoresTable(Study{}, options_));
+    batchTables_.push_back(keyEventsTable(Study{}, options_));
   }
-  const RunNumbers numbers = insertRuns(tables[0], digests);
+  for (Table& table : batchTables_) table.rows.clear();
+  addExportRows(batchTables_, changed, options_);  // runs, answers, unfinished
+  Table& scores = batchTables_[3];
+  Table& keys = batchTables_[4];
+  addScoresRows(scores.rows, changed, options_);
+  addKeyEventsRows(keys.rows, changed, options_);
+  if (pseudonyms_ != nullptr) {
+    for (Table& table : batchTables_) pseudonyms_->applyToRows(table);
+  }
+  const RunNumbers numbers = insertRuns(batchTables_[0], digests);
   insertRows(scores, &numbers);
-  insertRows(tables[1], &numbers);  // answers
+  insertRows(batchTables_[1], &numbers);  // answers
   insertRows(keys, &numbers);
-  insertRows(tables[2], nullptr);  // unfinished
+  insertRows(batchTables_[2], nullptr);  // unfinished
 }
 
 void SqliteExport::endFolder(const std::string& folder) {

@@ -72,7 +72,8 @@ class SqliteExport {
   SqliteDatabase database_;
   ExportOptions options_;
   const Pseudonyms* pseudonyms_;
-  bool replaceAll_ = false;  // the second norms changed: every run is written again
+  std::vector<Table> batchTables_;  // runs, answers, unfinished, scores, key_events of a batch
+  bool replaceAll_ = false;         // the second norms changed: every run is written again
   bool committed_ = false;
   SqliteExportCounts counts_;
 };
