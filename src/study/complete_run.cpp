@@ -290,6 +290,7 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
     recomputed = recomputeScores(*replayed, block);
   }
 
+  result.itemRecords.reserve(static_cast<std::size_t>(items));
   for (int item = 1; item <= items; ++item) {
     ItemRecordOfRun record;
     record.item = item;
@@ -297,8 +298,8 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
                                          ? &journalItems[static_cast<std::size_t>(item - 1)]
                                          : nullptr;
     if (folder.files().items) {
-      record.scale = parseInteger((*folder.files().items)[item].lines[itemScaleLine]).value;
-      record.key = parseInteger((*folder.files().items)[item].lines[itemKeyLine]).value;
+      record.scale = folder.files().itemScales[item];
+      record.key = folder.files().itemKeys[item];
     } else if (fromJournal != nullptr) {
       record.scale = fromJournal->scale;
       record.key = fromJournal->key;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "items/item_file.h"
+#include "platform/numbers.h"
 #include "platform/text_file.h"
 #include "results/norms_file.h"
 #include "start/configuration_file.h"
@@ -39,6 +40,12 @@ QuestionnaireFiles readQuestionnaireFiles() {
     std::vector<ItemRecord> items(maxItems + 1);
     for (int item = 1; item <= maxItems; ++item) items[item] = readItemRecord(reader);
     closeFile(reader);
+    files.itemScales.assign(maxItems + 1, 0);
+    files.itemKeys.assign(maxItems + 1, 0);
+    for (int item = 1; item <= maxItems; ++item) {
+      files.itemScales[item] = parseInteger(items[item].lines[itemScaleLine]).value;
+      files.itemKeys[item] = parseInteger(items[item].lines[itemKeyLine]).value;
+    }
     files.items = std::move(items);
   }
   if (!config.normsFileName.empty() && readable(config.normsFileName, files)) {

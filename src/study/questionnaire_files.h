@@ -17,6 +17,8 @@ struct QuestionnaireFiles {
   std::optional<Configuration> config;  // kvz.cfg
   // Lines 13 and 14 of items 1 to 210, as read (Kamenický), when the item file is there.
   std::optional<std::vector<ItemRecord>> items;
+  // Those two lines read as numbers the way kvz reads them, by item (with items).
+  std::vector<int> itemScales, itemKeys;
   std::optional<std::array<NormsTable, normsBlocks>> norms;  // when the norms file is there
   std::string itemFileName, normsFileName;                   // UTF-8, for the messages
   // Files named but not read: what is in the folder under the name is no file, or unreadable.

@@ -13,11 +13,12 @@ bool isNumber(std::string_view text) {
 bool numberAt(const ResultLine& line, std::size_t index, std::string_view what, int& value,
               ResultFault& fault) {
   const ResultValue& found = line.values[index];
-  if (!isNumber(found.text)) {
+  const ParsedInteger parsed = parseInteger(found.text);
+  if (found.text.empty() || parsed.errorPosition != 0) {
     fault = {found.column, std::string(what) + " is not a number: no result file of kvz"};
     return false;
   }
-  value = parseInteger(found.text).value;
+  value = parsed.value;
   return true;
 }
 

@@ -16,6 +16,8 @@ ResultLine splitResultLine(std::string_view bytes) {
     line.faultColumn = static_cast<int>(bytes.find_first_of("\r\n")) + 1;
     return line;
   }
+  // An answer file holds about 220 values, a score file about 35.
+  line.values.reserve(256);
   std::size_t position = 0;
   while (position < bytes.size()) {
     const std::size_t end = bytes.find(resultSeparator, position);
