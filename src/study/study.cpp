@@ -1,8 +1,14 @@
 #include "study/study.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/journal_file.h"
 #include "platform/whole_file.h"
@@ -23,6 +29,11 @@ class FolderReader {
       : folder_(study, std::move(folder)) {
     folder_.setReading(reading);
   }
+  // Another reader of the same folder, its questionnaire files read.
+  FolderReader(const FolderReader& other) : folder_(other.folder_) {}
+
+  // The runs and faults read from now on go into `study`.
+  void collectInto(Study& study) { folder_.collectInto(study); }
 
   void readQuestionnaire() {
     folder_.files() = readQuestionnaireFiles();
@@ -146,6 +157,102 @@ void handOver(Study& study, const StudySink& sink) {
   study.unreadableRuns = unreadable;
 }
 
+// Threads that read the runs of one folder beside each other: the other processors, up to four.
+unsigned nameReaders() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return std::clamp(processors > 1 ? processors - 1 : 1u, 1u, 4u);
+}
+
+// The folder's files in chunks of this many names, each chunk read by one thread.
+constexpr std::size_t namesPerChunk = 32;
+
+// Reads the `count` names of a folder, `readName` giving each one's outcome, and hands the
+// outcomes to `join` in the order of the names: on several threads, each with a reader of its
+// own (copies of `reader`: the folder and its questionnaire files), at most a few chunks
+// ahead of the one being joined. `join` runs on the calling thread; when it throws, the
+// threads are stopped before the exception goes on.
+template <typename ReadName, typename Join>
+void readNamesBeside(std::size_t count, FolderReader& reader, const ReadName& readName,
+                     const Join& join) {
+  const unsigned threads = nameReaders();
+  if (threads == 1 || count <= namesPerChunk) {
+    for (std::size_t index = 0; index < count; ++index) {
+      Study outcome;
+      readName(reader, index, outcome);
+      join(outcome);
+    }
+    return;
+  }
+  const std::size_t chunks = (count + namesPerChunk - 1) / namesPerChunk;
+  const std::size_t window = 2 * static_cast<std::size_t>(threads);
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t nextChunk = 0;     // the next chunk a thread takes
+    std::size_t joinedChunks = 0;  // chunks joined so far
+    bool stopped = false;
+    std::exception_ptr fault;  // what ended a thread's reading, if anything did
+    std::map<std::size_t, std::vector<Study>> read;  // chunks read, not yet joined
+  } shared;
+  const auto work = [&](FolderReader own) {
+    for (;;) {
+      std::size_t chunk = 0;
+      {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.changed.wait(lock, [&] {
+          return shared.stopped || shared.nextChunk >= chunks ||
+                 shared.nextChunk < shared.joinedChunks + window;
+        });
+        if (shared.stopped || shared.nextChunk >= chunks) return;
+        chunk = shared.nextChunk++;
+      }
+      const std::size_t first = chunk * namesPerChunk;
+      std::vector<Study> outcomes(std::min(namesPerChunk, count - first));
+      try {
+        for (std::size_t i = 0; i < outcomes.size(); ++i) readName(own, first + i, outcomes[i]);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.fault = std::current_exception();
+        shared.changed.notify_all();
+        return;
+      }
+      const std::lock_guard<std::mutex> lock(shared.mutex);
+      shared.read.emplace(chunk, std::move(outcomes));
+      shared.changed.notify_all();
+    }
+  };
+  std::vector<std::thread> running;
+  const auto stopAll = [&] {
+    {
+      const std::lock_guard<std::mutex> lock(shared.mutex);
+      shared.stopped = true;
+      shared.changed.notify_all();
+    }
+    for (std::thread& thread : running) thread.join();
+  };
+  for (unsigned i = 0; i < threads; ++i) running.emplace_back(work, FolderReader(reader));
+  try {
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+      std::vector<Study> outcomes;
+      {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return shared.fault || shared.read.count(chunk) > 0; });
+        if (shared.fault) std::rethrow_exception(shared.fault);
+        outcomes = std::move(shared.read.at(chunk));
+        shared.read.erase(chunk);
+      }
+      for (Study& outcome : outcomes) join(outcome);
+      const std::lock_guard<std::mutex> lock(shared.mutex);
+      shared.joinedChunks = chunk + 1;
+      shared.changed.notify_all();
+    }
+  } catch (...) {
+    stopAll();
+    throw;
+  }
+  stopAll();
+}
+
 }  // namespace
 
 Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress progress,
@@ -191,7 +298,10 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     FolderReader reader(study, entry.folder, reading);
     reader.readQuestionnaire();
     const std::set<std::string> names(entry.names.begin(), entry.names.end());
-    for (const std::string& name : entry.names) {
+    // What the folder's file `index` is and what reading it gave, into `outcome`.
+    const auto readName = [&](FolderReader& reader, std::size_t index, Study& outcome) {
+      const std::string& name = entry.names[index];
+      reader.collectInto(outcome);
       if (const std::size_t at = markIn(name, answerFileExtension); at != std::string::npos) {
         reader.readRun(name, at, names.count(siblingName(name, at, journalFileExtension)) > 0);
       } else if (const std::size_t at = markIn(name, journalFileExtension);
@@ -200,9 +310,17 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
                                 name.substr(at + journalFileExtension.size());
         if (names.count(run) == 0) reader.readLoneJournal(name, at);
       }
+    };
+    // The outcomes join the study in the folder's order, a batch handed over whenever full.
+    const auto join = [&](Study& outcome) {
+      for (StudyRun& run : outcome.runs) study.runs.push_back(std::move(run));
+      for (UnfinishedRun& run : outcome.unfinished) study.unfinished.push_back(std::move(run));
+      for (StudyIssue& issue : outcome.issues) study.issues.push_back(std::move(issue));
+      study.unreadableRuns += outcome.unreadableRuns;
       if (progress != nullptr) progress(++done, total);
       if (study.runs.size() + study.unfinished.size() >= studyBatchRuns) handOver(study, sink);
-    }
+    };
+    readNamesBeside(entry.names.size(), reader, readName, join);
   }
   handOver(study, sink);
   return study;

@@ -27,12 +27,12 @@ std::optional<int> StudyFolder::configuredItems() const {
 }
 
 void StudyFolder::warn(const std::string& name, int line, int column, std::string message) {
-  study_.issues.push_back({folder_ + "/" + name, line, column, false, std::move(message)});
+  study_->issues.push_back({folder_ + "/" + name, line, column, false, std::move(message)});
 }
 
 void StudyFolder::fail(const std::string& name, int line, int column, std::string message) {
-  study_.issues.push_back({folder_ + "/" + name, line, column, true, std::move(message)});
-  ++study_.unreadableRuns;
+  study_->issues.push_back({folder_ + "/" + name, line, column, true, std::move(message)});
+  ++study_->unreadableRuns;
 }
 
 std::optional<std::string> bytesOf(const std::string& name) {

@@ -26,9 +26,11 @@ struct RunBytes {
 
 class StudyFolder {
  public:
-  StudyFolder(Study& study, std::string folder) : study_(study), folder_(std::move(folder)) {}
+  StudyFolder(Study& study, std::string folder) : study_(&study), folder_(std::move(folder)) {}
 
-  Study& study() { return study_; }
+  Study& study() { return *study_; }
+  // The runs and faults read from now on go into `study`.
+  void collectInto(Study& study) { study_ = &study; }
   const StudyReading& reading() const { return reading_; }
   void setReading(const StudyReading& reading) { reading_ = reading; }
   const std::string& folder() const { return folder_; }
@@ -42,7 +44,7 @@ class StudyFolder {
   void fail(const std::string& name, int line, int column, std::string message);
 
  private:
-  Study& study_;
+  Study* study_;  // where the runs and faults go
   std::string folder_;
   QuestionnaireFiles files_;
   StudyReading reading_;
