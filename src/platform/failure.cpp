@@ -62,6 +62,25 @@ void appendNumber(Text255& text, int value) {
   while (count > 0) text.append(digits[--count]);
 }
 
+// Appends `word` as one word of a shell command: in single quotes when a shell would read any
+// of its bytes otherwise (a respondent code may hold an apostrophe or a blank).
+void appendShellWord(Text255& text, std::string_view word) {
+  constexpr std::string_view special = " \t\n'\"\\$`*?[](){}&;|<>!#~=";
+  if (word.find_first_of(special) == std::string_view::npos) {
+    text.append(word);
+    return;
+  }
+  text.append('\'');
+  for (const char c : word) {
+    if (c == '\'') {
+      text.append("'\\''");
+    } else {
+      text.append(c);
+    }
+  }
+  text.append('\'');
+}
+
 }  // namespace
 
 int failureCodeFor(int errorNumber, bool fileItselfMissing) {
@@ -111,12 +130,11 @@ Text255 failureLine(int code, FailedOn subject, std::string_view journalName) {
   if (!journalName.empty()) {
     tail.append(checkFiles ? ", then " : "; go on with ");
     tail.append("kvz --resume ");
-    tail.append(journalName);
+    appendShellWord(tail, journalName);
   }
   Text255 line("kvz: ");
-  const std::size_t room = Text255::capacity() - static_cast<std::size_t>(line.size()) -
-                           static_cast<std::size_t>(tail.size()) - 1;
-  line.append(subject.name.substr(0, room));
+  const int room = Text255::capacity() - line.size() - tail.size() - 1;
+  line.append(subject.name.substr(0, room < 0 ? 0 : static_cast<std::size_t>(room)));
   line.append(tail);
   line.append('\n');
   return line;

@@ -119,6 +119,11 @@ TEST(FailureLineTest, GivesTheHintThatHelps) {
        "AbcFgh.j%1",
        "kvz: normy.kam: file not found (code 2); run kvz-check, then kvz --resume AbcFgh.j%1\n"},
       {100, {"standard input"}, "", "kvz: standard input: ended before a valid reply (code 100)\n"},
+      // A journal name that a shell would split or expand is quoted.
+      {5,
+       {"O'Bje.v%1"},
+       "O'Bje.j%1",
+       "kvz: O'Bje.v%1: access denied (code 5); go on with kvz --resume 'O'\\''Bje.j%1'\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(failureLine(c.code, c.subject, c.journal).view(), c.line);
