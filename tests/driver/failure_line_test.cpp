@@ -119,6 +119,23 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureLine, testing::ValuesIn(failureCases),
                            return std::string(info.param.name);
                          });
 
+// With room for one open file besides the standard streams, the placeholder takes it and the
+// sync of the folder after it cannot open the folder: code 4.
+TEST(FailureLineLimit, TooManyOpenFilesNamesWhatCouldNotBeOpened) {
+  Workspace workspace;
+  workspace.write(questionnaire(std::to_string(itemCount), itemFile(numberedItems(itemCount)),
+                                instructions({"Pokyny"}), normsFile()));
+  RunOptions options = withoutTerminal(wholeRun());
+  options.program = "/bin/sh";
+  options.arguments = {"-c", std::string("ulimit -n 4 && exec ") + KVZ_BINARY};
+  ProgramRun run(workspace, options);
+  EXPECT_EQ(run.wait(), exitedWith(4)) << printable(run.errorOutput());
+  EXPECT_EQ(run.errorOutput(), "kvz: the working folder: too many open files (code 4)\n");
+  EXPECT_TRUE(std::regex_search(run.output(),
+                                std::regex("Runtime error 004 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
+      << printable(run.output());
+}
+
 // The command the line names goes on with the run once the file is back.
 TEST(FailureLineHint, TheResumeCommandItNamesGoesOn) {
   Workspace workspace;
