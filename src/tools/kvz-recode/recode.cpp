@@ -71,8 +71,9 @@ RecodeResult recodeToKamenicky(std::string_view utf8Text, bool acceptCrLf) {
 
 namespace {
 
-// The line and column (in UTF-8 characters) of the first character outside ASCII of a text
-// that is wholly valid UTF-8; line 0 when the text is not UTF-8 or is plain ASCII.
+// The line and column (in UTF-8 characters) of the first character of the code page's upper
+// half in a text that is wholly valid UTF-8; line 0 when the text is not UTF-8 or holds no such
+// character. kvz-check calls such a file saved in UTF-8 by the same rule.
 RecodeProblem firstUtf8Character(std::string_view text) {
   RecodeProblem found{0, 0, {}};
   int line = 1;
@@ -80,7 +81,7 @@ RecodeProblem firstUtf8Character(std::string_view text) {
   for (std::string_view rest = text; !rest.empty();) {
     const Utf8Character step = decodeUtf8(rest);
     if (!step.valid) return {0, 0, {}};
-    if (step.length > 1 && found.line == 0) {
+    if (step.length > 1 && found.line == 0 && unicodeToKamenicky(step.character) >= 0x80) {
       found = {line, column, utf8Of(step.character)};
     }
     rest.remove_prefix(static_cast<std::size_t>(step.length));

@@ -29,10 +29,10 @@ struct RecodeResult {
 // an LF after it stays an error.
 RecodeResult recodeToKamenicky(std::string_view utf8Text, bool acceptCrLf = false);
 
-// Kamenický with CR LF line ends to UTF-8 with LF line ends. A text that reads as UTF-8 with at
-// least one character outside ASCII is refused as a whole (one problem at its first such
-// character): made of Czech Kamenický text such sequences do not occur, and converting UTF-8
-// again would garble every letter.
+// Kamenický with CR LF line ends to UTF-8 with LF line ends. A text that is wholly valid UTF-8
+// with at least one letter of the code page among its characters is refused as a whole (one
+// problem at its first such character): Czech text in Kamenický does not read so, and
+// converting UTF-8 again would garble every letter.
 RecodeResult recodeToUtf8(std::string_view kamenickyText);
 
 // What the input of a refused conversion looks like, for a hint that names the other option.
