@@ -253,6 +253,22 @@ TEST_F(KvzRecode, NamesTheOtherOptionForAnInputOfTheOtherForm) {
   }
 }
 
+// A Kamenický text whose bytes happen to form UTF-8 of no letter of the code page (a box
+// corner before "Č" reads as U+0380) is converted; one that reads as UTF-8 letters is not.
+TEST_F(KvzRecode, ToUtf8RefusesOnlyWhatReadsAsUtf8Letters) {
+  writeFile(folder_ / "box.kam", "\xCE\x80\r\n");
+  const ToolRun box = recode("--to-utf8", folder_ / "box.kam", folder_ / "box.txt");
+  EXPECT_EQ(box.status, exitedWith(0)) << box.standardError;
+  EXPECT_EQ(contentOf(folder_ / "box.txt"), "╬Č\n");
+
+  writeFile(folder_ / "letters.kam", "x\r\n\xC3\xA1\r\n");  // "├í", or UTF-8 "á"
+  const ToolRun letters = recode("--to-utf8", folder_ / "letters.kam", folder_ / "letters.txt");
+  EXPECT_EQ(letters.status, exitedWith(1));
+  EXPECT_EQ(letters.standardError.substr(0, letters.standardError.find('\n') + 1),
+            (folder_ / "letters.kam").string() + ":2:1: error: 'á': the text is UTF-8 already\n");
+  EXPECT_FALSE(fs::exists(folder_ / "letters.txt"));
+}
+
 // --crlf takes CR LF and LF line ends of a UTF-8 text alike and writes CR LF; a lone CR is
 // still refused. Without it the same inputs are refused as before.
 TEST_F(KvzRecode, CrLfOptionAcceptsTheLineEndsEditorsSave) {
