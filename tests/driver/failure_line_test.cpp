@@ -136,6 +136,24 @@ TEST(FailureLineLimit, TooManyOpenFilesNamesWhatCouldNotBeOpened) {
       << printable(run.output());
 }
 
+// At a terminal the line comes after the message (whose CR LF the terminal shows as CR CR LF),
+// with the terminal in its own mode again: its LF shown as CR LF.
+TEST(FailureLineAtATerminal, FollowsTheMessageOnTheScreen) {
+  Workspace workspace;
+  workspace.write(questionnaire(std::to_string(itemCount), itemFile(numberedItems(itemCount)),
+                                instructions({"Pokyny"}), normsFile()));
+  workspace.remove("items.txt");
+  ProgramRun run(workspace, inTerminal());
+  ASSERT_NO_FATAL_FAILURE(registerAndStartAtTerminal(run));
+  EXPECT_EQ(run.wait(), exitedWith(2));
+  EXPECT_TRUE(std::regex_search(
+      run.output(), std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\r\n"
+                               "kvz: items\\.txt: file not found \\(code 2\\); run kvz-check, "
+                               "then kvz --resume NovJan\\.j%1\r\n$")))
+      << printable(run.output());
+  EXPECT_NE(workspace.read("NovJan.j%1").find("failed"), std::string::npos);
+}
+
 // The command the line names goes on with the run once the file is back.
 TEST(FailureLineHint, TheResumeCommandItNamesGoesOn) {
   Workspace workspace;
