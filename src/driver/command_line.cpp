@@ -28,7 +28,7 @@ constexpr std::string_view versionText = "kvz " KVZ_VERSION "\n";
 
 // The text goes out whole, or the process ends with the code of the failed write.
 [[noreturn]] void answerWith(std::string_view text) {
-  writeAll(standardOutputDescriptor, text, Where::current());
+  writeAll(standardOutputDescriptor, "standard output", text, Where::current());
   endRun(RunEnd::completed());
 }
 

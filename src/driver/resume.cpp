@@ -105,7 +105,7 @@ void listUnfinishedRuns() {
     list.append(standingOf(journal, summary, locked)).append("\n");
   }
   if (list.empty()) list = "kvz: no unfinished run in this folder\n";
-  writeAll(standardOutputDescriptor, list, Where::current());
+  writeAll(standardOutputDescriptor, "standard output", list, Where::current());
   endRun(RunEnd::completed());
 }
 

@@ -86,7 +86,7 @@ int readKey(Where where) {
   deliverOutput(where);  // the item is on the screen before its key is read
   if (haveTerminal()) return readTerminalKey(where);
   const int byte = takeInputByte(where);
-  if (byte == endOfInput) failRun(FailureCode::inputEnded, where);
+  if (byte == endOfInput) failRun(FailureCode::inputEnded, {"standard input"}, where);
   return byte;  // the byte itself: a CR stays a CR, an LF an LF
 }
 

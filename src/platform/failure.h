@@ -1,6 +1,6 @@
 // The one way a failed file or console operation ends the run.
 //
-//   if (written < 0) failRun(failureCodeFor(errno, false), where);  // never returns
+//   if (written < 0) failRun(failureCodeFor(errno, false), {file.name}, where);  // never returns
 //   failStartup("kvz: kvz.cfg asks for 211 items, ...", 1);         // before the banner
 #pragma once
 
@@ -21,11 +21,28 @@ inline constexpr int diskWriteError = 101;
 inline constexpr int generalFailure = 162;
 }  // namespace FailureCode
 
+// What a failed operation worked on, for the plain line on standard error.
+struct FailedOn {
+  std::string_view name;           // a file as on disk, or "standard output" and its kind
+  bool questionnaireFile = false;  // a data file of the questionnaire: kvz-check explains it
+};
+
 // Writes "Runtime error NNN at XXXX:XXXX." with CR LF to the standard output stream (all
-// console output before it has been delivered) and ends the run with `code` as its exit
-// status: endRun restores the terminal and removes any half-written result file. `where` is
-// the place of the call that failed; it becomes the location of the message.
-[[noreturn]] void failRun(int code, Where where = Where::current());
+// console output before it has been delivered), then one plain line to standard error that
+// names what failed, the failure and, where it helps, what to do:
+//
+//   kvz: normy.kam: file not found (code 2); run kvz-check, then kvz --resume NovJan.j%1
+//
+// and ends the run with `code` as its exit status: endRun restores the terminal and removes
+// any half-written result file. `where` is the place of the call that failed; it becomes the
+// location of the message. The line on standard error is written also when standard output
+// cannot take the message.
+[[noreturn]] void failRun(int code, FailedOn subject, Where where = Where::current());
+[[noreturn]] void failRun(int code, Where where = Where::current());  // nothing to name
+
+// The plain line on standard error for a failure, newline included. `journalName` is the
+// open journal's name as on disk (empty when there is none): the run can go on from it.
+Text255 failureLine(int code, FailedOn subject, std::string_view journalName);
 
 // The failure code for a system error number (errno). For ENOENT, `fileItselfMissing` tells a
 // missing file being opened for reading (2) from a missing directory part of the path (3).

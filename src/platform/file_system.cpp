@@ -44,14 +44,15 @@ bool syncUnsupported(int error) {
 void syncFolderOf(std::string_view name, Where where) {
   const std::string_view prefix = directoryPrefix(name);
   const Path folder = pathOf(prefix.empty() ? std::string_view(".") : prefix);
-  if (!folder.valid) failRun(FailureCode::pathNotFound, where);
+  const FailedOn subject{prefix.empty() ? std::string_view("the working folder") : prefix};
+  if (!folder.valid) failRun(FailureCode::pathNotFound, subject, where);
   const int descriptor = openRetrying(folder.bytes, O_RDONLY | O_DIRECTORY);
   // A folder that may be written but not read cannot be opened to be synced: its names stay
   // as durable as the file system makes them on its own, as they were before.
   if (descriptor < 0 && errno == EACCES) return;
-  if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
+  if (descriptor < 0) failRun(failureCodeFor(errno, false), subject, where);
   const bool synced = ::fsync(descriptor) == 0;
   const int error = errno;
   ::close(descriptor);
-  if (!synced && !syncUnsupported(error)) failRun(failureCodeFor(error, false), where);
+  if (!synced && !syncUnsupported(error)) failRun(failureCodeFor(error, false), subject, where);
 }

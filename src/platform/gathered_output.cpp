@@ -74,7 +74,8 @@ void gatherOutput(std::string_view bytes, Where where) {
 
 void deliverOutput(Where where) {
   if (!writeUndelivered()) {
-    failRun(errno == 0 ? FailureCode::diskWriteError : failureCodeFor(errno, false), where);
+    failRun(errno == 0 ? FailureCode::diskWriteError : failureCodeFor(errno, false),
+            {"standard output"}, where);
   }
   gatheredLength = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);

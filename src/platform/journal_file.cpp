@@ -10,7 +10,18 @@
 
 namespace {
 
-int journal = -1;  // the open journal, or -1
+int journal = -1;                   // the open journal, or -1
+char journalName[Path::capacity];   // its name as on disk, while it is open
+std::size_t journalNameLength = 0;  // bytes of `journalName`
+
+void noteJournal(int descriptor, const Path& path) {
+  journalNameLength = 0;
+  while (path.bytes[journalNameLength] != '\0') {
+    journalName[journalNameLength] = path.bytes[journalNameLength];
+    ++journalNameLength;
+  }
+  journal = descriptor;
+}
 
 // Writes all of `bytes`; false with errno set (0 for a short write) when that fails.
 bool writeWhole(int descriptor, std::string_view bytes) {
@@ -38,11 +49,11 @@ int codeFor(int error) {
 
 bool createJournalFile(std::string_view name, std::string_view firstLines, Where where) {
   const Path path = pathOf(name);
-  if (!path.valid) failRun(FailureCode::pathNotFound, where);
+  if (!path.valid) failRun(FailureCode::pathNotFound, {name}, where);
   const int descriptor =
       openRetrying(path.bytes, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW, 0666);
   if (descriptor < 0 && errno == EEXIST) return false;
-  if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
+  if (descriptor < 0) failRun(failureCodeFor(errno, false), {name}, where);
   // Held until the process ends; a file system without locks leaves the journal unlocked.
   while (::flock(descriptor, LOCK_EX) < 0 && errno == EINTR) {
   }
@@ -50,9 +61,9 @@ bool createJournalFile(std::string_view name, std::string_view firstLines, Where
     const int error = errno;
     ::close(descriptor);
     ::unlink(path.bytes);  // no journal is left that holds less than its first lines
-    failRun(codeFor(error), where);
+    failRun(codeFor(error), {name}, where);
   }
-  journal = descriptor;
+  noteJournal(descriptor, path);
   syncFolderOf(name, where);
   return true;
 }
@@ -97,13 +108,14 @@ JournalOpening openJournalToGoOn(std::string_view name, std::string& content) {
     ::close(descriptor);
     return JournalOpening::unreadable;
   }
-  journal = descriptor;
+  noteJournal(descriptor, path);
   return JournalOpening::opened;
 }
 
 void cutJournalTo(std::size_t length, Where where) {
   if (journal < 0) return;
-  if (::ftruncate(journal, static_cast<off_t>(length)) < 0) failRun(codeFor(errno), where);
+  if (::ftruncate(journal, static_cast<off_t>(length)) < 0)
+    failRun(codeFor(errno), {journalFileName()}, where);
   syncJournal(where);
 }
 
@@ -122,14 +134,18 @@ bool journalIsOpen() {
   return journal >= 0;
 }
 
+std::string_view journalFileName() {
+  return journal >= 0 ? std::string_view(journalName, journalNameLength) : std::string_view{};
+}
+
 void appendToJournal(std::string_view lines, Where where) {
   if (journal < 0) return;
-  if (!writeWhole(journal, lines)) failRun(codeFor(errno), where);
+  if (!writeWhole(journal, lines)) failRun(codeFor(errno), {journalFileName()}, where);
 }
 
 void syncJournal(Where where) {
   if (journal < 0) return;
-  if (!syncData(journal)) failRun(failureCodeFor(errno, false), where);
+  if (!syncData(journal)) failRun(failureCodeFor(errno, false), {journalFileName()}, where);
 }
 
 void appendToJournalAtEnd(std::string_view line) {

@@ -37,6 +37,9 @@ bool readJournalFile(std::string_view name, std::string& content, bool& locked);
 // Whether this run has a journal open: one it created, or one it goes on with.
 bool journalIsOpen();
 
+// The open journal's name as on disk, or empty when none is open. Async-signal-safe.
+std::string_view journalFileName();
+
 // Appends `lines` with write(2). A failure ends the run with its code (101 for a full disk).
 void appendToJournal(std::string_view lines, Where where = Where::current());
 

@@ -50,14 +50,30 @@ void endRun(const RunEnd& end) {
   _exit(end.exitStatus);
 }
 
-void endRunWithMessage(const RunEnd& end, int descriptor, std::string_view message) {
-  runShutdownSteps(end);
+namespace {
+
+// Writes what it can of `message`; a failure is ignored, as nothing is left to report it to.
+void writeWhatCan(int descriptor, std::string_view message) {
   while (!message.empty()) {
     const ssize_t written = ::write(descriptor, message.data(), message.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) break;
     message.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+}  // namespace
+
+void endRunWithMessage(const RunEnd& end, int descriptor, std::string_view message) {
+  runShutdownSteps(end);
+  writeWhatCan(descriptor, message);
+  _exit(end.exitStatus);
+}
+
+void endRunWithMessages(const RunEnd& end, std::string_view output, std::string_view errors) {
+  runShutdownSteps(end);
+  writeWhatCan(STDOUT_FILENO, output);
+  writeWhatCan(STDERR_FILENO, errors);
   _exit(end.exitStatus);
 }
 

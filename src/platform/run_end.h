@@ -53,6 +53,11 @@ void runShutdownSteps(const RunEnd& end);
 // run gathered, with the terminal in its own mode again.
 [[noreturn]] void endRunWithMessage(const RunEnd& end, int descriptor, std::string_view message);
 
+// endRunWithMessage for a failure: `output` to standard output, then `errors` to standard
+// error, each written whatever became of the other.
+[[noreturn]] void endRunWithMessages(const RunEnd& end, std::string_view output,
+                                     std::string_view errors);
+
 // The name of a signal as the journal writes it ("SIGTERM"), or "SIG" and its number.
 // Async-signal-safe.
 std::string_view signalNameOf(int signal, char (&room)[16]);

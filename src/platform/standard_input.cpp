@@ -48,7 +48,7 @@ bool fill(int count, Where where) {
                                sizeof input.bytes - static_cast<std::size_t>(input.length));
     if (got < 0) {
       if (errno == EINTR) continue;
-      failRun(failureCodeFor(errno, false), where);
+      failRun(failureCodeFor(errno, false), {"standard input"}, where);
     }
     if (got == 0) {
       input.ended = true;
@@ -185,7 +185,7 @@ void discardLineInput(Where where) {
 
 void failIfInputEnded(Where where) {
   if (input.ended && peekInputCharacter(where) == endOfInput) {
-    failRun(FailureCode::inputEnded, where);
+    failRun(FailureCode::inputEnded, {"standard input"}, where);
   }
 }
 

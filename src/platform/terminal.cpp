@@ -166,7 +166,7 @@ void readTerminalBytes(int timeoutMs, Where where) {
     // A terminal that has hung up reads as its end or fails with EIO: the run ends as its
     // SIGHUP ends it, whichever of the two comes first.
     if (got == 0 || (got < 0 && errno == EIO)) endRun(RunEnd::brokenOff(SIGHUP));
-    if (got < 0) failRun(failureCodeFor(errno, false), where);
+    if (got < 0) failRun(failureCodeFor(errno, false), {"the terminal"}, where);
     terminal.keyLength += static_cast<int>(got);
     return;
   }
@@ -212,7 +212,7 @@ void writeTerminal(std::string_view bytes, Where where) {
     return;
   }
   deliverOutput(where);  // what was written before reaches its device first
-  writeAll(terminal.descriptor, bytes, where);
+  writeAll(terminal.descriptor, "the terminal", bytes, where);
 }
 
 int readTerminalKey(Where where) {

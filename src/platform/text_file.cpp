@@ -90,6 +90,13 @@ void openFile(TextFile& file, TextFile::State state, int descriptor, std::string
   file.name = name;
 }
 
+// What a failure on the file names: the file as on disk. A file open for reading is one of the
+// questionnaire's, about which kvz-check tells more.
+FailedOn subjectOf(const TextFile& file) {
+  if (file.standardInput) return {"standard input"};
+  return {file.name, file.state == TextFile::State::reading};
+}
+
 // Ends the run for a failed write: the temporary file goes first, so the name keeps its
 // earlier content and nothing half-written stays behind.
 [[noreturn]] void failWrite(TextFile& file, int code, Where where) {
@@ -98,11 +105,11 @@ void openFile(TextFile& file, TextFile::State state, int descriptor, std::string
     if (temporary.valid) ::unlink(temporary.bytes);
     forgetPendingWrite(file.temporaryName);
   }
-  failRun(code, where);
+  failRun(code, subjectOf(file), where);
 }
 
 void requireState(const TextFile& file, TextFile::State state, Where where) {
-  if (file.state != state) failRun(FailureCode::invalidHandle, where);
+  if (file.state != state) failRun(FailureCode::invalidHandle, subjectOf(file), where);
 }
 
 // Writes out the buffer of a file open for writing.
@@ -125,7 +132,7 @@ void fillBuffer(TextFile& file, Where where) {
   do {
     received = ::read(file.descriptor, file.buffer.data(), file.buffer.size());
   } while (received < 0 && errno == EINTR);
-  if (received < 0) failRun(failureCodeFor(errno, false), where);
+  if (received < 0) failRun(failureCodeFor(errno, false), subjectOf(file), where);
   file.bufferStart = 0;
   file.bufferLength = static_cast<int>(received);
   if (received == 0) file.endOfText = true;
@@ -167,17 +174,20 @@ void advance(TextFile& file, Where where) {
 void openForReading(TextFile& file, std::string_view name, Where where) {
   closeFile(file, where);
   if (name.empty()) {
-    if (::fcntl(STDIN_FILENO, F_GETFD) < 0) failRun(FailureCode::invalidHandle, where);
+    if (::fcntl(STDIN_FILENO, F_GETFD) < 0) {
+      failRun(FailureCode::invalidHandle, {"standard input", true}, where);
+    }
     openFile(file, TextFile::State::reading, STDIN_FILENO, name);
     file.standardInput = true;
     return;
   }
   const Path path = pathOf(name);
-  if (!path.valid) failRun(FailureCode::pathNotFound, where);
+  const FailedOn subject{name, true};
+  if (!path.valid) failRun(FailureCode::pathNotFound, subject, where);
   const int descriptor = openRetrying(path.bytes, O_RDONLY);
   if (descriptor < 0) {
     const int error = errno;
-    failRun(failureCodeFor(error, error == ENOENT && directoryPartExists(name)), where);
+    failRun(failureCodeFor(error, error == ENOENT && directoryPartExists(name)), subject, where);
   }
   openFile(file, TextFile::State::reading, descriptor, name);
 }
@@ -185,7 +195,7 @@ void openForReading(TextFile& file, std::string_view name, Where where) {
 void createForWriting(TextFile& file, std::string_view name, Where where) {
   closeFile(file, where);
   const Path path = pathOf(name);
-  if (!path.valid) failRun(FailureCode::pathNotFound, where);
+  if (!path.valid) failRun(FailureCode::pathNotFound, {name}, where);
 
   // The rename at closeFile would replace even a file that may not be written, so an existing
   // file is first opened for writing (without emptying it) to honour its mode. A link at the
@@ -195,37 +205,38 @@ void createForWriting(TextFile& file, std::string_view name, Where where) {
   if (probe >= 0) {
     ::close(probe);
   } else if (errno != ENOENT && errno != ELOOP) {
-    failRun(failureCodeFor(errno, false), where);
+    failRun(failureCodeFor(errno, false), {name}, where);
   }
 
   // However the run ends from here on, a temporary file it leaves is removed.
   onRunEnd(discardOnRunEnd);
   PendingWrite* pending = freePendingWrite();
-  if (pending == nullptr) failRun(FailureCode::tooManyOpenFiles, where);
+  if (pending == nullptr) failRun(FailureCode::tooManyOpenFiles, {name}, where);
   constexpr int attempts = 100;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     const Text255 temporaryName = temporaryNameFor(name);
     const Path temporary = pathOf(temporaryName);
-    if (!temporary.valid || temporaryName.full()) failRun(FailureCode::generalFailure, where);
+    if (!temporary.valid || temporaryName.full())
+      failRun(FailureCode::generalFailure, {name}, where);
     const int descriptor = openRetrying(temporary.bytes, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0 && errno == EEXIST) continue;
-    if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
+    if (descriptor < 0) failRun(failureCodeFor(errno, false), {name}, where);
     registerPendingWrite(*pending, temporary);
     openFile(file, TextFile::State::writing, descriptor, name);
     file.atomic = true;
     file.temporaryName = temporaryName;
     return;
   }
-  failRun(FailureCode::generalFailure, where);
+  failRun(FailureCode::generalFailure, {name}, where);
 }
 
 bool createNewForWriting(TextFile& file, std::string_view name, Where where) {
   closeFile(file, where);
   const Path path = pathOf(name);
-  if (!path.valid) failRun(FailureCode::pathNotFound, where);
+  if (!path.valid) failRun(FailureCode::pathNotFound, {name}, where);
   const int descriptor = openRetrying(path.bytes, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (descriptor < 0 && errno == EEXIST) return false;
-  if (descriptor < 0) failRun(failureCodeFor(errno, false), where);
+  if (descriptor < 0) failRun(failureCodeFor(errno, false), {name}, where);
   syncFolderOf(name, where);
   openFile(file, TextFile::State::writing, descriptor, name);
   return true;
@@ -247,8 +258,8 @@ bool canOpenWith(std::string_view name, int flags) {
 
 void removeFile(std::string_view name, Where where) {
   const Path path = pathOf(name);
-  if (!path.valid) failRun(FailureCode::pathNotFound, where);
-  if (::unlink(path.bytes) < 0) failRun(failureCodeFor(errno, false), where);
+  if (!path.valid) failRun(FailureCode::pathNotFound, {name}, where);
+  if (::unlink(path.bytes) < 0) failRun(failureCodeFor(errno, false), {name}, where);
 }
 
 bool canOpenForReading(std::string_view name) {
@@ -310,7 +321,7 @@ void closeFile(TextFile& file, Where where) {
     case TextFile::State::reading:
       // The standard input stream stays open for the console.
       if (!file.standardInput && ::close(file.descriptor) < 0 && errno != EINTR) {
-        failRun(failureCodeFor(errno, false), where);
+        failRun(failureCodeFor(errno, false), subjectOf(file), where);
       }
       break;
     case TextFile::State::writing:

@@ -17,6 +17,7 @@ const std::string validConfiguration =
     crlfLines({"40", "0", "items.txt", "instr.txt", "norms.txt"});
 
 const std::regex failureMessage2("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+const std::string missingKvzCfgLine = "kvz: kvz.cfg: file not found (code 2); run kvz-check\n";
 
 TEST(Startup, BannerComesFirstOnARedirectedStdoutAndNoScreenCodeFollowsIt) {
   Workspace workspace;
@@ -56,12 +57,17 @@ TEST(Startup, WithoutKvzCfgTheRunEndsWithFailureCode2BeforeTheBanner) {
   EXPECT_EQ(redirected.wait(), exitedWith(2));
   EXPECT_TRUE(std::regex_match(redirected.output(), failureMessage2))
       << printable(redirected.output());
+  EXPECT_EQ(redirected.errorOutput(), missingKvzCfgLine);
 
   ProgramRun terminal(workspace, inPlainTerminal());
   EXPECT_EQ(terminal.wait(), exitedWith(2));
   const std::string& screen = terminal.output();
   ASSERT_TRUE(screen.starts_with(clearScreenCodes)) << printable(screen);
-  EXPECT_TRUE(std::regex_match(screen.substr(clearScreenCodes.size()), failureMessage2))
+  ASSERT_TRUE(screen.ends_with(missingKvzCfgLine)) << printable(screen);
+  EXPECT_TRUE(std::regex_match(
+      screen.substr(clearScreenCodes.size(),
+                    screen.size() - clearScreenCodes.size() - missingKvzCfgLine.size()),
+      failureMessage2))
       << printable(screen);
 
   EXPECT_TRUE(workspace.files().empty());

@@ -24,6 +24,7 @@ std::string expectedMessage(const char* code, Where where) {
 struct MessageCase {
   int code;
   const char* digits;
+  const char* words;  // the failure as the line on standard error names it
 };
 
 void PrintTo(const MessageCase& c, std::ostream* out) {
@@ -35,16 +36,23 @@ class FailRunTest : public testing::TestWithParam<MessageCase> {};
 TEST_P(FailRunTest, WritesTheMessageAndEndsWithTheCode) {
   const MessageCase& c = GetParam();
   const Where where = Where::current();
-  const ChildOutcome outcome = runInChild([&] { failRun(c.code, where); });
+  const ChildOutcome outcome = runInChild([&] { failRun(c.code, {"AbcFgh.v%1"}, where); });
   EXPECT_EQ(outcome.status, exitedWith(c.code));
   EXPECT_EQ(outcome.output, expectedMessage(c.digits, where));
-  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.errors, std::string("kvz: AbcFgh.v%1: ") + c.words + " (code " +
+                                std::to_string(c.code) + ")\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, FailRunTest,
-                         testing::Values(MessageCase{2, "002"}, MessageCase{4, "004"},
-                                         MessageCase{100, "100"}, MessageCase{101, "101"},
-                                         MessageCase{162, "162"}, MessageCase{255, "255"}));
+                         testing::Values(MessageCase{2, "002", "file not found"},
+                                         MessageCase{3, "003", "path not found"},
+                                         MessageCase{4, "004", "too many open files"},
+                                         MessageCase{5, "005", "access denied"},
+                                         MessageCase{6, "006", "not open"},
+                                         MessageCase{100, "100", "ended before a valid reply"},
+                                         MessageCase{101, "101", "disk full or write cut short"},
+                                         MessageCase{162, "162", "input/output error"},
+                                         MessageCase{255, "255", "input/output error"}));
 
 TEST(FailureLocationTest, IsTheSourceFileHashAndTheLineInHex) {
   const Where first = Where::current();
@@ -87,6 +95,51 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailureCodeForTest,
                                          ErrorCase{EFBIG, false, 101}, ErrorCase{EIO, false, 162},
                                          ErrorCase{ENXIO, false, 162},
                                          ErrorCase{ELOOP, false, 162}));
+
+// The hint follows what can help: kvz-check for a questionnaire file that is missing or may not
+// be read, the resume command whenever a journal is open.
+TEST(FailureLineTest, GivesTheHintThatHelps) {
+  const struct {
+    int code;
+    FailedOn subject;
+    const char* journal;
+    const char* line;
+  } cases[] = {
+      {2, {"normy.kam", true}, "", "kvz: normy.kam: file not found (code 2); run kvz-check\n"},
+      {3, {"a/b.kam", true}, "", "kvz: a/b.kam: path not found (code 3); run kvz-check\n"},
+      {5, {"kvz.cfg", true}, "", "kvz: kvz.cfg: access denied (code 5); run kvz-check\n"},
+      {162, {"kvz.cfg", true}, "", "kvz: kvz.cfg: input/output error (code 162)\n"},
+      {5, {"AbcFgh.v%1"}, "", "kvz: AbcFgh.v%1: access denied (code 5)\n"},
+      {5,
+       {"AbcFgh.v%1"},
+       "AbcFgh.j%1",
+       "kvz: AbcFgh.v%1: access denied (code 5); go on with kvz --resume AbcFgh.j%1\n"},
+      {2,
+       {"normy.kam", true},
+       "AbcFgh.j%1",
+       "kvz: normy.kam: file not found (code 2); run kvz-check, then kvz --resume AbcFgh.j%1\n"},
+      {100, {"standard input"}, "", "kvz: standard input: ended before a valid reply (code 100)\n"},
+      // A journal name that a shell would split or expand is quoted.
+      {5,
+       {"O'Bje.v%1"},
+       "O'Bje.j%1",
+       "kvz: O'Bje.v%1: access denied (code 5); go on with kvz --resume 'O'\\''Bje.j%1'\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failureLine(c.code, c.subject, c.journal).view(), c.line);
+  }
+}
+
+// A name too long for the line gives way; what failed and what to do show whole.
+TEST(FailureLineTest, ALongNameIsCutAndTheRestShowsWhole) {
+  const std::string name(400, 'x');
+  const std::string line(failureLine(2, {name, true}, "AbcFgh.j%1").view());
+  const std::string tail =
+      ": file not found (code 2); run kvz-check, then kvz --resume AbcFgh.j%1\n";
+  EXPECT_TRUE(line.starts_with("kvz: xxx")) << line;
+  EXPECT_TRUE(line.ends_with(tail)) << line;
+  EXPECT_EQ(line.size(), 255u);
+}
 
 TEST(FailStartupTest, WritesOneLineToTheErrorStream) {
   const ChildOutcome outcome = runInChild([] { failStartup("kvz: too many items", 1); });

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,17 @@ const std::vector<FaultCase> faultCases = {
      [](Files& f) { setLine(f, "kvz.cfg", 1, "211"); },
      {{"kvz.cfg", 1, 1, "error", "item-count-range"},
       {"items.txt", 29, 1, "error", "too-few-items"}}},
+    {"ItemCount206",
+     [](Files& f) { setLine(f, "kvz.cfg", 1, "206"); },
+     {{"kvz.cfg", 1, 1, "error", "item-count-over-respondent"},
+      {"items.txt", 29, 1, "error", "too-few-items"}}},
+    {"ItemCount210",
+     [](Files& f) { setLine(f, "kvz.cfg", 1, "210"); },
+     {{"kvz.cfg", 1, 1, "error", "item-count-over-respondent"},
+      {"items.txt", 29, 1, "error", "too-few-items"}}},
+    {"ItemCount205",
+     [](Files& f) { setLine(f, "kvz.cfg", 1, "205"); },
+     {{"items.txt", 29, 1, "error", "too-few-items"}}},
     {"CharactersPastTheFifteenth",
      [](Files& f) { setLine(f, "kvz.cfg", 2, "000000000000000005"); },
      {{"kvz.cfg", 2, 16, "error", "long-line"}}},
@@ -268,7 +280,27 @@ const std::vector<FaultCase> faultCases = {
     // Every text file
     {"SavedInUtf8",
      [](Files& f) { setLine(f, "instr.txt", 2, "Za\xC4\x8Dn\xC4\x9Bte"); },
-     {{"instr.txt", 2, 3, "warning", "utf-8"}}},
+     {{"instr.txt", 2, 3, "error", "utf-8"}}},
+    {"ControlByteInInstructions",
+     [](Files& f) {
+       setLine(f, "instr.txt", 2,
+               "Press\x01"
+               "ENTER\x1B[2J");
+     },
+     {{"instr.txt", 2, 6, "warning", "control-byte"}}},
+    {"BellInAnItem",
+     [](Files& f) { setLine(f, "items.txt", 2, "ano\x07"); },
+     {{"items.txt", 2, 4, "warning", "control-byte"}}},
+    {"DeleteByteInNorms",
+     [](Files& f) { f["norms.txt"] += "\x7F"; },
+     {{"norms.txt", 271, 1, "warning", "control-byte"},
+      {"norms.txt", 271, 1, "warning", "extra-lines"}}},
+    {"ControlByteInKvzCfg",
+     [](Files& f) { setLine(f, "kvz.cfg", 2, "0\x0C"); },
+     {{"kvz.cfg", 2, 2, "warning", "control-byte"}, {"kvz.cfg", 2, 2, "error", "not-a-number"}}},
+    {"TabAndLineEndsAreNoControlBytes",
+     [](Files& f) { setLine(f, "instr.txt", 2, "\tPress ENTER"); },
+     {}},
     {"LineEndWithoutCr",
      [](Files& f) { f["instr.txt"] = "Instructions\n" + crlfLines({"Press ENTER"}); },
      {{"instr.txt", 1, 13, "error", "lf-without-cr"}}},
@@ -327,6 +359,122 @@ TEST_F(KvzCheck, TextReportHasCompilerStyleLinesAndASummary) {
       << run.standardOutput;
   EXPECT_NE(run.standardOutput.find(prefix + "instr.txt:2:81: warning: "), std::string::npos);
   EXPECT_NE(run.standardOutput.find("kvz-check: 1 error, 1 warning\n"), std::string::npos);
+}
+
+// The messages say what kvz will do and how to put it right, with the line's columns.
+TEST_F(KvzCheck, MessagesNameTheEffectAndTheFix) {
+  const struct {
+    const char* name;
+    std::function<void(Files&)> breakIt;
+    std::string message;  // a line of the text report, after "FOLDER/"
+  } cases[] = {
+      {"ItemCount206", [](Files& f) { setLine(f, "kvz.cfg", 1, "206"); },
+       "kvz.cfg:1:1: error: the item count 206 is above 205: the mark of item 206 is written over "
+       "the respondent's name in the answer file; a run holds at most 205 items with its "
+       "respondent intact"},
+      {"ItemCount207", [](Files& f) { setLine(f, "kvz.cfg", 1, "207"); },
+       "kvz.cfg:1:1: error: the item count 207 is above 205: the marks of items 206 to 207 are "
+       "written over the respondent's name and gender in the answer file, so the gender is lost "
+       "from every result file; a run holds at most 205 items with its respondent intact"},
+      {"ItemCount210", [](Files& f) { setLine(f, "kvz.cfg", 1, "210"); },
+       "kvz.cfg:1:1: error: the item count 210 is above 205: the marks of items 206 to 210 are "
+       "written over the respondent's name, gender, age, date and code in the answer file, so "
+       "gender and age are lost from every result file; a run holds at most 205 items with its "
+       "respondent intact"},
+      {"Utf8", [](Files& f) { setLine(f, "instr.txt", 2, "Za\xC4\x8Dn\xC4\x9Bte"); },
+       "instr.txt:2:3: error: the file is saved in UTF-8: the test shows \xC4\x8D as \"─ĺ\"; "
+       "convert it to the Kamenický code page with: kvz-recode --to-kamenicky --crlf "
+       "FOLDER/instr.txt FOLDER/instr.txt"},
+      {"Utf8WithLfLineEnds", [](Files& f) { f["instr.txt"] = "Za\xC4\x8Dn\xC4\x9Bte"; },
+       "instr.txt:1:3: error: the file is saved in UTF-8: the test shows \xC4\x8D as \"─ĺ\"; "
+       "convert it to the Kamenický code page with: kvz-recode --to-kamenicky "
+       "FOLDER/instr.txt FOLDER/instr.txt"},
+      {"ControlBytes",
+       [](Files& f) {
+         setLine(f, "instr.txt", 2,
+                 "Press\x01"
+                 "ENTER\x1B[2J");
+       },
+       "instr.txt:2:6: warning: a control byte 0x01: on a terminal kvz shows it as ☺, and "
+       "redirected output carries the byte (2 control bytes in this file)"},
+      {"Bell", [](Files& f) { setLine(f, "items.txt", 2, "ano\x07"); },
+       "items.txt:2:4: warning: a control byte 0x07: kvz sends it to the terminal, which rings "
+       "its bell"},
+      {"ShortRowWithoutQ4", [](Files& f) { setLine(f, "norms.txt", 4, normsRow(4).substr(0, 60)); },
+       "norms.txt:4:61: error: the row ends after 60 of 64 characters: the norm score of scale Q4 "
+       "for raw score 3, women aged 19 or less, reads 0"},
+      {"ShortRow", [](Files& f) { setLine(f, "norms.txt", 4, normsRow(4).substr(0, 56)); },
+       "norms.txt:4:57: error: the row ends after 56 of 64 characters: the norm scores of scales "
+       "Q3 to Q4 for raw score 3, women aged 19 or less, read 0"},
+      {"NormsFieldColumnOfTheLine",
+       [](Files& f) { setLine(f, "norms.txt", 3, normsRow(3).substr(0, 60) + "  x1"); },
+       "norms.txt:3:61: error: the field \"  x1\" is not a number (\"x\" at column 63 is not a "
+       "digit) (columns 61-64, scale Q4, raw score 2, women aged 19 or less): the test reads 0"},
+      {"OneItemMissing", [](Files& f) { setLine(f, "kvz.cfg", 1, "3"); },
+       "items.txt:29:1: error: the file ends after 28 lines, 2 complete items; kvz.cfg asks for 3: "
+       "item 3 is shown with empty lines and counts on no scale"},
+      {"ItemsMissing", [](Files& f) { setLine(f, "kvz.cfg", 1, "4"); },
+       "items.txt:29:1: error: the file ends after 28 lines, 2 complete items; kvz.cfg asks for 4: "
+       "items 3 to 4 are shown with empty lines and count on no scale"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files files = cleanFixture();
+    c.breakIt(files);
+    write(files);
+    const ToolRun run = check();
+    std::string expected = folder_ + "/" + c.message + "\n";
+    for (std::size_t at; (at = expected.find("FOLDER")) != std::string::npos;) {
+      expected.replace(at, 6, folder_);
+    }
+    EXPECT_NE(run.standardOutput.find(expected), std::string::npos) << run.standardOutput;
+  }
+}
+
+// The fix that the UTF-8 error names works: after it the file passes.
+TEST_F(KvzCheck, TheNamedRecodeCommandFixesAUtf8File) {
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
+    Files files = cleanFixture();
+    files["instr.txt"] = "Za\xC4\x8Dn\xC4\x9Bte" + lineEnd + "ENTER" + lineEnd;
+    write(files);
+    const ToolRun before = check();
+    EXPECT_EQ(before.status, exitedWith(1));
+    std::smatch command;
+    ASSERT_TRUE(std::regex_search(before.standardOutput, command,
+                                  std::regex("with: kvz-recode ([^\n]*)\n")))
+        << before.standardOutput;
+    std::vector<std::string> arguments;
+    std::stringstream words(command[1].str());
+    for (std::string word; words >> word;) arguments.push_back(word);
+    const ToolRun recode = kvztest::runTool(folder_, KVZ_RECODE_BINARY, arguments);
+    ASSERT_EQ(recode.status, exitedWith(0)) << recode.standardError;
+    const ToolRun after = check();
+    EXPECT_EQ(after.status, exitedWith(0)) << after.standardOutput;
+    EXPECT_EQ(workspace_.read("instr.txt"), "Za\x87n\x88te\r\nENTER\r\n");
+  }
+}
+
+// --json reports a folder that is missing, or no folder, as its fault: exit status 2 as
+// without --json, but the report on standard output and nothing on standard error.
+TEST_F(KvzCheck, JsonReportsAMissingFolderOrKvzCfg) {
+  write({{"a-file", "text"}});
+  for (const std::string& name : {folder_ + "/nothing", folder_ + "/a-file"}) {
+    const ToolRun run = checkWith({"--json", name});
+    EXPECT_EQ(run.status, exitedWith(2));
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardOutput.rfind("{\"folder\":", 0), 0u) << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("{\"file\":\"" + name +
+                                      "\",\"line\":0,\"column\":0,\"severity\":\"error\","
+                                      "\"kind\":\"missing-folder\""),
+              std::string::npos)
+        << run.standardOutput;
+  }
+  const ToolRun noConfiguration = check({"--json"});
+  EXPECT_EQ(noConfiguration.status, exitedWith(1));
+  EXPECT_EQ(faults(noConfiguration.standardOutput),
+            (std::vector<Found>{{"kvz.cfg", 0, 0, "error", "missing-file"}}));
+  EXPECT_NE(noConfiguration.standardOutput.find("\"configuration\":null"), std::string::npos);
 }
 
 // kvz.cfg itself can open and fail to read; the message gives the system's reason.

@@ -1,18 +1,22 @@
 // kvz-recode, run as the real program on real files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace {
 
 using kvztest::exitedWith;
+using kvztest::ProgramRun;
+using kvztest::RunOptions;
 using kvztest::ToolRun;
 namespace fs = std::filesystem;
 
@@ -133,12 +137,16 @@ TEST_F(KvzRecode, RefusesWhatCannotBeConvertedWithItsPosition) {
       {"--to-kamenicky", "ná\xC3(", {"1:3: error: malformed UTF-8 (byte 0xC3)"}},
       {"--to-kamenicky",
        "ab\r\n",
-       {"1:3: error: carriage return (0x0D); the lines of a UTF-8 text end in LF alone"}},
+       {"1:3: error: carriage return (0x0D); the lines of a UTF-8 text end in LF alone",
+        " note: this text has CR LF line ends: if it is UTF-8 saved with them, add --crlf; if "
+        "it is a Kamenický file, use --to-utf8"}},
       {"--to-kamenicky", "a\n\x1A", {"2:1: error: Ctrl-Z (0x1A) would end the file's text here"}},
       {"--to-utf8",
        "ab\ncd",
        {"1:3: error: line feed without carriage return; the lines of a Kamenický text end in "
-        "CR LF"}},
+        "CR LF",
+        " note: this looks like a UTF-8 text; to make a Kamenický file of it, use "
+        "--to-kamenicky"}},
       {"--to-utf8",
        "ab\r\nc\rd",
        {"2:2: error: carriage return without line feed; the lines of a Kamenický text end in "
@@ -156,6 +164,209 @@ TEST_F(KvzRecode, RefusesWhatCannotBeConvertedWithItsPosition) {
     EXPECT_EQ(run.standardError, expected);
     EXPECT_FALSE(fs::exists(output));
   }
+}
+
+// Ten problems are shown one by one; the rest are counted on one line.
+TEST_F(KvzRecode, ShowsTenErrorsAndCountsTheRest) {
+  const struct {
+    int unconvertible;     // characters the code page lacks, one per line
+    std::string lastLine;  // the last line on stderr, after "FILE"
+  } cases[] = {
+      {10, ":10:1: error: '€' (U+20AC) is not in the Kamenický code page"},
+      {11, ": 1 more error not shown"},
+      {25, ": 15 more errors not shown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unconvertible);
+    std::string text;
+    for (int i = 0; i < c.unconvertible; ++i) text += "€\n";
+    const fs::path input = folder_ / "many.txt";
+    writeFile(input, text);
+    const ToolRun run = recode("--to-kamenicky", input, folder_ / "out");
+    EXPECT_EQ(run.status, exitedWith(1));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < run.standardError.size();) {
+      const std::size_t end = run.standardError.find('\n', start);
+      lines.push_back(run.standardError.substr(start, end - start));
+      start = end == std::string::npos ? end : end + 1;
+    }
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(std::min(c.unconvertible, 11)))
+        << run.standardError;
+    EXPECT_EQ(lines.back(), input.string() + c.lastLine);
+    EXPECT_EQ(lines[9], input.string() +
+                            ":10:1: error: '€' (U+20AC) is not in the Kamenický "
+                            "code page");
+    EXPECT_FALSE(fs::exists(folder_ / "out"));
+  }
+}
+
+// An input made for the other option is refused with a note that names the option to use;
+// an input that is simply broken gets no note.
+TEST_F(KvzRecode, NamesTheOtherOptionForAnInputOfTheOtherForm) {
+  const std::string kamenickyNote =
+      " note: this looks like a Kamenický file already; to make UTF-8 of it, use --to-utf8";
+  const std::string utf8Note =
+      " note: this looks like a UTF-8 text; to make a Kamenický file of it, use --to-kamenicky";
+  const struct {
+    std::vector<std::string> options;
+    std::string input;
+    std::string note;  // the last line on stderr after "FILE:", empty for none
+  } cases[] = {
+      // Kamenický "čas\r\nŽák\r\n" given to --to-kamenicky.
+      {{"--to-kamenicky"},
+       "\x87"
+       "as\r\n\x92\xA0k\r\n",
+       kamenickyNote},
+      {{"--to-kamenicky", "--crlf"},
+       "\x87"
+       "as\r\n\x92\xA0k\r\n",
+       kamenickyNote},
+      // UTF-8 with one stray byte: more good sequences than bad bytes, so no note.
+      {{"--to-kamenicky"}, "čas\nžák\n\x87\n", ""},
+      // UTF-8 given to --to-utf8, with LF and with CR LF line ends.
+      {{"--to-utf8"}, "čas\nžák\n", utf8Note},
+      {{"--to-utf8"}, "čas\r\nžák\r\n", utf8Note},
+      {{"--to-utf8"}, "plain\n", utf8Note},
+      // Broken either way.
+      {{"--to-utf8"}, "a\x1A\n", ""},
+      {{"--to-kamenicky"}, "a\x1A", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options) + " " + ::testing::PrintToString(c.input));
+    const fs::path input = folder_ / "in";
+    writeFile(input, c.input);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(input.string());
+    arguments.push_back((folder_ / "out").string());
+    const ToolRun run = recodeWith(arguments);
+    EXPECT_EQ(run.status, exitedWith(1));
+    EXPECT_FALSE(fs::exists(folder_ / "out"));
+    ASSERT_FALSE(run.standardError.empty());
+    const std::size_t lastStart = run.standardError.rfind('\n', run.standardError.size() - 2);
+    const std::string last = run.standardError.substr(lastStart + 1);
+    const bool hasNote = last.find(": note: ") != std::string::npos;
+    if (c.note.empty()) {
+      EXPECT_FALSE(hasNote) << run.standardError;
+    } else {
+      EXPECT_EQ(last, input.string() + ":" + c.note + "\n") << run.standardError;
+    }
+  }
+}
+
+// A Kamenický text whose bytes happen to form UTF-8 of no letter of the code page (a box
+// corner before "Č" reads as U+0380) is converted; one that reads as UTF-8 letters is not.
+TEST_F(KvzRecode, ToUtf8RefusesOnlyWhatReadsAsUtf8Letters) {
+  writeFile(folder_ / "box.kam", "\xCE\x80\r\n");
+  const ToolRun box = recode("--to-utf8", folder_ / "box.kam", folder_ / "box.txt");
+  EXPECT_EQ(box.status, exitedWith(0)) << box.standardError;
+  EXPECT_EQ(contentOf(folder_ / "box.txt"), "╬Č\n");
+
+  writeFile(folder_ / "letters.kam", "x\r\n\xC3\xA1\r\n");  // "├í", or UTF-8 "á"
+  const ToolRun letters = recode("--to-utf8", folder_ / "letters.kam", folder_ / "letters.txt");
+  EXPECT_EQ(letters.status, exitedWith(1));
+  EXPECT_EQ(letters.standardError.substr(0, letters.standardError.find('\n') + 1),
+            (folder_ / "letters.kam").string() + ":2:1: error: 'á': the text is UTF-8 already\n");
+  EXPECT_FALSE(fs::exists(folder_ / "letters.txt"));
+}
+
+// --crlf takes CR LF and LF line ends of a UTF-8 text alike and writes CR LF; a lone CR is
+// still refused. Without it the same inputs are refused as before.
+TEST_F(KvzRecode, CrLfOptionAcceptsTheLineEndsEditorsSave) {
+  const struct {
+    std::string utf8;
+    std::string kamenicky;  // empty: refused
+  } cases[] = {
+      {"čas\r\nžák\r\n",
+       "\x87"
+       "as\r\n\x91\xA0k\r\n"},
+      {"a\r\nb\nc", "a\r\nb\r\nc"},
+      {"a\r\n\r\n", "a\r\n\r\n"},
+      {"a\rb\r\n", ""},
+      {"a\r", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.utf8));
+    const fs::path input = folder_ / "in.txt";
+    const fs::path output = folder_ / "out.kam";
+    fs::remove(output);
+    writeFile(input, c.utf8);
+    const ToolRun run = recodeWith({"--to-kamenicky", "--crlf", input.string(), output.string()});
+    if (c.kamenicky.empty()) {
+      EXPECT_EQ(run.status, exitedWith(1));
+      EXPECT_NE(run.standardError.find(": error: carriage return (0x0D) without line feed; the "
+                                       "lines end in LF or CR LF\n"),
+                std::string::npos)
+          << run.standardError;
+      EXPECT_FALSE(fs::exists(output));
+    } else {
+      EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+      EXPECT_EQ(contentOf(output), c.kamenicky);
+      EXPECT_EQ(run.standardError, "");
+    }
+    if (c.utf8.find('\r') != std::string::npos) {
+      EXPECT_EQ(recode("--to-kamenicky", input, output).status, exitedWith(1)) << "strict";
+    }
+  }
+  const ToolRun withUtf8 = recodeWith({"--to-utf8", "--crlf", "in", "out"});
+  EXPECT_EQ(withUtf8.status, exitedWith(2));
+  EXPECT_NE(withUtf8.standardError.find("--crlf goes with --to-kamenicky only"), std::string::npos)
+      << withUtf8.standardError;
+}
+
+// "-" reads standard input and writes standard output, in both directions; problems are
+// reported as of "standard input" and a failed write of standard output is an error.
+TEST_F(KvzRecode, DashIsTheStandardStreams) {
+  const struct {
+    std::string direction;
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"--to-kamenicky", "čas\nžák",
+       "\x87"
+       "as\r\n\x91\xA0k"},
+      {"--to-utf8",
+       "\x87"
+       "as\r\n",
+       "čas\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.direction);
+    RunOptions options = kvztest::withoutTerminal(c.input);
+    options.program = KVZ_RECODE_BINARY;
+    options.arguments = {c.direction, "-", "-"};
+    ProgramRun run(folder_.string(), options);
+    EXPECT_EQ(run.wait(), exitedWith(0)) << run.errorOutput();
+    EXPECT_EQ(run.output(), c.output);
+    EXPECT_EQ(run.errorOutput(), "");
+
+    // One of the two a file, the other the stream.
+    writeFile(folder_ / "in", c.input);
+    options.arguments = {c.direction, (folder_ / "in").string(), "-"};
+    ProgramRun toStream(folder_.string(), options);
+    EXPECT_EQ(toStream.wait(), exitedWith(0)) << toStream.errorOutput();
+    EXPECT_EQ(toStream.output(), c.output);
+    options.arguments = {c.direction, "-", (folder_ / "out").string()};
+    ProgramRun fromStream(folder_.string(), options);
+    EXPECT_EQ(fromStream.wait(), exitedWith(0)) << fromStream.errorOutput();
+    EXPECT_EQ(contentOf(folder_ / "out"), c.output);
+  }
+
+  RunOptions refused = kvztest::withoutTerminal("€\n");
+  refused.program = KVZ_RECODE_BINARY;
+  refused.arguments = {"--to-kamenicky", "-", "-"};
+  ProgramRun problem(folder_.string(), refused);
+  EXPECT_EQ(problem.wait(), exitedWith(1));
+  EXPECT_EQ(problem.output(), "");
+  EXPECT_EQ(problem.errorOutput(),
+            "standard input:1:1: error: '€' (U+20AC) is not in the Kamenický code page\n");
+
+  RunOptions full = kvztest::withoutTerminal("čas\n");
+  full.program = KVZ_RECODE_BINARY;
+  full.arguments = {"--to-kamenicky", "-", "-"};
+  full.output = kvztest::Output::devFull;
+  ProgramRun fullRun(folder_.string(), full);
+  EXPECT_EQ(fullRun.wait(), exitedWith(1));
+  EXPECT_EQ(fullRun.errorOutput(), "kvz-recode: standard output: No space left on device\n");
 }
 
 TEST_F(KvzRecode, MissingInputFileIsReported) {
@@ -191,7 +402,8 @@ TEST_F(KvzRecode, BadUsageExitsWithStatus2) {
 TEST_F(KvzRecode, HelpAndVersionGoToStandardOutput) {
   const ToolRun help = recodeWith({"--help"});
   EXPECT_EQ(help.status, exitedWith(0));
-  EXPECT_EQ(help.standardOutput.rfind("Usage: kvz-recode --to-kamenicky INPUT OUTPUT\n", 0), 0u);
+  EXPECT_EQ(
+      help.standardOutput.rfind("Usage: kvz-recode --to-kamenicky [--crlf] INPUT OUTPUT\n", 0), 0u);
   EXPECT_EQ(help.standardError, "");
 
   const ToolRun version = recodeWith({"--version"});

@@ -52,6 +52,29 @@ void checkLineLengths(CheckContext& context, const CheckedFile& file,
   }
 }
 
+// What the marks of items 206 and on write over: the answer file keeps the respondent's name,
+// gender, age, date and code in the slots of items 206-210, and the score files take the
+// gender and age from there.
+std::string respondentSlotsLost(int itemCount) {
+  constexpr std::array<std::string_view, maxItems - fullNameSlot + 1> slotNames = {
+      "name", "gender", "age", "date", "code"};
+  std::string lost;
+  for (int slot = fullNameSlot; slot <= itemCount; ++slot) {
+    if (slot > fullNameSlot) lost += slot == itemCount ? " and " : ", ";
+    lost += slotNames[static_cast<std::size_t>(slot - fullNameSlot)];
+  }
+  std::string message = itemCount == fullNameSlot ? "the mark of item 206 is written"
+                                                  : "the marks of items 206 to " +
+                                                        std::to_string(itemCount) + " are written";
+  message += " over the respondent's " + lost + " in the answer file";
+  if (itemCount >= ageSlot) {
+    message += ", so gender and age are lost from every result file";
+  } else if (itemCount >= genderSlot) {
+    message += ", so the gender is lost from every result file";
+  }
+  return message + "; a run holds at most 205 items with its respondent intact";
+}
+
 void checkNumberLine(CheckContext& context, const CheckedFile& file, std::size_t line,
                      std::string_view text) {
   if (line > file.raw.lines.size()) return;  // reported with the line count
@@ -70,7 +93,11 @@ void checkNumberLine(CheckContext& context, const CheckedFile& file, std::size_t
                           std::to_string(parsed.value));
   }
   if (line != itemCountLine) return;
-  if (parsed.value > maxItems) {
+  if (parsed.value >= fullNameSlot && parsed.value <= maxItems) {
+    addLineDiagnostic(context, file, line, 1, Severity::error, "item-count-over-respondent",
+                      "the item count " + std::to_string(parsed.value) +
+                          " is above 205: " + respondentSlotsLost(parsed.value));
+  } else if (parsed.value > maxItems) {
     addLineDiagnostic(context, file, line, 1, Severity::error, "item-count-range",
                       "the item count " + std::to_string(parsed.value) +
                           " is above 210, the most a run holds: kvz refuses to start");

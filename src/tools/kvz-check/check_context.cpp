@@ -74,7 +74,31 @@ std::size_t parseFaultColumn(std::string_view text, const ParsedInteger& parsed)
   return position > text.size() + 1 ? text.size() + 1 : position;
 }
 
-std::string parseFault(std::string_view text, const ParsedInteger& parsed) {
+std::string shellWord(std::string_view name) {
+  constexpr std::string_view plain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+%:,@";
+  if (!name.empty() && name.find_first_not_of(plain) == std::string_view::npos) {
+    return std::string(name);
+  }
+  std::string word = "'";
+  for (const char c : name) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+}
+
+std::string numberRange(std::string_view singular, std::string_view plural, std::size_t first,
+                        std::size_t last) {
+  if (first == last) return std::string(singular) + " " + std::to_string(first);
+  return std::string(plural) + " " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+std::string parseFault(std::string_view text, const ParsedInteger& parsed,
+                       std::size_t firstColumn) {
   const std::size_t column = parseFaultColumn(text, parsed);
   if (text.empty()) return "the line is empty";
   if (column > text.size()) {
@@ -82,7 +106,7 @@ std::string parseFault(std::string_view text, const ParsedInteger& parsed) {
     return "no digit follows " + quotedText(trimBlanks(text));
   }
   const char c = text[column - 1];
-  const std::string where = " at column " + std::to_string(column);
+  const std::string where = " at column " + std::to_string(firstColumn + column - 1);
   if (c == ' ') {
     if (isBlank(text.substr(column - 1))) return "a blank after the number" + where;
     return "a blank inside the number" + where;

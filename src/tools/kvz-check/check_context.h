@@ -44,12 +44,22 @@ void addReaderDisagreement(CheckContext& context, const CheckedFile& file, std::
 // test will show, with control characters written as \t, \xHH and the like.
 std::string quotedText(std::string_view text);
 
-// Why parseInteger refused `text`, for a message ("a blank after the number").
-std::string parseFault(std::string_view text, const ParsedInteger& parsed);
+// Why parseInteger refused `text`, for a message ("a blank after the number at column 2"). The
+// text stands at column `firstColumn` of its line, and the column named is the line's.
+std::string parseFault(std::string_view text, const ParsedInteger& parsed,
+                       std::size_t firstColumn = 1);
 
 // The 1-based column of the character that parseInteger refused (one past the end for a text
 // that ends too early).
 std::size_t parseFaultColumn(std::string_view text, const ParsedInteger& parsed);
+
+// A file name as one word of a shell command: quoted when it holds anything but letters,
+// digits and ._-/+%:,@
+std::string shellWord(std::string_view name);
+
+// "item 3" or "items 2 to 5", for the numbers first to last.
+std::string numberRange(std::string_view singular, std::string_view plural, std::size_t first,
+                        std::size_t last);
 
 bool isBlank(std::string_view text);
 std::string_view trimBlanks(std::string_view text);

@@ -82,12 +82,15 @@ void reportRecordCount(CheckContext& context, const CheckedFile& file, int itemC
   const std::size_t needed = recordLines * static_cast<std::size_t>(itemCount);
   if (lines < needed) {
     const std::size_t complete = lines / recordLines;
-    std::string message = "the file ends after " + std::to_string(lines) + " lines, " +
-                          std::to_string(complete) + " complete items; kvz.cfg asks for " +
-                          std::to_string(itemCount) + ": items " + std::to_string(complete + 1) +
-                          " to " + std::to_string(itemCount) +
-                          (lines % recordLines == 0 ? "" : " (the first of them cut short)") +
-                          " are shown with empty lines and count on no scale";
+    const bool one = complete + 1 == static_cast<std::size_t>(itemCount);
+    const bool cut = lines % recordLines != 0;
+    std::string message =
+        "the file ends after " + std::to_string(lines) + " lines, " + std::to_string(complete) +
+        " complete items; kvz.cfg asks for " + std::to_string(itemCount) + ": " +
+        numberRange("item", "items", complete + 1, static_cast<std::size_t>(itemCount)) +
+        (cut ? (one ? " (cut short)" : " (the first of them cut short)") : "") +
+        (one ? " is shown with empty lines and counts on no scale"
+             : " are shown with empty lines and count on no scale");
     addDiagnostic(context, file, file.raw.textEnd, Severity::error, "too-few-items",
                   std::move(message));
     return;
@@ -154,19 +157,18 @@ void checkItems(CheckContext& context, const CheckedFile& file, const Configurat
     const std::size_t firstLine = recordLines * static_cast<std::size_t>(shifted.firstItem - 1) + 1;
     const int distance = std::abs(shifted.shift);
     const std::size_t scaleAt = firstLine + scaleLine - 1 + static_cast<std::size_t>(shifted.shift);
-    addLineDiagnostic(context, file, firstLine, 1, Severity::error, "shifted-items",
-                      "item " + std::to_string(shifted.firstItem) +
-                          " looks shifted: its scale and key "
-                          "numbers stand on lines " +
-                          std::to_string(scaleAt) + " and " + std::to_string(scaleAt + 1) + ", " +
-                          std::to_string(distance) + (distance == 1 ? " line " : " lines ") +
-                          (shifted.shift > 0 ? "below" : "above") +
-                          " lines 13 and 14 of the item: its display lines " +
-                          std::to_string(firstLine) + " to " + std::to_string(scaleAt - 1) +
-                          " hold " + (shifted.shift > 0 ? "more" : "fewer") +
-                          " than 12 lines, which moves every later item too (" +
-                          std::to_string(shifted.count) +
-                          (shifted.count == 1 ? " item looks" : " items look") + " shifted)");
+    addLineDiagnostic(
+        context, file, firstLine, 1, Severity::error, "shifted-items",
+        "item " + std::to_string(shifted.firstItem) +
+            " looks shifted: its scale and key "
+            "numbers stand on lines " +
+            std::to_string(scaleAt) + " and " + std::to_string(scaleAt + 1) + ", " +
+            std::to_string(distance) + (distance == 1 ? " line " : " lines ") +
+            (shifted.shift > 0 ? "below" : "above") + " lines 13 and 14 of the item: its display " +
+            numberRange("line", "lines", firstLine, scaleAt - 1) + " hold " +
+            (shifted.shift > 0 ? "more" : "fewer") +
+            " than 12 lines, which moves every later item too (" + std::to_string(shifted.count) +
+            (shifted.count == 1 ? " item looks" : " items look") + " shifted)");
   }
   reportRecordCount(context, file, config.itemCount);
   for (int scale = 1; scale <= primaryScales; ++scale) {

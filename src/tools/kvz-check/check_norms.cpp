@@ -51,7 +51,7 @@ bool checkField(CheckContext& context, const CheckedFile& file, std::size_t line
   } else {
     addLineDiagnostic(context, file, line, column, Severity::error, "not-a-number",
                       "the field " + quotedText(field) + " is not a number (" +
-                          parseFault(field, parsed) + ")" + where + ": the test reads 0");
+                          parseFault(field, parsed, column) + ")" + where + ": the test reads 0");
   }
   return false;
 }
@@ -72,9 +72,13 @@ void checkRow(CheckContext& context, const CheckedFile& file, std::size_t line,
     if (start >= text.size()) {
       addLineDiagnostic(context, file, line, text.size() + 1, Severity::error, "short-row",
                         "the row ends after " + std::to_string(text.size()) +
-                            " of 64 characters: the norm scores of scales " +
-                            std::string(scaleLabel(scale)) + " to Q4 for raw score " +
-                            std::to_string(rawScore) + ", " + blockName(block) + ", read 0");
+                            " of 64 characters: " +
+                            (scale == primaryScales
+                                 ? "the norm score of scale " + std::string(scaleLabel(scale))
+                                 : "the norm scores of scales " + std::string(scaleLabel(scale)) +
+                                       " to " + std::string(scaleLabel(primaryScales))) +
+                            " for raw score " + std::to_string(rawScore) + ", " + blockName(block) +
+                            (scale == primaryScales ? ", reads 0" : ", read 0"));
       return;
     }
     numbers[block][scale][rawScore] =

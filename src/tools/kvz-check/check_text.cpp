@@ -67,9 +67,48 @@ void checkUtf8(CheckContext& context, const CheckedFile& file) {
   }
   if (first == std::string::npos) return;
   const std::string_view sequence = text.substr(first, firstLength);
-  addDiagnostic(context, file, first, Severity::warning, "utf-8",
-                "the file looks saved in UTF-8: the test shows " + std::string(sequence) + " as " +
-                    quotedText(sequence) + "; save it in the Kamenický code page (KEYBCS2)");
+  // kvz-recode takes CR LF line ends of a UTF-8 text only with --crlf.
+  const bool crLf = text.find("\r\n") != std::string_view::npos;
+  const std::string name = shellWord(file.displayName);
+  addDiagnostic(context, file, first, Severity::error, "utf-8",
+                "the file is saved in UTF-8: the test shows " + std::string(sequence) + " as " +
+                    quotedText(sequence) + "; convert it to the Kamenický code page with: " +
+                    "kvz-recode --to-kamenicky " + (crLf ? "--crlf " : "") + name + " " + name);
+}
+
+// What kvz makes of a control byte in a data file's text.
+std::string controlByteEffect(unsigned char byte, FileKind kind) {
+  if (kind != FileKind::display) return "the test reads it as part of the line";
+  if (byte == 0x07) return "kvz sends it to the terminal, which rings its bell";
+  if (byte == 0x08) return "kvz sends it to the terminal, which moves back one column";
+  char glyph[4] = {};
+  const int length = encodeUtf8(shownCharacter(byte), glyph);
+  const std::string shown =
+      byte == 0 ? "a blank" : std::string(glyph, static_cast<std::size_t>(length));
+  return "on a terminal kvz shows it as " + shown + ", and redirected output carries the byte";
+}
+
+// Control bytes other than TAB and the line ends (a Ctrl-Z is the end of the text).
+void checkControlBytes(CheckContext& context, const CheckedFile& file, FileKind kind) {
+  const RawFile& raw = file.raw;
+  std::size_t first = std::string::npos;
+  int count = 0;
+  for (std::size_t i = 0; i < raw.textEnd; ++i) {
+    const auto byte = static_cast<unsigned char>(raw.bytes[i]);
+    const bool control =
+        (byte < 0x20 && byte != '\t' && byte != carriageReturn && byte != lineFeed) || byte == 0x7F;
+    if (!control) continue;
+    if (count++ == 0) first = i;
+  }
+  if (count == 0) return;
+  const auto byte = static_cast<unsigned char>(raw.bytes[first]);
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  std::string message = "a control byte 0x";
+  message += digits[byte >> 4];
+  message += digits[byte & 0xF];
+  message += ": " + controlByteEffect(byte, kind);
+  if (count > 1) message += " (" + std::to_string(count) + " control bytes in this file)";
+  addDiagnostic(context, file, first, Severity::warning, "control-byte", std::move(message));
 }
 
 }  // namespace
@@ -79,6 +118,7 @@ bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kin
   const bool lineFeedOnly = checkLineEnds(context, file);
   // File names in kvz.cfg are used byte for byte, so a UTF-8 name finds a UTF-8 name on disk.
   if (kind != FileKind::configuration) checkUtf8(context, file);
+  checkControlBytes(context, file, kind);
   return lineFeedOnly;
 }
 

@@ -70,11 +70,13 @@ int main(int argc, char** argv) {
     }
   }
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
+  const bool folderFound = std::filesystem::is_directory(folder, error);
+  if (!folderFound && !json) {
     std::cerr << "kvz-check: " << folder.string() << ": No such directory\n";
     return exitUsage;
   }
 
+  // A folder that cannot be entered is reported as its fault, so --json has it too.
   const CheckReport report = checkFolder(folder);
   if (json) {
     writeJsonReport(std::cout, report);
@@ -82,6 +84,6 @@ int main(int argc, char** argv) {
     writeTextReport(std::cout, report);
   }
   std::cout.flush();
-  if (!std::cout) return exitUsage;
+  if (!std::cout || !folderFound) return exitUsage;
   return report.count(Severity::error) > 0 ? exitFaults : exitClean;
 }

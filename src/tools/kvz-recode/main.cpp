@@ -17,13 +17,17 @@ constexpr int statusFailure = 1;  // the input cannot be converted, or a file op
 constexpr int statusUsage = 2;    // wrong command line
 
 constexpr std::string_view programName = "kvz-recode";
+constexpr int shownProblems = 10;  // problems reported one by one; the rest are counted
+constexpr std::string_view standardStream = "-";  // the operand for standard input or output
 
 constexpr std::string_view helpText =
-    "Usage: kvz-recode --to-kamenicky INPUT OUTPUT\n"
+    "Usage: kvz-recode --to-kamenicky [--crlf] INPUT OUTPUT\n"
     "  or:  kvz-recode --to-utf8 INPUT OUTPUT\n"
     "Convert a text file of a kvz questionnaire between UTF-8 and the Kamenický code page.\n"
+    "INPUT or OUTPUT '-' stands for standard input or standard output.\n"
     "\n"
     "      --to-kamenicky  read UTF-8 with LF line ends, write Kamenický with CR LF\n"
+    "      --crlf          with --to-kamenicky: accept CR LF line ends in the UTF-8 too\n"
     "      --to-utf8       read Kamenický with CR LF line ends, write UTF-8 with LF\n"
     "      --help          display this help and exit\n"
     "      --version       output version information and exit\n"
@@ -31,7 +35,8 @@ constexpr std::string_view helpText =
     "Each LF stands for one CR LF and nothing is added or dropped, so a file converted\n"
     "there and back is unchanged byte for byte. A character that the code page lacks,\n"
     "malformed UTF-8, a line end of the other form and Ctrl-Z are reported as\n"
-    "INPUT:LINE:COLUMN (columns count characters); OUTPUT is then left untouched.\n"
+    "INPUT:LINE:COLUMN (columns count characters), the first ten of them and a count of\n"
+    "the rest; OUTPUT is then left untouched.\n"
     "\n"
     "Exit status: 0 if OK, 1 if INPUT cannot be converted or a file cannot be read or\n"
     "written, 2 for wrong usage.\n";
@@ -44,35 +49,71 @@ int usageError(std::string_view message) {
   return statusUsage;
 }
 
-int fileError(std::string_view fileName) {
-  std::cerr << programName << ": " << fileName << ": " << std::strerror(errno) << '\n';
+// How an operand is named in messages: "-" as the stream it stands for.
+std::string shownName(std::string_view operand, std::string_view stream) {
+  return operand == standardStream ? std::string(stream) : std::string(operand);
+}
+
+int fileError(std::string_view shown, int error) {
+  std::cerr << programName << ": " << shown << ": " << std::strerror(error) << '\n';
   return statusFailure;
 }
 
+// The whole content of the file, or of standard input for "-"; errno is kept on failure.
 std::optional<std::string> readWholeFile(const char* fileName) {
-  std::FILE* file = std::fopen(fileName, "rb");
+  const bool standard = fileName == standardStream;
+  std::FILE* file = standard ? stdin : std::fopen(fileName, "rb");
   if (file == nullptr) return std::nullopt;
   std::string content;
   char buffer[4096];
   std::size_t count = 0;
   while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, count);
+  const int error = errno;
   const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
+  if (!standard) std::fclose(file);
+  errno = error;
   if (failed) return std::nullopt;
   return content;
 }
 
 bool writeWholeFile(const char* fileName, std::string_view content) {
-  std::FILE* file = std::fopen(fileName, "wb");
+  const bool standard = fileName == standardStream;
+  errno = 0;
+  std::FILE* file = standard ? stdout : std::fopen(fileName, "wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  if (standard) return std::fflush(file) == 0 && written;
   return std::fclose(file) == 0 && written;
+}
+
+// The hint after the problems of a refused input that looks made for the other option.
+void hintAtTheOtherDirection(std::string_view shown, InputLooks looks) {
+  switch (looks) {
+    case InputLooks::unclear:
+      return;
+    case InputLooks::kamenicky:
+      std::cerr << shown
+                << ": note: this looks like a Kamenický file already; to make UTF-8 of it, use "
+                   "--to-utf8\n";
+      return;
+    case InputLooks::utf8WithCrLf:
+      std::cerr << shown
+                << ": note: this text has CR LF line ends: if it is UTF-8 saved with them, add "
+                   "--crlf; if it is a Kamenický file, use --to-utf8\n";
+      return;
+    case InputLooks::utf8:
+      std::cerr << shown
+                << ": note: this looks like a UTF-8 text; to make a Kamenický file of it, use "
+                   "--to-kamenicky\n";
+      return;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<Direction> direction;
+  bool crlf = false;  // --crlf: the UTF-8 input may end its lines in CR LF
   std::vector<const char*> operands;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -95,11 +136,16 @@ int main(int argc, char** argv) {
         return usageError("--to-kamenicky and --to-utf8 exclude each other");
       }
       direction = chosen;
+    } else if (argument == "--crlf") {
+      crlf = true;
     } else {
       return usageError("unrecognized option '" + std::string(argument) + "'");
     }
   }
   if (!direction) return usageError("missing --to-kamenicky or --to-utf8");
+  if (crlf && *direction != Direction::toKamenicky) {
+    return usageError("--crlf goes with --to-kamenicky only");
+  }
   if (operands.empty()) return usageError("missing INPUT and OUTPUT");
   if (operands.size() == 1)
     return usageError("missing OUTPUT after '" + std::string(operands[0]) + "'");
@@ -107,15 +153,33 @@ int main(int argc, char** argv) {
   const char* inputName = operands[0];
   const char* outputName = operands[1];
 
+  const std::string shownInput = shownName(inputName, "standard input");
+  const std::string shownOutput = shownName(outputName, "standard output");
+
   const std::optional<std::string> input = readWholeFile(inputName);
-  if (!input) return fileError(inputName);
-  const RecodeResult result =
-      *direction == Direction::toKamenicky ? recodeToKamenicky(*input) : recodeToUtf8(*input);
-  for (const RecodeProblem& problem : result.problems) {
-    std::cerr << inputName << ':' << problem.line << ':' << problem.column
+  if (!input) return fileError(shownInput, errno);
+  const bool toKamenicky = *direction == Direction::toKamenicky;
+  const RecodeResult result = toKamenicky ? recodeToKamenicky(*input, crlf) : recodeToUtf8(*input);
+  const int problemCount = static_cast<int>(result.problems.size());
+  for (int i = 0; i < problemCount && i < shownProblems; ++i) {
+    const RecodeProblem& problem = result.problems[static_cast<std::size_t>(i)];
+    std::cerr << shownInput << ':' << problem.line << ':' << problem.column
               << ": error: " << problem.message << '\n';
   }
-  if (!result.problems.empty()) return statusFailure;
-  if (!writeWholeFile(outputName, result.output)) return fileError(outputName);
+  if (problemCount > shownProblems) {
+    const int rest = problemCount - shownProblems;
+    std::cerr << shownInput << ": " << rest << " more error" << (rest == 1 ? "" : "s")
+              << " not shown\n";
+  }
+  if (problemCount > 0) {
+    // With --crlf, CR LF line ends are no fault, so they call for no hint.
+    const InputLooks looks = lookOfRefusedInput(*input, toKamenicky);
+    hintAtTheOtherDirection(
+        shownInput, crlf && looks == InputLooks::utf8WithCrLf ? InputLooks::unclear : looks);
+    return statusFailure;
+  }
+  if (!writeWholeFile(outputName, result.output)) {
+    return fileError(shownOutput, errno == 0 ? EIO : errno);
+  }
   return 0;
 }

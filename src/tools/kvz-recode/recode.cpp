@@ -34,7 +34,7 @@ constexpr const char* ctrlZ = "Ctrl-Z (0x1A) would end the file's text here";
 
 }  // namespace
 
-RecodeResult recodeToKamenicky(std::string_view utf8Text) {
+RecodeResult recodeToKamenicky(std::string_view utf8Text, bool acceptCrLf) {
   RecodeResult result;
   int line = 1;
   int column = 1;
@@ -52,8 +52,11 @@ RecodeResult recodeToKamenicky(std::string_view utf8Text) {
       ++line;
       column = 1;
       continue;
+    } else if (step.character == carriageReturn && acceptCrLf && rest.starts_with('\n')) {
+      continue;  // the LF that follows makes the line end
     } else if (step.character == carriageReturn) {
-      problem("carriage return (0x0D); the lines of a UTF-8 text end in LF alone");
+      problem(acceptCrLf ? "carriage return (0x0D) without line feed; the lines end in LF or CR LF"
+                         : "carriage return (0x0D); the lines of a UTF-8 text end in LF alone");
     } else if (step.character == endOfText) {
       problem(ctrlZ);
     } else if (const int byte = unicodeToKamenicky(step.character); byte < 0) {
@@ -66,8 +69,41 @@ RecodeResult recodeToKamenicky(std::string_view utf8Text) {
   return result;
 }
 
+namespace {
+
+// The line and column (in UTF-8 characters) of the first character of the code page's upper
+// half in a text that is wholly valid UTF-8; line 0 when the text is not UTF-8 or holds no such
+// character. kvz-check calls such a file saved in UTF-8 by the same rule.
+RecodeProblem firstUtf8Character(std::string_view text) {
+  RecodeProblem found{0, 0, {}};
+  int line = 1;
+  int column = 1;
+  for (std::string_view rest = text; !rest.empty();) {
+    const Utf8Character step = decodeUtf8(rest);
+    if (!step.valid) return {0, 0, {}};
+    if (step.length > 1 && found.line == 0 && unicodeToKamenicky(step.character) >= 0x80) {
+      found = {line, column, utf8Of(step.character)};
+    }
+    rest.remove_prefix(static_cast<std::size_t>(step.length));
+    if (step.character == lineFeed) {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
 RecodeResult recodeToUtf8(std::string_view kamenickyText) {
   RecodeResult result;
+  if (const RecodeProblem utf8 = firstUtf8Character(kamenickyText); utf8.line > 0) {
+    result.problems.push_back(
+        {utf8.line, utf8.column, "'" + utf8.message + "': the text is UTF-8 already"});
+    return result;
+  }
   int line = 1;
   int column = 1;
   const auto problem = [&](std::string message) {
@@ -94,4 +130,23 @@ RecodeResult recodeToUtf8(std::string_view kamenickyText) {
     ++column;
   }
   return result;
+}
+
+InputLooks lookOfRefusedInput(std::string_view input, bool toKamenicky) {
+  if (!toKamenicky) {
+    return recodeToKamenicky(input, true).problems.empty() ? InputLooks::utf8 : InputLooks::unclear;
+  }
+  if (recodeToKamenicky(input, true).problems.empty()) return InputLooks::utf8WithCrLf;
+  // A UTF-8 text with a stray byte holds more good sequences than bad bytes; Czech Kamenický
+  // text is nearly all bad bytes, as its letters stand alone between ASCII characters.
+  int good = 0;
+  int bad = 0;
+  for (std::string_view rest = input; !rest.empty();) {
+    const Utf8Character step = decodeUtf8(rest);
+    if (!step.valid) ++bad;
+    if (step.valid && step.length > 1) ++good;
+    rest.remove_prefix(static_cast<std::size_t>(step.length));
+  }
+  const bool readsAsKamenicky = recodeToUtf8(input).problems.empty();
+  return readsAsKamenicky && bad > good ? InputLooks::kamenicky : InputLooks::unclear;
 }

@@ -24,8 +24,24 @@ struct RecodeResult {
   std::vector<RecodeProblem> problems;  // every place that cannot be converted, in order
 };
 
-// UTF-8 with LF line ends to Kamenický with CR LF line ends.
-RecodeResult recodeToKamenicky(std::string_view utf8Text);
+// UTF-8 with LF line ends to Kamenický with CR LF line ends. With `acceptCrLf`, a CR LF of the
+// UTF-8 text is taken as one line end too (as editors that save CR LF write it); a CR without
+// an LF after it stays an error.
+RecodeResult recodeToKamenicky(std::string_view utf8Text, bool acceptCrLf = false);
 
-// Kamenický with CR LF line ends to UTF-8 with LF line ends.
+// Kamenický with CR LF line ends to UTF-8 with LF line ends. A text that is wholly valid UTF-8
+// with at least one letter of the code page among its characters is refused as a whole (one
+// problem at its first such character): Czech text in Kamenický does not read so, and
+// converting UTF-8 again would garble every letter.
 RecodeResult recodeToUtf8(std::string_view kamenickyText);
+
+// What the input of a refused conversion looks like, for a hint that names the other option.
+enum class InputLooks {
+  unclear,       // nothing to say
+  kamenicky,     // --to-kamenicky was given a text that converts cleanly with --to-utf8
+  utf8WithCrLf,  // --to-kamenicky was given UTF-8 whose only faults are its CR LF line ends
+  utf8,          // --to-utf8 was given a text that converts cleanly with --to-kamenicky
+};
+
+// For a conversion to Kamenický (`toKamenicky`) or to UTF-8 that had problems.
+InputLooks lookOfRefusedInput(std::string_view input, bool toKamenicky);

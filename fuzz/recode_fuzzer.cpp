@@ -1,0 +1,66 @@
+// kvz-recode's conversions on arbitrary bytes, taken as UTF-8 and as Kamenický: what converts
+// comes back byte for byte (unless the Kamenický text reads as UTF-8, which --to-utf8 refuses
+// as a whole), --crlf differs from the strict reading only in taking CR LF as a line end, and
+// every problem stands at a place inside the text.
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "recode.h"
+
+namespace {
+
+// The text with every CR LF made an LF.
+std::string withLineFeeds(std::string_view text) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    result += text[i];
+  }
+  return result;
+}
+
+void requirePlaces(const RecodeResult& result, std::string_view text) {
+  int lines = 1;
+  for (const char c : text) lines += c == '\n';
+  for (const RecodeProblem& problem : result.problems) {
+    fuzz::require(problem.line >= 1 && problem.line <= lines, "problem line inside the text");
+    fuzz::require(problem.column >= 1 && problem.column <= static_cast<int>(text.size()) + 1,
+                  "problem column inside the text");
+    fuzz::require(!problem.message.empty(), "problem message");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = fuzz::bytesOf(data, size);
+
+  const RecodeResult toKamenicky = recodeToKamenicky(text);
+  requirePlaces(toKamenicky, text);
+  if (toKamenicky.problems.empty()) {
+    const RecodeResult back = recodeToUtf8(toKamenicky.output);
+    fuzz::require(back.problems.empty() ? back.output == text : back.problems.size() == 1,
+                  "UTF-8 -> Kamenický -> UTF-8 gives the text back");
+  }
+
+  const RecodeResult withCrLf = recodeToKamenicky(text, true);
+  requirePlaces(withCrLf, text);
+  const RecodeResult normalized = recodeToKamenicky(withLineFeeds(text));
+  fuzz::require(withCrLf.problems.empty() == normalized.problems.empty(),
+                "--crlf refuses what the strict reading of the LF text refuses");
+  if (withCrLf.problems.empty()) {
+    fuzz::require(withCrLf.output == normalized.output, "--crlf writes what LF line ends give");
+  }
+
+  const RecodeResult toUtf8 = recodeToUtf8(text);
+  requirePlaces(toUtf8, text);
+  if (toUtf8.problems.empty()) {
+    const RecodeResult again = recodeToKamenicky(toUtf8.output);
+    fuzz::require(again.problems.empty() && again.output == text,
+                  "Kamenický -> UTF-8 -> Kamenický gives the text back");
+  }
+  lookOfRefusedInput(text, true);
+  lookOfRefusedInput(text, false);
+  return 0;
+}
