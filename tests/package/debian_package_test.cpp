@@ -3,7 +3,6 @@
 // folder. Skipped where a Debian tool they need is missing (.ci/run installs them).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -21,24 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program's path on PATH, or "".
-std::string onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path != nullptr ? path : "/usr/bin:/bin";
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string folder = rest.substr(0, colon);
-    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
-    const fs::path candidate = fs::path(folder) / program;
-    if (!folder.empty() && fs::exists(candidate)) return candidate.string();
-  }
-  return {};
-}
-
 // The first of `programs` that is not on PATH, or "".
 std::string firstMissing(const std::vector<std::string>& programs) {
   for (const std::string& program : programs) {
-    if (onPath(program).empty()) return program;
+    if (programOnPath(program).empty()) return program;
   }
   return {};
 }
@@ -46,7 +31,7 @@ std::string firstMissing(const std::vector<std::string>& programs) {
 // Runs a program found on PATH; one that fails fails the test.
 ToolRun runOrFail(const std::string& folder, const std::string& program,
                   const std::vector<std::string>& arguments) {
-  ToolRun run = runTool(folder, onPath(program), arguments, std::chrono::seconds(120));
+  ToolRun run = runTool(folder, programOnPath(program), arguments, std::chrono::seconds(120));
   EXPECT_EQ(run.status, exitedWith(0)) << program << "\n"
                                        << run.standardOutput << run.standardError;
   return run;
@@ -84,8 +69,8 @@ TEST(DebianPackage, LintianFindsNoErrorAndNoWarningBeyondTheAcceptedOnes) {
   ASSERT_FALSE(package.empty());
   // The package's own overrides (packaging/debian/lintian-overrides) hold the accepted
   // warnings; lintian reads them from the package.
-  const ToolRun run =
-      runTool(folder.path(), onPath("lintian"), {"--pedantic", package}, std::chrono::seconds(120));
+  const ToolRun run = runTool(folder.path(), programOnPath("lintian"), {"--pedantic", package},
+                              std::chrono::seconds(120));
   std::vector<std::string> findings;
   for (const std::string& line : linesOf(run.standardOutput)) {
     if (line.starts_with("E: ") || line.starts_with("W: ")) findings.push_back(line);
