@@ -10,7 +10,7 @@ set(KVZ_MAINTAINER "kvz maintainers <maintainers@users.noreply.c-seed-b1a82814.e
 # The package's own revision of this version, and the date of its changelog entry.
 set(KVZ_PACKAGE_RELEASE 1)
 set(KVZ_PACKAGE_VERSION ${PROJECT_VERSION}-${KVZ_PACKAGE_RELEASE})
-set(KVZ_RELEASE_DATE "Thu, 24 Dec 2026 12:00:00 +0000")
+set(KVZ_RELEASE_DATE "Thu, 24 Dec 2026 00:00:00 +0000")
 
 # The copyright file in Debian's machine-readable form, with the licence text of LICENSE
 # (its permission notice and disclaimer, one blank-prefixed line each, "." for a blank line).
