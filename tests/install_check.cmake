@@ -1,5 +1,5 @@
-# Installs the build into a fresh prefix and checks that the programs and their manual pages
-# are where users look for them.
+# Installs the build into a fresh prefix and checks that the programs, their manual pages,
+# the manual pages of the file formats and the documentation are where users look for them.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -12,6 +12,20 @@ foreach(program kvz kvz-check kvz-recode kvz-export)
   endif()
   if(NOT EXISTS ${PREFIX}/${MANDIR}/man1/${program}.1)
     message(FATAL_ERROR "not installed: ${MANDIR}/man1/${program}.1")
+  endif()
+endforeach()
+file(GLOB format_pages RELATIVE ${SOURCE_DIR}/man ${SOURCE_DIR}/man/*.5)
+if(format_pages STREQUAL "")
+  message(FATAL_ERROR "no manual page of a file format in ${SOURCE_DIR}/man")
+endif()
+foreach(file IN LISTS format_pages)
+  if(NOT EXISTS ${PREFIX}/${MANDIR}/man5/${file})
+    message(FATAL_ERROR "not installed: ${MANDIR}/man5/${file}")
+  endif()
+endforeach()
+foreach(file README.md copyright examples/demo/kvz.cfg examples/demo-source/kvz.cfg.txt)
+  if(NOT EXISTS ${PREFIX}/${DOCDIR}/${file})
+    message(FATAL_ERROR "not installed: ${DOCDIR}/${file}")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${PREFIX})

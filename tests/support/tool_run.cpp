@@ -1,5 +1,8 @@
 #include "support/tool_run.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "support/program_run.h"
 
 namespace kvztest {
@@ -16,6 +19,19 @@ ToolRun runTool(const std::string& folder, const std::string& program,
   result.standardOutput = run.output();
   result.standardError = run.errorOutput();
   return result;
+}
+
+std::string programOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    const std::filesystem::path candidate = std::filesystem::path(folder) / program;
+    if (!folder.empty() && std::filesystem::exists(candidate)) return candidate.string();
+  }
+  return {};
 }
 
 }  // namespace kvztest

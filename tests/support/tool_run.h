@@ -24,4 +24,7 @@ ToolRun runTool(const std::string& folder, const std::string& program,
                 const std::vector<std::string>& arguments,
                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// The path of a program on PATH, or "" when it is not there (a test then skips).
+std::string programOnPath(const std::string& program);
+
 }  // namespace kvztest
