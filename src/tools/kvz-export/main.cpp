@@ -1,7 +1,7 @@
-// kvz-export --csv DIR | --sqlite FILE [--station NAME] [--norms FILE] [--pseudonymize KEYFILE]
-// FOLDER...: the runs of a study as tables that R, SPSS, PSPP and a spreadsheet read directly,
-// with a codebook and the scripts that load them, or in an SQLite database that grows run by
-// run.
+// kvz-export --csv DIR | --sqlite FILE | --sav FILE | --dta FILE | --xlsx FILE [--station NAME]
+// [--norms FILE] [--pseudonymize KEYFILE] FOLDER...: the runs of a study as tables that R, SPSS,
+// PSPP and a spreadsheet read directly, with a codebook and the scripts that load them, in an
+// SQLite database that grows run by run, or as SPSS, Stata and Excel files that open at once.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +14,7 @@
 
 #include "codebook.h"
 #include "csv_table.h"
+#include "data_files.h"
 #include "export_folder.h"
 #include "export_tables.h"
 #include "loaders.h"
@@ -36,7 +37,8 @@ constexpr auto progressDelay = std::chrono::seconds(1);
 
 void writeHelp() {
   std::cout
-      << "Usage: kvz-export --csv DIR | --sqlite FILE [OPTION]... FOLDER...\n"
+      << "Usage: kvz-export --csv DIR | --sqlite FILE | --sav FILE | --dta FILE | --xlsx FILE\n"
+         "                  [OPTION]... FOLDER...\n"
          "Read every run of kvz in the FOLDERs (the four result files of each run, its\n"
          "journal, and the folder's kvz.cfg with its item and norms files) and write into DIR:\n"
          "runs.csv, answers.csv and unfinished.csv (UTF-8, RFC 4180), codebook.csv and\n"
@@ -49,6 +51,11 @@ void writeHelp() {
          "                           needed)\n"
          "  --sqlite FILE            write the runs into the SQLite database FILE (created if\n"
          "                           needed)\n"
+         "  --sav FILE               write the runs table as the SPSS system file FILE, with\n"
+         "                           variable and value labels\n"
+         "  --dta FILE               write the runs table as the Stata file FILE (format 118)\n"
+         "  --xlsx FILE              write the tables and the codebook as sheets of the Excel\n"
+         "                           workbook FILE\n"
          "  --station NAME           the station column's value (default: the host name)\n"
          "  --norms FILE             also convert the raw scores with the norms file FILE,\n"
          "                           into the columns norm2_A ... norm2_Q4\n"
@@ -131,6 +138,7 @@ int main(int argc, char** argv) {
   bool stationGiven = false;
   std::string databaseFile, normsFile, keyFile;
   bool databaseGiven = false, normsGiven = false, keyGiven = false;
+  DataFiles dataFiles;
   std::vector<std::filesystem::path> folders;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -171,14 +179,21 @@ int main(int argc, char** argv) {
     } else if (const int found = valueOf("--pseudonymize", keyFile); found != 0) {
       if (found < 0) return usageError("option '--pseudonymize' requires an argument");
       keyGiven = true;
+    } else if (const int found = valueOf("--sav", dataFiles.sav); found != 0) {
+      if (found < 0 || dataFiles.sav.empty()) return usageError("--sav needs a file name");
+    } else if (const int found = valueOf("--dta", dataFiles.dta); found != 0) {
+      if (found < 0 || dataFiles.dta.empty()) return usageError("--dta needs a file name");
+    } else if (const int found = valueOf("--xlsx", dataFiles.xlsx); found != 0) {
+      if (found < 0 || dataFiles.xlsx.empty()) return usageError("--xlsx needs a file name");
     } else {
       return usageError(
           (argument.starts_with("--") ? "unrecognized option '" : "invalid option '") +
           std::string(argument) + "'");
     }
   }
-  if (!outputGiven && !databaseGiven)
-    return usageError("no output: give --csv DIR or --sqlite FILE");
+  if (!outputGiven && !databaseGiven && !anyDataFile(dataFiles))
+    return usageError(
+        "no output: give --csv DIR, --sqlite FILE, --sav FILE, --dta FILE or --xlsx FILE");
   if (outputGiven && outputFolder.empty()) return usageError("--csv needs a folder name");
   if (databaseGiven && databaseFile.empty()) return usageError("--sqlite needs a file name");
   if (normsGiven && normsFile.empty()) return usageError("--norms needs a file name");
@@ -229,19 +244,36 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (const std::string fault = checkDataFiles(dataFiles); !fault.empty()) {
+    std::cerr << "kvz-export: " << fault << '\n';
+    return exitUsage;
+  }
+
   exportStart = std::chrono::steady_clock::now();
   int unreadableRuns = 0;
   try {
     std::optional<SqliteExport> database;
     if (databaseGiven) database.emplace(databaseFile, options, keyed);
-    if (outputGiven) {
+    if (outputGiven || anyDataFile(dataFiles)) {
       const Study study = readStudy(folders, standardErrorIsTerminal() ? showProgress : nullptr);
       if (progressShown) std::cerr << '\n';
       for (const StudyIssue& issue : study.issues) writeIssue(issue);
       unreadableRuns = study.unreadableRuns;
       if (database) database->addFolders(study, canonicalFolders(folders));
-      if (const int status = writeCsvExport(study, options, keyed, output); status != exitClean) {
-        return status;
+      if (outputGiven) {
+        if (const int status = writeCsvExport(study, options, keyed, output); status != exitClean) {
+          return status;
+        }
+      }
+      // These files need the row count before the first row: they are made from the whole
+      // study at once.
+      if (anyDataFile(dataFiles)) {
+        std::vector<Table> tables = exportTables(study, options);
+        if (keyed != nullptr) keyed->apply(tables);
+        if (const std::string fault = writeDataFiles(tables, dataFiles); !fault.empty()) {
+          std::cerr << "kvz-export: " << fault << '\n';
+          return exitUsage;
+        }
       }
     } else {
       // Folder by folder and a batch of runs at a time, so that a study of any size needs the
