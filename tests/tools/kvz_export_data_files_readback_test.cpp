@@ -112,6 +112,16 @@ std::vector<std::string> numericColumns(const Export& e, const std::string& tabl
   return names;
 }
 
+// The variable label of each column of the runs table, by the codebook: label [unit].
+std::map<std::string, std::string> variableLabels(const Export& e) {
+  std::map<std::string, std::string> labels;
+  for (const auto& row : rowsWhere(e.codebook, "table", "runs.csv")) {
+    const std::string& unit = row.at("unit");
+    labels[row.at("column")] = row.at("label") + (unit.empty() ? "" : " [" + unit + "]");
+  }
+  return labels;
+}
+
 // Every row of `read` equals the row of `expected`, field by field; in the columns `numeric`, a
 // reader's `missing` (PSPP's " " for the system-missing value) stands for an empty field.
 void expectSameTable(const CsvTable& read, const CsvTable& expected, const std::string& what,
@@ -167,6 +177,12 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
   const CsvTable variables =
       readCsv(withCrLf(text.substr(from, text.find("\n\n", from) + 1 - from)));
   ASSERT_EQ(variables.rows.size(), e.runs.columns.size());
+  const std::map<std::string, std::string> labels = variableLabels(e);
+  for (std::size_t i = 0; i < variables.rows.size(); ++i) {
+    const std::string& name = variables.rows[i].at("Name");
+    EXPECT_EQ(name, e.runs.columns[i]);
+    EXPECT_EQ(variables.rows[i].at("Label"), labels.at(e.runs.columns[i])) << name;
+  }
   struct VariableCase {
     std::string name, label, level, format;
   };
@@ -230,12 +246,13 @@ TEST_P(DataFiles, HavenReadsTheStataFileWithTheValuesAndLabelsOfTheCsv) {
                    "say(names(attr(d$gender, 'labels')), attr(d$gender, 'labels'))\n"
                    "say(names(attr(d$age_group, 'labels')))\n"
                    "say(names(attr(d$item_5, 'labels')), attr(d$item_5, 'labels'))\n"
+                   "for (n in names(d)) say(n, attr(d[[n]], 'label'))\n"
                    "close(out)\n");
   const ToolRun run = runTool(output.path(), rscript, {script});
   if (run.status == exitedWith(3)) GTEST_SKIP() << "R's haven is not installed";
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   const std::vector<std::string> lines = splitLines(output.read(result), "\n");
-  ASSERT_EQ(lines.size(), 1 + e.runs.columns.size() + 4) << output.read(result);
+  ASSERT_EQ(lines.size(), 1 + 2 * e.runs.columns.size() + 4) << output.read(result);
   EXPECT_EQ(lines[0],
             std::to_string(e.runs.rows.size()) + "\t" + std::to_string(e.runs.columns.size()));
   for (std::size_t c = 0; c < e.runs.columns.size(); ++c) {
@@ -251,6 +268,12 @@ TEST_P(DataFiles, HavenReadsTheStataFileWithTheValuesAndLabelsOfTheCsv) {
   EXPECT_EQ(lines[labels + 2], "do 19 let\t20–24 let\t25–33 let\t34–45 let\t46 let a více");
   EXPECT_NE(lines[labels + 3].find("klíčová odpověď\t0\t1\t2"), std::string::npos)
       << lines[labels + 3];
+  // Every label whole, however long and whatever its letters.
+  const std::map<std::string, std::string> expected = variableLabels(e);
+  for (std::size_t c = 0; c < e.runs.columns.size(); ++c) {
+    const std::string& column = e.runs.columns[c];
+    EXPECT_EQ(lines[labels + 4 + c], column + "\t" + expected.at(column));
+  }
 }
 
 // ReadStat's own command reads the Stata file's header and gives back every value as CSV.
