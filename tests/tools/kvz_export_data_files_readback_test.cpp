@@ -189,6 +189,9 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
   // Texts and closed sets nominal, ordered sets ordinal, other numbers scale; widths from the
   // data (the longest name has 24 bytes, no age more than two digits).
   const bool keyed = std::string(GetParam().name) == "keyed";
+  // With --norms and --pseudonymize the file has the second norm scores and no name.
+  EXPECT_EQ(rowsWhere(variables, "Name", "norm2_Q4").size(), keyed ? 1u : 0u);
+  EXPECT_EQ(rowsWhere(read, "name", "").size(), keyed ? 3u : 0u);
   const std::vector<VariableCase> cases = {
       {"name", "jméno (příjmení a jméno, nejvýše 30 znaků)", "Nominal", keyed ? "A1" : "A24"},
       {"gender", "pohlaví", "Nominal", "F1.0"},
