@@ -132,11 +132,11 @@ readstat_error_t writeTable(readstat_writer_t* writer, const Table& table, Stati
         variable, plan.numeric ? READSTAT_ALIGNMENT_RIGHT : READSTAT_ALIGNMENT_LEFT);
     readstat_variable_set_display_width(variable,
                                         static_cast<int>(std::min<std::size_t>(plan.width, 255)));
-    // Stata labels whole numbers only; SPSS numbers and strings alike.
-    const bool labelled =
-        !column.values.empty() &&
-        (plan.numeric ? plan.type != READSTAT_TYPE_DOUBLE || format == StatisticsFormat::spss
-                      : format == StatisticsFormat::spss);
+    // SPSS labels numbers and strings alike; Stata only numbers stored as whole numbers.
+    bool labelled = !column.values.empty();
+    if (format == StatisticsFormat::stata) {
+      labelled = labelled && plan.numeric && plan.type != READSTAT_TYPE_DOUBLE;
+    }
     if (labelled) {
       readstat_type_t setType = READSTAT_TYPE_STRING;
       if (plan.numeric) {
