@@ -64,7 +64,7 @@ TEST(KvzExportDataFiles, RefusesFilesItCannotMake) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);
   const std::vector<RefusalCase> cases = {
-      {{"--sav"}, "--sav needs a file name"},
+      {{"--sav"}, "option '--sav' requires an argument"},
       {{"--dta="}, "--dta needs a file name"},
       {{"--xlsx", ""}, "--xlsx needs a file name"},
       {{"--sav", "no-such-folder/runs.sav"}, "no-such-folder/runs.sav: No such directory"},

@@ -180,11 +180,14 @@ int main(int argc, char** argv) {
       if (found < 0) return usageError("option '--pseudonymize' requires an argument");
       keyGiven = true;
     } else if (const int found = valueOf("--sav", dataFiles.sav); found != 0) {
-      if (found < 0 || dataFiles.sav.empty()) return usageError("--sav needs a file name");
+      if (found < 0) return usageError("option '--sav' requires an argument");
+      if (dataFiles.sav.empty()) return usageError("--sav needs a file name");
     } else if (const int found = valueOf("--dta", dataFiles.dta); found != 0) {
-      if (found < 0 || dataFiles.dta.empty()) return usageError("--dta needs a file name");
+      if (found < 0) return usageError("option '--dta' requires an argument");
+      if (dataFiles.dta.empty()) return usageError("--dta needs a file name");
     } else if (const int found = valueOf("--xlsx", dataFiles.xlsx); found != 0) {
-      if (found < 0 || dataFiles.xlsx.empty()) return usageError("--xlsx needs a file name");
+      if (found < 0) return usageError("option '--xlsx' requires an argument");
+      if (dataFiles.xlsx.empty()) return usageError("--xlsx needs a file name");
     } else {
       return usageError(
           (argument.starts_with("--") ? "unrecognized option '" : "invalid option '") +
