@@ -40,6 +40,20 @@ TEST(KvzExportDataFiles, WritesEachFileAloneInItsFormat) {
   }
 }
 
+// Beside a database the study is read whole once, for both.
+TEST(KvzExportDataFiles, GoWithTheDatabase) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, {"Novák", "Jan", "1", "30", "2", "1.1.2000"}, studyAnswers(36));
+  Workspace output;
+  const ToolRun run = runTool(output.path(), KVZ_EXPORT_BINARY,
+                              {"--sqlite", "study.sqlite", "--dta", "runs.dta", folder.path()});
+  EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  EXPECT_NE(run.standardError.find("study.sqlite: 1 runs added"), std::string::npos)
+      << run.standardError;
+  EXPECT_EQ(output.files(), (std::vector<std::string>{"runs.dta", "study.sqlite"}));
+}
+
 // A second export replaces the file whole.
 TEST(KvzExportDataFiles, ReplacesAnEarlierFile) {
   Workspace folder;
