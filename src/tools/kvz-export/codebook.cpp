@@ -31,18 +31,22 @@ std::string cell(const std::string& text) {
 
 }  // namespace
 
-std::string codebookCsv(const std::vector<Table>& tables) {
-  Table codebook{"codebook", "", {}, {}};
+Table codebookTable(const std::vector<Table>& tables, const std::string& suffix) {
+  Table codebook{"codebook", "Kodebook (jeden řádek na sloupec tabulky)", {}, {}};
   for (const char* name : {"table", "column", "label", "type", "unit", "values", "source"}) {
     codebook.columns.push_back({name, "", ColumnType::text, "", {}, "", ""});
   }
   for (const Table& table : tables) {
     for (const Column& column : table.columns) {
-      codebook.rows.addRow({table.name + ".csv", column.name, column.label, typeName(column.type),
+      codebook.rows.addRow({table.name + suffix, column.name, column.label, typeName(column.type),
                             column.unit, allowedValues(column), column.source});
     }
   }
-  return csvText(codebook);
+  return codebook;
+}
+
+std::string codebookCsv(const std::vector<Table>& tables) {
+  return csvText(codebookTable(tables, ".csv"));
 }
 
 std::string codebookMarkdown(const std::vector<Table>& tables) {

@@ -10,5 +10,9 @@
 // "1 = muž; 2 = žena", or the allowed values in words.
 std::string allowedValues(const Column& column);
 
+// The codebook as a table of its own (table, column, label, type, unit, values, source), the
+// tables named by their names and `suffix` (".csv" for the CSV files).
+Table codebookTable(const std::vector<Table>& tables, const std::string& suffix);
+
 std::string codebookCsv(const std::vector<Table>& tables);
 std::string codebookMarkdown(const std::vector<Table>& tables);

@@ -34,3 +34,36 @@ std::string writeExportFile(const std::filesystem::path& folder, const std::stri
   }
   return {};
 }
+
+std::string checkOutputFile(const std::filesystem::path& file) {
+  std::error_code error;
+  if (file.filename().empty() || std::filesystem::is_directory(file, error)) {
+    return file.string() + ": is a folder";
+  }
+  const std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+  if (error || !std::filesystem::is_directory(folder, error)) {
+    return file.string() + ": No such directory " + folder.string();
+  }
+  return {};
+}
+
+std::filesystem::path temporaryBeside(const std::filesystem::path& file) {
+  const std::filesystem::path absolute = std::filesystem::absolute(file);
+  std::string name = ".";
+  name += absolute.filename().string();
+  name += ".tmp";
+  return absolute.parent_path() / name;
+}
+
+std::string putInPlace(const std::filesystem::path& temporary, const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::rename(temporary, file, error);
+  if (!error) return {};
+  discardTemporary(temporary);
+  return file.string() + ": " + error.message();
+}
+
+void discardTemporary(const std::filesystem::path& temporary) {
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+}

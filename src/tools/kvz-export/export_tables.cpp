@@ -62,6 +62,11 @@ Column flag(std::string name, std::string label, std::string source) {
   return {std::move(name),  std::move(label), ColumnType::flag, "", flagValues, "",
           std::move(source)};
 }
+// The column with its closed set of values marked as ordered.
+Column ordinal(Column column) {
+  column.ordered = true;
+  return column;
+}
 Column time(std::string name, std::string label, std::string source) {
   return {std::move(name), std::move(label), ColumnType::time, "", {},
           "ISO 8601",      std::move(source)};
@@ -132,9 +137,9 @@ Table runsColumns(const ExportOptions& options) {
                             "soubor hrubých skórů (.v%), hodnota 32 (text věku) přečtená jako "
                             "číslo; od 208 položek (známka položky 208 ji přepíše) deník, bez "
                             "něj prázdné"));
-  columns.push_back(integer("age_group", "věková skupina norem", "",
-                            "odvozeno z věku jako v kvz (hranice 19, 24, 33, 45 let)",
-                            ageGroupValues()));
+  columns.push_back(ordinal(integer("age_group", "věková skupina norem", "",
+                                    "odvozeno z věku jako v kvz (hranice 19, 24, 33, 45 let)",
+                                    ageGroupValues())));
   columns.push_back(integer("biologist", "biolog nebo student biologie", "",
                             "soubor odpovědí (.s%), hodnota 213", biologistValues,
                             "číslo, jak ho kvz přečetlo z odpovědi"));
@@ -149,8 +154,8 @@ Table runsColumns(const ExportOptions& options) {
                             "deník: pole items řádku start; bez deníku řádek 1 kvz.cfg složky"));
   columns.push_back(integer("total_seconds", "celkový upravený čas škál 1–16", "s",
                             "soubor odpovědí (.s%), poslední hodnota"));
-  columns.push_back(integer("speed_class", "třída rychlosti", "",
-                            "soubor odpovědí (.s%), hodnota 214", speedValues));
+  columns.push_back(ordinal(integer("speed_class", "třída rychlosti", "",
+                                    "soubor odpovědí (.s%), hodnota 214", speedValues)));
   for (int scale = 1; scale <= maxScale; ++scale) {
     columns.push_back(integer("raw_" + std::string(scaleLabel(scale)),
                               "hrubý skór " + std::string(scaleLabel(scale)), "body",
@@ -176,11 +181,11 @@ Table runsColumns(const ExportOptions& options) {
                                   " (dvě nejpomalejší odpovědi běhu v něm nahradil průměrný čas)"));
   }
   for (int slot = 1; slot < fullNameSlot; ++slot) {
-    columns.push_back(integer("item_" + std::to_string(slot),
-                              "známka položky " + std::to_string(slot), "",
-                              "soubor odpovědí (.s%), pozice " + std::to_string(slot) +
-                                  "; prázdné nad počtem položek běhu",
-                              markValues));
+    columns.push_back(ordinal(integer("item_" + std::to_string(slot),
+                                      "známka položky " + std::to_string(slot), "",
+                                      "soubor odpovědí (.s%), pozice " + std::to_string(slot) +
+                                          "; prázdné nad počtem položek běhu",
+                                      markValues)));
   }
   columns.push_back(
       integer("fast_items", "počet příliš rychlých odpovědí", "položky",
@@ -255,12 +260,13 @@ Table answersColumns() {
   columns.push_back(integer("key", "klíčová odpověď", "",
                             "soubor položek, řádek 14 záznamu položky; bez něj deník (shown)",
                             answerValues));
-  columns.push_back(integer("mark", "známka", "",
-                            "soubor odpovědí (.s%), pozice položky; u položek 206–210 známka, "
-                            "jak ji kvz zapisuje, přepočtená z odpovědi deníku. Klíč 1: odpověď "
-                            "1 = 2, 2 = 1, 3 = 0; klíč 2: 2 = 2, jinak 0; klíč 3: 3 = 2, 2 = 1, "
-                            "1 = 0; škála B (2): klíčová = 2, jinak 0",
-                            markValues));
+  columns.push_back(
+      ordinal(integer("mark", "známka", "",
+                      "soubor odpovědí (.s%), pozice položky; u položek 206–210 známka, "
+                      "jak ji kvz zapisuje, přepočtená z odpovědi deníku. Klíč 1: odpověď "
+                      "1 = 2, 2 = 1, 3 = 0; klíč 2: 2 = 2, jinak 0; klíč 3: 3 = 2, 2 = 1, "
+                      "1 = 0; škála B (2): klíčová = 2, jinak 0",
+                      markValues)));
   columns.push_back(integer("answer", "stisknutá odpověď", "",
                             "deník: přijatá klávesa (řádek key, accepted)." + journalOnly,
                             answerValues));

@@ -31,6 +31,7 @@ struct Column {
   std::vector<ValueLabel> values;  // the allowed values with their labels, if a closed set
   std::string allowed;             // the allowed values in words, where not a closed set
   std::string source;              // where the value comes from
+  bool ordered = false;            // the closed set's values are in order (ordinal, not nominal)
 };
 
 struct Table {

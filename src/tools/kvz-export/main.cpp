@@ -1,7 +1,7 @@
-// kvz-export --csv DIR | --sqlite FILE [--station NAME] [--norms FILE] [--pseudonymize KEYFILE]
-// FOLDER...: the runs of a study as tables that R, SPSS, PSPP and a spreadsheet read directly,
-// with a codebook and the scripts that load them, or in an SQLite database that grows run by
-// run.
+// kvz-export --csv DIR | --sqlite FILE | --sav FILE | --dta FILE | --xlsx FILE [--station NAME]
+// [--norms FILE] [--pseudonymize KEYFILE] FOLDER...: the runs of a study as tables that R, SPSS,
+// PSPP and a spreadsheet read directly, with a codebook and the scripts that load them, in an
+// SQLite database that grows run by run, or as SPSS, Stata and Excel files that open at once.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "csv_export.h"
+#include "data_files.h"
 #include "export_tables.h"
 #include "platform/digest.h"
 #include "platform/host_name.h"
@@ -34,7 +35,8 @@ constexpr auto progressDelay = std::chrono::seconds(1);
 
 void writeHelp() {
   std::cout
-      << "Usage: kvz-export --csv DIR | --sqlite FILE [OPTION]... FOLDER...\n"
+      << "Usage: kvz-export --csv DIR | --sqlite FILE | --sav FILE | --dta FILE | --xlsx FILE\n"
+         "                  [OPTION]... FOLDER...\n"
          "Read every run of kvz in the FOLDERs (the four result files of each run, its\n"
          "journal, and the folder's kvz.cfg with its item and norms files) and write into DIR:\n"
          "runs.csv, answers.csv and unfinished.csv (UTF-8, RFC 4180), codebook.csv and\n"
@@ -47,6 +49,11 @@ void writeHelp() {
          "                           needed)\n"
          "  --sqlite FILE            write the runs into the SQLite database FILE (created if\n"
          "                           needed)\n"
+         "  --sav FILE               write the runs table as the SPSS system file FILE, with\n"
+         "                           variable and value labels\n"
+         "  --dta FILE               write the runs table as the Stata file FILE (format 118)\n"
+         "  --xlsx FILE              write the tables and the codebook as sheets of the Excel\n"
+         "                           workbook FILE\n"
          "  --station NAME           the station column's value (default: the host name)\n"
          "  --norms FILE             also convert the raw scores with the norms file FILE,\n"
          "                           into the columns norm2_A ... norm2_Q4\n"
@@ -90,6 +97,16 @@ void endProgressLine() {
   progressShown = false;
 }
 
+// Adds the batch's rows, pseudonyms in place, to tables held for the whole study.
+void holdRows(std::vector<Table>& held, const Study& batch, const ExportOptions& options,
+              const Pseudonyms* keyed) {
+  std::vector<Table> tables = exportTables(batch, options);
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (keyed != nullptr) keyed->applyToRows(tables[i]);
+    held[i].rows.addRows(tables[i].rows);
+  }
+}
+
 void writeIssue(const StudyIssue& issue) {
   endProgressLine();
   std::cerr << issue.file;
@@ -118,6 +135,7 @@ int main(int argc, char** argv) {
   bool stationGiven = false;
   std::string databaseFile, normsFile, keyFile;
   bool databaseGiven = false, normsGiven = false, keyGiven = false;
+  DataFiles dataFiles;
   std::vector<std::filesystem::path> folders;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -158,14 +176,24 @@ int main(int argc, char** argv) {
     } else if (const int found = valueOf("--pseudonymize", keyFile); found != 0) {
       if (found < 0) return usageError("option '--pseudonymize' requires an argument");
       keyGiven = true;
+    } else if (const int found = valueOf("--sav", dataFiles.sav); found != 0) {
+      if (found < 0) return usageError("option '--sav' requires an argument");
+      if (dataFiles.sav.empty()) return usageError("--sav needs a file name");
+    } else if (const int found = valueOf("--dta", dataFiles.dta); found != 0) {
+      if (found < 0) return usageError("option '--dta' requires an argument");
+      if (dataFiles.dta.empty()) return usageError("--dta needs a file name");
+    } else if (const int found = valueOf("--xlsx", dataFiles.xlsx); found != 0) {
+      if (found < 0) return usageError("option '--xlsx' requires an argument");
+      if (dataFiles.xlsx.empty()) return usageError("--xlsx needs a file name");
     } else {
       return usageError(
           (argument.starts_with("--") ? "unrecognized option '" : "invalid option '") +
           std::string(argument) + "'");
     }
   }
-  if (!outputGiven && !databaseGiven)
-    return usageError("no output: give --csv DIR or --sqlite FILE");
+  if (!outputGiven && !databaseGiven && !anyDataFile(dataFiles))
+    return usageError(
+        "no output: give --csv DIR, --sqlite FILE, --sav FILE, --dta FILE or --xlsx FILE");
   if (outputGiven && outputFolder.empty()) return usageError("--csv needs a folder name");
   if (databaseGiven && databaseFile.empty()) return usageError("--sqlite needs a file name");
   if (normsGiven && normsFile.empty()) return usageError("--norms needs a file name");
@@ -207,6 +235,11 @@ int main(int argc, char** argv) {
   }
   const Pseudonyms* keyed = pseudonyms ? &*pseudonyms : nullptr;
 
+  if (const std::string fault = checkDataFiles(dataFiles); !fault.empty()) {
+    std::cerr << "kvz-export: " << fault << '\n';
+    return exitUsage;
+  }
+
   exportStart = std::chrono::steady_clock::now();
   int unreadableRuns = 0;
   try {
@@ -215,6 +248,12 @@ int main(int argc, char** argv) {
     if (outputGiven) csv.emplace(std::filesystem::absolute(outputFolder), options, keyed);
     std::optional<SqliteExport> database;
     if (databaseGiven) database.emplace(databaseFile, options, keyed);
+    // The SPSS, Stata and Excel files need the row count before the first row: their tables'
+    // rows are held until every folder is read.
+    std::vector<Table> held = exportTables(Study{}, options);
+    if (keyed != nullptr) {
+      for (Table& table : held) keyed->applyToColumns(table);
+    }
     // Folder by folder and a batch of runs at a time, so that a study of any size needs the
     // memory of one batch.
     const std::vector<std::string> canonical = canonicalFolders(folders);
@@ -227,6 +266,7 @@ int main(int argc, char** argv) {
           [&](Study& batch) {
             for (const StudyIssue& issue : batch.issues) writeIssue(issue);
             if (csv) csv->addRuns(batch);
+            if (anyDataFile(dataFiles)) holdRows(held, batch, options, keyed);
             if (database) database->addRuns(batch);  // takes the runs out of the batch
           },
           database ? databaseReading : StudyReading{});
@@ -235,6 +275,12 @@ int main(int argc, char** argv) {
     }
     endProgressLine();
     if (csv) csv->finish();
+    if (anyDataFile(dataFiles)) {
+      if (const std::string fault = writeDataFiles(held, dataFiles); !fault.empty()) {
+        std::cerr << "kvz-export: " << fault << '\n';
+        return exitUsage;
+      }
+    }
     if (database) {
       database->commit();
       const SqliteExportCounts& counts = database->counts();

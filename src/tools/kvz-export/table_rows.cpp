@@ -38,6 +38,14 @@ void TableRows::addValues(std::initializer_list<std::string_view> values) {
   for (const std::string_view value : values) add(value);
 }
 
+void TableRows::addRows(const TableRows& other) {
+  const std::size_t textStart = text_.size();
+  const std::size_t valueStart = valueEnds_.size();
+  text_ += other.text_;
+  for (const std::size_t end : other.valueEnds_) valueEnds_.push_back(textStart + end);
+  for (const std::size_t end : other.rowEnds_) rowEnds_.push_back(valueStart + end);
+}
+
 void TableRows::clear() {
   text_.clear();
   valueEnds_.clear();

@@ -62,6 +62,8 @@ class TableRows {
   void addNumber(const std::optional<int>& value);
   void addNumber(const std::optional<long long>& value);
   void addFlag(const std::optional<bool>& value);
+  // Every row of `other`, after those here.
+  void addRows(const TableRows& other);
   // Ends the row being added.
   void endRow() { rowEnds_.push_back(valueEnds_.size()); }
   void addValues(std::initializer_list<std::string_view> values);

@@ -1,0 +1,121 @@
+#include "workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+
+#include "export_folder.h"
+#include "platform/codepage.h"
+#include "whole_number.h"
+
+namespace {
+
+// Column widths in characters: at least the header's, at most this.
+constexpr double widestColumn = 60;
+// Above about this many bytes of cells the zip needs its 64-bit extensions.
+constexpr std::size_t zip64Threshold = std::size_t{1} << 31;
+// What a cell adds to its text in the sheet's XML, about.
+constexpr std::size_t cellOverhead = 24;
+
+// The characters (not bytes) of a UTF-8 text.
+std::size_t charactersOf(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    const Utf8Character decoded = decodeUtf8(text);
+    text.remove_prefix(static_cast<std::size_t>(std::max(decoded.length, 1)));
+    ++count;
+  }
+  return count;
+}
+
+bool isNumeric(const Column& column) {
+  return column.type == ColumnType::integer || column.type == ColumnType::flag;
+}
+
+// One sheet: the header, then rows [first, last) of the table.
+lxw_error writeSheet(lxw_workbook* workbook, const std::string& name, const Table& table,
+                     std::size_t first, std::size_t last, lxw_format* header) {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, name.c_str());
+  if (sheet == nullptr) return LXW_ERROR_SHEETNAME_ALREADY_USED;
+  const auto lastColumn =
+      static_cast<lxw_col_t>(table.columns.empty() ? 0 : table.columns.size() - 1);
+  // With constant memory the sheet's layout comes before its first row.
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    std::size_t width = charactersOf(table.columns[c].name) + 2;  // room for the filter button
+    for (std::size_t r = first; r < last; ++r)
+      width = std::max(width, charactersOf(table.rows[r][c]));
+    const lxw_error error =
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                             std::min(widestColumn, static_cast<double>(width) + 1), nullptr);
+    if (error != LXW_NO_ERROR) return error;
+  }
+  worksheet_freeze_panes(sheet, 1, 0);
+  if (!table.columns.empty()) {
+    const lxw_error error =
+        worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(last - first), lastColumn);
+    if (error != LXW_NO_ERROR) return error;
+  }
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    const lxw_error error = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
+                                                   table.columns[c].name.c_str(), header);
+    if (error != LXW_NO_ERROR) return error;
+  }
+  for (std::size_t r = first; r < last; ++r) {
+    const auto row = static_cast<lxw_row_t>(r - first + 1);
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      const std::string_view value = table.rows[r][c];
+      if (value.empty()) continue;
+      const auto column = static_cast<lxw_col_t>(c);
+      const std::optional<long long> number =
+          isNumeric(table.columns[c]) ? wholeNumber(value) : std::nullopt;
+      const lxw_error error =
+          number ? worksheet_write_number(sheet, row, column, static_cast<double>(*number), nullptr)
+                 : worksheet_write_string(sheet, row, column, std::string(value).c_str(), nullptr);
+      if (error != LXW_NO_ERROR) return error;
+    }
+  }
+  return LXW_NO_ERROR;
+}
+
+}  // namespace
+
+std::string writeWorkbook(const std::vector<const Table*>& tables,
+                          const std::filesystem::path& file, std::size_t rowsPerSheet) {
+  rowsPerSheet = std::clamp<std::size_t>(rowsPerSheet, 1, sheetRowLimit);
+  std::size_t bytes = 0;
+  for (const Table* table : tables) {
+    for (const TableRows::Row row : table->rows) {
+      for (std::size_t i = 0; i < row.size(); ++i) bytes += row[i].size() + cellOverhead;
+    }
+  }
+  const std::filesystem::path temporary = temporaryBeside(file);
+  const std::string temporaryName = temporary.string();
+  lxw_workbook_options options = {};
+  options.constant_memory = LXW_TRUE;  // rows go out as they are written
+  options.use_zip64 = bytes > zip64Threshold ? LXW_TRUE : LXW_FALSE;
+  lxw_workbook* workbook = workbook_new_opt(temporaryName.c_str(), &options);
+  if (workbook == nullptr) return file.string() + ": cannot be written";
+  lxw_format* header = workbook_add_format(workbook);
+  format_set_bold(header);
+  lxw_error error = LXW_NO_ERROR;
+  for (const Table* sheetTable : tables) {
+    const Table& table = *sheetTable;
+    std::size_t first = 0;
+    int part = 1;
+    do {
+      const std::size_t last = std::min(table.rows.size(), first + rowsPerSheet);
+      const std::string name = part == 1 ? table.name : table.name + "_" + std::to_string(part);
+      error = writeSheet(workbook, name, table, first, last, header);
+      first = last;
+      ++part;
+    } while (error == LXW_NO_ERROR && first < table.rows.size());
+    if (error != LXW_NO_ERROR) break;
+  }
+  const lxw_error closed = workbook_close(workbook);  // also frees the workbook
+  if (error == LXW_NO_ERROR) error = closed;
+  if (error != LXW_NO_ERROR) {
+    discardTemporary(temporary);
+    return file.string() + ": " + lxw_strerror(error);
+  }
+  return putInPlace(temporary, file);
+}

@@ -1,0 +1,22 @@
+// The tables of an export as one Excel workbook (.xlsx), written through libxlsxwriter: a sheet
+// per table with a frozen header row of the column names and a filter on it, whole numbers of
+// integer and flag columns stored as numbers, texts as texts, and no cell where the CSV field is
+// empty.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export_tables.h"
+
+// The most data rows a sheet holds (Excel's 1,048,576 rows less the header).
+inline constexpr std::size_t sheetRowLimit = 1048575;
+
+// Writes a sheet for each table, named as the table, in the order given (a table of more than
+// `rowsPerSheet` rows goes on over sheets NAME_2, NAME_3 ..., each with the header), as `file`
+// (under a temporary name first, then renamed); "" on success, else why not, naming the file.
+std::string writeWorkbook(const std::vector<const Table*>& tables,
+                          const std::filesystem::path& file,
+                          std::size_t rowsPerSheet = sheetRowLimit);

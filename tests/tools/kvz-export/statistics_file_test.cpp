@@ -1,0 +1,74 @@
+// The SPSS and Stata writer on small tables, read back by pspp-convert and ReadStat's readstat
+// command: a text in an integer column turns the column into strings rather than losing the
+// value, and a text longer than Stata's str2045 goes whole into a strL. Skipped where the
+// readers are missing.
+#include "statistics_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/installed_program.h"
+#include "support/study_folder.h"
+#include "support/tool_run.h"
+#include "support/workspace.h"
+
+namespace kvztest {
+namespace {
+
+std::string withCrLf(const std::string& text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n' && !lines.ends_with('\r')) lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
+Table smallTable() {
+  Table table{"runs", "zkouška", {}, {}};
+  table.columns.push_back({"count", "počet", ColumnType::integer, "", {}, "", ""});
+  table.columns.push_back({"mark", "známka", ColumnType::integer, "", {}, "", ""});
+  table.columns.push_back({"note", "poznámka", ColumnType::text, "", {}, "", ""});
+  table.rows.addRow({"12", "2", std::string(3000, 'a') + "ž"});
+  table.rows.addRow({"-7", "x5", "krátká, \"s\""});
+  return table;
+}
+
+struct ReaderCase {
+  StatisticsFormat format;
+  std::string file, reader;
+  std::vector<std::string> arguments;  // the reader's, before the output file
+};
+
+TEST(StatisticsFile, KeepsTextsInIntegerColumnsAndLongTextsWhole) {
+  const std::vector<ReaderCase> cases = {
+      {StatisticsFormat::spss, "t.sav", "pspp-convert", {"t.sav"}},
+      {StatisticsFormat::stata, "t.dta", "readstat", {"t.dta"}},
+  };
+  const Table table = smallTable();
+  for (const ReaderCase& c : cases) {
+    const std::string reader = installedProgram(c.reader);
+    if (reader.empty()) GTEST_SKIP() << c.reader << " is not installed";
+    Workspace workspace;
+    ASSERT_EQ(writeStatisticsFile(table, workspace.pathOf(c.file), c.format), "");
+    EXPECT_EQ(workspace.files(), std::vector<std::string>{c.file}) << "no temporary file left";
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("read.csv");
+    const ToolRun run = runTool(workspace.path(), reader, arguments);
+    ASSERT_EQ(run.status, exitedWith(0)) << c.reader << run.standardError;
+    const CsvTable read = readCsv(withCrLf(workspace.read("read.csv")));
+    ASSERT_EQ(read.rows.size(), 2u) << c.reader;
+    EXPECT_EQ(read.columns, (std::vector<std::string>{"count", "mark", "note"}));
+    EXPECT_EQ(read.rows[0].at("count"), "12") << c.reader;
+    EXPECT_EQ(read.rows[1].at("count"), "-7") << c.reader;
+    EXPECT_EQ(read.rows[0].at("mark"), "2") << c.reader;
+    EXPECT_EQ(read.rows[1].at("mark"), "x5") << c.reader;
+    EXPECT_EQ(read.rows[0].at("note"), table.rows[0][2]) << c.reader;
+    EXPECT_EQ(read.rows[1].at("note"), table.rows[1][2]) << c.reader;
+  }
+}
+
+}  // namespace
+}  // namespace kvztest

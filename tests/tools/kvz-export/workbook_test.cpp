@@ -1,0 +1,73 @@
+// The workbook writer on a small table, read back with unzip: a table longer than a sheet goes
+// on over further sheets, each with the header; a text in an integer column stays a text.
+// Skipped where unzip is missing.
+#include "workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/installed_program.h"
+#include "support/tool_run.h"
+#include "support/workspace.h"
+
+namespace kvztest {
+namespace {
+
+TEST(Workbook, GoesOnOverFurtherSheetsWithTheHeaderOnEach) {
+  const std::string unzip = installedProgram("unzip");
+  if (unzip.empty()) GTEST_SKIP() << "unzip is not installed";
+  Table table{"answers", "", {}, {}};
+  table.columns.push_back({"item", "položka", ColumnType::integer, "", {}, "", ""});
+  table.columns.push_back({"note", "poznámka", ColumnType::text, "", {}, "", ""});
+  for (const char* item : {"1", "2", "3", "4", "x5"}) {
+    table.rows.addRow({item, std::string("řádek ") + item});
+  }
+  Table other{"codebook", "", {table.columns[1]}, {}};
+  other.rows.addRow({"jediný"});
+  Workspace workspace;
+  const std::string file = workspace.pathOf("book.xlsx");
+  ASSERT_EQ(writeWorkbook({&table, &other}, file, 2), "");
+  EXPECT_EQ(workspace.files(), std::vector<std::string>{"book.xlsx"}) << "no temporary file left";
+
+  const auto member = [&](const std::string& name) {
+    const ToolRun run = runTool(workspace.path(), unzip, {"-p", file, name});
+    EXPECT_EQ(run.status, exitedWith(0)) << name << run.standardError;
+    return run.standardOutput;
+  };
+  const std::string workbook = member("xl/workbook.xml");
+  std::vector<std::string> sheets;
+  const std::regex sheet(R"x(<sheet name="([^"]*)")x");
+  for (auto it = std::sregex_iterator(workbook.begin(), workbook.end(), sheet);
+       it != std::sregex_iterator(); ++it) {
+    sheets.push_back((*it)[1]);
+  }
+  EXPECT_EQ(sheets, (std::vector<std::string>{"answers", "answers_2", "answers_3", "codebook"}));
+  struct SheetCase {
+    int sheet;
+    std::vector<std::string> cells;  // in order, as the XML holds them
+  };
+  const std::vector<SheetCase> cases = {
+      {1, {"item", "note", "1", "řádek 1", "2", "řádek 2"}},
+      {2, {"item", "note", "3", "řádek 3", "4", "řádek 4"}},
+      {3, {"item", "note", "x5", "řádek x5"}},
+      {4, {"note", "jediný"}},
+  };
+  const std::regex cell(
+      R"x(<c r="[A-Z]+[0-9]+"[^>]*>(?:<v>([^<]*)</v>|<is><t>([^<]*)</t></is>)</c>)x");
+  for (const SheetCase& c : cases) {
+    const std::string xml = member("xl/worksheets/sheet" + std::to_string(c.sheet) + ".xml");
+    std::vector<std::string> cells;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), cell); it != std::sregex_iterator();
+         ++it) {
+      cells.push_back((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    }
+    EXPECT_EQ(cells, c.cells) << "sheet " << c.sheet << "\n" << xml;
+    EXPECT_NE(xml.find("state=\"frozen\""), std::string::npos) << c.sheet;
+  }
+}
+
+}  // namespace
+}  // namespace kvztest
