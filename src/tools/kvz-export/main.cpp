@@ -1,12 +1,15 @@
-// kvz-export --csv DIR | --sqlite FILE [--station NAME] [--norms FILE] [--pseudonymize KEYFILE]
-// FOLDER...: the runs of a study as tables that R, SPSS, PSPP and a spreadsheet read directly,
-// with a codebook and the scripts that load them, or in an SQLite database that grows run by
-// run.
+// kvz-export --csv DIR | --sqlite FILE | --postgresql CONNINFO [--station NAME] [--norms FILE]
+// [--pseudonymize KEYFILE] [--watch SECONDS] FOLDER...: the runs of a study as tables that R,
+// SPSS, PSPP and a spreadsheet read directly, with a codebook and the scripts that load them,
+// or in an SQLite database, or a PostgreSQL database that many stations share, that grows run
+// by run.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,6 +22,8 @@
 #include "loaders.h"
 #include "platform/digest.h"
 #include "platform/host_name.h"
+#include "platform/stop_request.h"
+#include "postgresql_export.h"
 #include "pseudonyms.h"
 #include "sqlite_export.h"
 #include "study/questionnaire_files.h"
@@ -36,19 +41,25 @@ constexpr auto progressDelay = std::chrono::seconds(1);
 
 void writeHelp() {
   std::cout
-      << "Usage: kvz-export --csv DIR | --sqlite FILE [OPTION]... FOLDER...\n"
+      << "Usage: kvz-export --csv DIR | --sqlite FILE | --postgresql CONNINFO [OPTION]... "
+         "FOLDER...\n"
          "Read every run of kvz in the FOLDERs (the four result files of each run, its\n"
          "journal, and the folder's kvz.cfg with its item and norms files) and write into DIR:\n"
          "runs.csv, answers.csv and unfinished.csv (UTF-8, RFC 4180), codebook.csv and\n"
          "codebook.md, and the loaders read_kvz.R (R) and kvz.sps (SPSS, PSPP); or into the\n"
          "SQLite database FILE: the tables runs, scores, answers, key_events, unfinished,\n"
-         "codebook and meta. Exporting into a database again adds new runs, replaces the rows\n"
-         "of changed runs and marks runs whose files are gone as missing, all or nothing.\n"
+         "codebook and meta; or into the same tables of a PostgreSQL database. Exporting into\n"
+         "a database again adds new runs, replaces the rows of changed runs and marks runs\n"
+         "whose files are gone as missing, all or nothing.\n"
          "\n"
          "  --csv DIR                write the tables and their files into DIR (created if\n"
          "                           needed)\n"
          "  --sqlite FILE            write the runs into the SQLite database FILE (created if\n"
          "                           needed)\n"
+         "  --postgresql CONNINFO    write the runs into the PostgreSQL database that the libpq\n"
+         "                           connection string or URI CONNINFO names (its tables made\n"
+         "                           if needed); any number of stations may export into it at\n"
+         "                           the same time\n"
          "  --station NAME           the station column's value (default: the host name)\n"
          "  --norms FILE             also convert the raw scores with the norms file FILE,\n"
          "                           into the columns norm2_A ... norm2_Q4\n"
@@ -56,6 +67,9 @@ void writeHelp() {
          "                           made with 32 random bytes if there is no such file) in\n"
          "                           place of every folder and run name; leave out names,\n"
          "                           dates, codes and resume commands\n"
+         "  --watch SECONDS          export again every SECONDS seconds until SIGTERM or SIGINT\n"
+         "                           (then exit 0); while a database cannot be reached, try\n"
+         "                           again after 1, 2, 4 ... seconds, at most 5 minutes\n"
          "  --help          display this help and exit\n"
          "  --version       output version information and exit\n"
          "\n"
@@ -84,10 +98,15 @@ void showProgress(std::size_t done, std::size_t total) {
   progressShown = true;
 }
 
+// The issues already reported: an export tried again, or exported again under --watch, reports
+// each issue once.
+std::set<std::string> reportedIssues;
+
 void writeIssue(const StudyIssue& issue) {
-  std::cerr << issue.file;
-  if (issue.line > 0) std::cerr << ':' << issue.line << ':' << issue.column;
-  std::cerr << (issue.error ? ": error: " : ": warning: ") << issue.message << '\n';
+  std::string text = issue.file;
+  if (issue.line > 0) text += ':' + std::to_string(issue.line) + ':' + std::to_string(issue.column);
+  text += (issue.error ? ": error: " : ": warning: ") + issue.message + '\n';
+  if (reportedIssues.insert(text).second) std::cerr << text;
 }
 
 // The folders, each once, absolute with links resolved (as the study names them).
@@ -122,6 +141,127 @@ int writeCsvExport(const Study& study, const ExportOptions& options, const Pseud
   return exitClean;
 }
 
+// What one export reads and where it writes.
+struct ExportJob {
+  std::vector<std::filesystem::path> folders;  // as given
+  ExportOptions options;
+  const Pseudonyms* keyed = nullptr;         // --pseudonymize
+  std::optional<std::filesystem::path> csv;  // --csv, absolute
+  std::string sqliteFile;                    // --sqlite, "" for none
+  std::optional<std::string> postgresql;     // --postgresql ("" for libpq's defaults)
+};
+
+// Under --watch: a stop was asked between two batches; what was not committed is rolled back.
+struct ExportStopped {};
+bool watching = false;
+
+template <typename Counts>
+void writeCounts(const std::string& name, const Counts& counts) {
+  // Under --watch only a pass that changed something says so.
+  if (watching && counts.added + counts.replaced + counts.missing == 0) return;
+  std::cerr << "kvz-export: " << name << ": " << counts.added << " runs added, " << counts.replaced
+            << " replaced, " << counts.unchanged << " unchanged, " << counts.missing
+            << " newly missing\n";
+}
+
+// One export into every output given: the exit status, or SqliteError, PostgresqlError or
+// ExportStopped.
+int exportOnce(const ExportJob& job) {
+  exportStart = std::chrono::steady_clock::now();
+  progressShown = false;
+  int unreadableRuns = 0;
+  std::optional<SqliteExport> database;
+  std::optional<PostgresqlExport> shared;
+  if (!job.sqliteFile.empty()) database.emplace(job.sqliteFile, job.options, job.keyed);
+  if (job.postgresql) shared.emplace(*job.postgresql, job.options, job.keyed);
+  const auto eachDatabase = [&](const auto& step) {
+    if (database) step(*database);
+    if (shared) step(*shared);
+  };
+  if (job.csv) {
+    const Study study = readStudy(job.folders, standardErrorIsTerminal() ? showProgress : nullptr);
+    if (progressShown) std::cerr << '\n';
+    for (const StudyIssue& issue : study.issues) writeIssue(issue);
+    unreadableRuns = study.unreadableRuns;
+    if (watching && stopRequested()) throw ExportStopped{};
+    const std::vector<std::string> folders = canonicalFolders(job.folders);
+    eachDatabase([&](auto& output) { output.addFolders(study, folders); });
+    if (const int status = writeCsvExport(study, job.options, job.keyed, *job.csv);
+        status != exitClean) {
+      return status;
+    }
+  } else {
+    // Folder by folder and a batch of runs at a time, so that a study of any size needs the
+    // memory of one batch.
+    for (const std::string& folder : canonicalFolders(job.folders)) {
+      eachDatabase([&](auto& output) { output.beginFolder(folder); });
+      const Study study = readStudy({folder}, nullptr, [&](Study& batch) {
+        for (const StudyIssue& issue : batch.issues) writeIssue(issue);
+        eachDatabase([&](auto& output) { output.addRuns(batch); });
+        if (watching && stopRequested()) throw ExportStopped{};
+      });
+      unreadableRuns += study.unreadableRuns;
+      eachDatabase([&](auto& output) { output.endFolder(folder); });
+    }
+  }
+  if (database) database->commit();
+  if (shared) shared->commit();
+  if (database) writeCounts(job.sqliteFile, database->counts());
+  if (shared) writeCounts(shared->name(), shared->counts());
+  return unreadableRuns > 0 ? exitUnreadableRuns : exitClean;
+}
+
+// A serialization failure or a deadlock among stations exporting at once ends the
+// transaction the server chose; the export is then run again, a few times, a little later
+// each time.
+constexpr int exportAttempts = 5;
+constexpr std::chrono::milliseconds firstRetryDelay(100);
+
+int exportWithRetries(const ExportJob& job) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return exportOnce(job);
+    } catch (const PostgresqlError& error) {
+      if (!error.retryable() || attempt == exportAttempts) throw;
+      waitUnlessStopped(firstRetryDelay * (1 << (attempt - 1)));
+    }
+  }
+}
+
+// While a database cannot be reached, the next try waits twice as long as the last, from
+// one second up to five minutes.
+constexpr std::chrono::seconds firstReconnectDelay(1);
+constexpr std::chrono::seconds longestReconnectDelay(300);
+
+// --watch: the export again and again until a stop is asked, which ends with status 0.
+int watch(const ExportJob& job, std::chrono::seconds interval) {
+  watching = true;
+  catchStopRequests();
+  std::chrono::seconds delay = firstReconnectDelay;
+  while (!stopRequested()) {
+    try {
+      if (const int status = exportWithRetries(job); status == exitUsage) return status;
+      delay = firstReconnectDelay;
+      waitUnlessStopped(interval);
+    } catch (const ExportStopped&) {
+      break;
+    } catch (const SqliteError& error) {
+      std::cerr << "kvz-export: " << error.what() << '\n';
+      return exitUsage;
+    } catch (const PostgresqlError& error) {
+      if (!error.connectionLost) {
+        std::cerr << "kvz-export: " << error.what() << '\n';
+        return exitUsage;
+      }
+      std::cerr << "kvz-export: " << error.what() << "; trying again in " << delay.count()
+                << " s\n";
+      waitUnlessStopped(delay);
+      delay = std::min(delay * 2, longestReconnectDelay);
+    }
+  }
+  return exitClean;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +271,8 @@ int main(int argc, char** argv) {
   bool stationGiven = false;
   std::string databaseFile, normsFile, keyFile;
   bool databaseGiven = false, normsGiven = false, keyGiven = false;
+  std::string postgresql, watchText;
+  bool postgresqlGiven = false, watchGiven = false;
   std::vector<std::filesystem::path> folders;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -165,6 +307,12 @@ int main(int argc, char** argv) {
     } else if (const int found = valueOf("--sqlite", databaseFile); found != 0) {
       if (found < 0) return usageError("option '--sqlite' requires an argument");
       databaseGiven = true;
+    } else if (const int found = valueOf("--postgresql", postgresql); found != 0) {
+      if (found < 0) return usageError("option '--postgresql' requires an argument");
+      postgresqlGiven = true;
+    } else if (const int found = valueOf("--watch", watchText); found != 0) {
+      if (found < 0) return usageError("option '--watch' requires an argument");
+      watchGiven = true;
     } else if (const int found = valueOf("--norms", normsFile); found != 0) {
       if (found < 0) return usageError("option '--norms' requires an argument");
       normsGiven = true;
@@ -177,12 +325,20 @@ int main(int argc, char** argv) {
           std::string(argument) + "'");
     }
   }
-  if (!outputGiven && !databaseGiven)
-    return usageError("no output: give --csv DIR or --sqlite FILE");
+  if (!outputGiven && !databaseGiven && !postgresqlGiven)
+    return usageError("no output: give --csv DIR, --sqlite FILE or --postgresql CONNINFO");
   if (outputGiven && outputFolder.empty()) return usageError("--csv needs a folder name");
   if (databaseGiven && databaseFile.empty()) return usageError("--sqlite needs a file name");
   if (normsGiven && normsFile.empty()) return usageError("--norms needs a file name");
   if (keyGiven && keyFile.empty()) return usageError("--pseudonymize needs a key file name");
+  int watchSeconds = 0;
+  if (watchGiven) {
+    const auto [end, error] =
+        std::from_chars(watchText.data(), watchText.data() + watchText.size(), watchSeconds);
+    if (error != std::errc() || end != watchText.data() + watchText.size() || watchSeconds < 1) {
+      return usageError("--watch needs a whole number of seconds, at least 1: '" + watchText + "'");
+    }
+  }
   if (folders.empty()) return usageError("no folder of runs given");
   for (const std::filesystem::path& folder : folders) {
     std::error_code error;
@@ -218,54 +374,30 @@ int main(int argc, char** argv) {
       return exitUsage;
     }
   }
-  const Pseudonyms* keyed = pseudonyms ? &*pseudonyms : nullptr;
 
-  std::filesystem::path output;
+  ExportJob job;
+  job.folders = folders;
+  job.options = options;
+  job.keyed = pseudonyms ? &*pseudonyms : nullptr;
   if (outputGiven) {
-    output = std::filesystem::absolute(outputFolder);
-    if (const std::string fault = prepareExportFolder(output); !fault.empty()) {
+    job.csv = std::filesystem::absolute(outputFolder);
+    if (const std::string fault = prepareExportFolder(*job.csv); !fault.empty()) {
       std::cerr << "kvz-export: " << fault << '\n';
       return exitUsage;
     }
   }
-
-  exportStart = std::chrono::steady_clock::now();
-  int unreadableRuns = 0;
-  try {
-    std::optional<SqliteExport> database;
-    if (databaseGiven) database.emplace(databaseFile, options, keyed);
-    if (outputGiven) {
-      const Study study = readStudy(folders, standardErrorIsTerminal() ? showProgress : nullptr);
-      if (progressShown) std::cerr << '\n';
-      for (const StudyIssue& issue : study.issues) writeIssue(issue);
-      unreadableRuns = study.unreadableRuns;
-      if (database) database->addFolders(study, canonicalFolders(folders));
-      if (const int status = writeCsvExport(study, options, keyed, output); status != exitClean) {
-        return status;
-      }
-    } else {
-      // Folder by folder and a batch of runs at a time, so that a study of any size needs the
-      // memory of one batch.
-      for (const std::string& folder : canonicalFolders(folders)) {
-        database->beginFolder(folder);
-        const Study study = readStudy({folder}, nullptr, [&](Study& batch) {
-          for (const StudyIssue& issue : batch.issues) writeIssue(issue);
-          database->addRuns(batch);
-        });
-        unreadableRuns += study.unreadableRuns;
-        database->endFolder(folder);
-      }
+  if (databaseGiven) job.sqliteFile = databaseFile;
+  if (postgresqlGiven) job.postgresql = postgresql;
+  if (!watchGiven) {
+    try {
+      return exportWithRetries(job);
+    } catch (const SqliteError& error) {
+      std::cerr << "kvz-export: " << error.what() << '\n';
+    } catch (const PostgresqlError& error) {
+      std::cerr << "kvz-export: " << error.what()
+                << (error.connectionLost ? "; nothing of this export was stored" : "") << '\n';
     }
-    if (database) {
-      database->commit();
-      const SqliteExportCounts& counts = database->counts();
-      std::cerr << "kvz-export: " << databaseFile << ": " << counts.added << " runs added, "
-                << counts.replaced << " replaced, " << counts.unchanged << " unchanged, "
-                << counts.missing << " newly missing\n";
-    }
-  } catch (const SqliteError& error) {
-    std::cerr << "kvz-export: " << error.what() << '\n';
     return exitUsage;
   }
-  return unreadableRuns > 0 ? exitUnreadableRuns : exitClean;
+  return watch(job, std::chrono::seconds(watchSeconds));
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "codebook.h"
+#include "database_tables.h"
 #include "platform/digest.h"
 #include "record/journal_layout.h"
 #include "record/result_file_name.h"
@@ -24,16 +25,6 @@ std::string quoted(const std::string& identifier) {
 
 std::string sqlTypeOf(ColumnType type) {
   return type == ColumnType::integer || type == ColumnType::flag ? "INTEGER" : "TEXT";
-}
-
-// The tables of the database, with no rows: their columns as export_tables describes them.
-std::vector<Table> emptyTables(const ExportOptions& options) {
-  const Study none;
-  std::vector<Table> tables = exportTables(none, options);
-  for (const Column& column : databaseRunColumns()) tables[0].columns.push_back(column);
-  tables.insert(tables.begin() + 1, scoresTable(none, options));
-  tables.insert(tables.begin() + 3, keyEventsTable(none, options));
-  return tables;
 }
 
 std::vector<std::string> columnsOf(SqliteDatabase& database, const std::string& table) {
@@ -59,43 +50,6 @@ void bindValue(SqliteStatement& statement, int parameter, const Column& column,
     }
   }
   statement.bindText(parameter, value);
-}
-
-// The content of a run's four result files and its journal, each after its extension and
-// length, so that moving bytes from one file to another changes the digest too.
-std::string runContent(const std::string& folder, const std::string& run) {
-  std::string content;
-  const std::size_t at = run.rfind(answerFileExtension);
-  if (at == std::string::npos) return content;
-  for (const std::string_view extension :
-       {answerFileExtension, rawScoreFileExtension, normScoreFileExtension, timeFileExtension,
-        journalFileExtension}) {
-    const auto bytes = bytesOf(folder + "/" + siblingName(run, at, extension));
-    content.append(extension);
-    content += '\0';
-    if (bytes) {
-      content += std::to_string(bytes->size());
-      content += '\0';
-      content += *bytes;
-    } else {
-      content += "none";
-      content += '\0';
-    }
-  }
-  return content;
-}
-
-// The answer files (complete or not) that are in the folder now.
-std::set<std::string> answerFilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    const std::size_t at = name.rfind(answerFileExtension);
-    if (at != std::string::npos && at != 0) names.insert(name);
-  }
-  return names;
 }
 
 }  // namespace
