@@ -88,9 +88,9 @@ PostgresqlServer::PostgresqlServer() : binaries_(findBinaries()) {
   }
   // The guard: once the test program is gone, the server goes too.
   shell("setsid sh -c 'while kill -0 " + std::to_string(::getpid()) +
-        " 2>/dev/null; do sleep 1; done; " + asOwner(binaries_ + "/pg_ctl -D " + folder_ +
-                                                     "/data -m immediate stop") +
-        "; rm -rf " + folder_ + "' </dev/null >/dev/null 2>&1 &");
+        " 2>/dev/null; do sleep 1; done; " +
+        asOwner(binaries_ + "/pg_ctl -D " + folder_ + "/data -m immediate stop") + "; rm -rf " +
+        folder_ + "' </dev/null >/dev/null 2>&1 &");
   if (shell(asOwner(binaries_ + "/initdb -D " + folder_ + "/data -U " + superuser +
                     " --pwfile=" + folder_ +
                     "/password -A scram-sha-256 --auth-local=trust -E UTF8 --locale=C "
@@ -104,9 +104,9 @@ PostgresqlServer::PostgresqlServer() : binaries_(findBinaries()) {
 }
 
 PostgresqlServer::~PostgresqlServer() {
-  if (handle_ != nullptr) PQfinish(handle_);
   if (folder_.empty()) return;
   if (running_) stop();
+  if (handle_ != nullptr) PQfinish(handle_);
   std::error_code error;
   std::filesystem::remove_all(folder_, error);
 }
@@ -131,18 +131,19 @@ void PostgresqlServer::start() {
 }
 
 void PostgresqlServer::stop() {
-  if (handle_ != nullptr) PQfinish(handle_);
-  handle_ = nullptr;
+  // The tests' own connection goes with the server, not before it: a lock it holds is held
+  // until the server is gone.
   if (shell(asOwner(binaries_ + "/pg_ctl -D " + folder_ +
                     "/data -m immediate -w stop >/dev/null 2>&1")) != 0) {
     ADD_FAILURE() << "the server did not stop";
   }
   running_ = false;
+  if (handle_ != nullptr) PQfinish(handle_);
+  handle_ = nullptr;
 }
 
 std::string PostgresqlServer::connectionWithoutPassword() const {
-  return "host=127.0.0.1 port=" + std::to_string(port_) + " user=" + superuser +
-         " dbname=postgres";
+  return "host=127.0.0.1 port=" + std::to_string(port_) + " user=" + superuser + " dbname=postgres";
 }
 
 std::string PostgresqlServer::connection() const {
