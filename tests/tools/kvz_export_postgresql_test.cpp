@@ -190,6 +190,52 @@ TEST_F(KvzExportPostgresql, EightExportersAtOnceStoreEveryRunOnce) {
   expectSameAsSqlite();
 }
 
+// The number of exports that wait for a lock now.
+int exportsWaitingForALock(PostgresqlServer& server) {
+  server.query("SELECT pg_stat_clear_snapshot()");
+  return std::stoi(server.query(
+      "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'kvz-export' AND "
+      "wait_event_type = 'Lock'")[0][0]);
+}
+
+// Two exports of the same two folders in opposite order deadlock for certain: the test holds
+// the lock of each folder's last run until both exports wait for it, and each export then
+// goes on to the folder the other holds. The server ends one of them, which is tried again;
+// both succeed and every run is there once.
+TEST_F(KvzExportPostgresql, ADeadlockIsTriedAgain) {
+  Workspace first, second;
+  for (const Workspace* folder : {&first, &second}) {
+    writeStudyQuestionnaire(*folder, 36);
+    makeRun(*folder, jan, studyAnswers(36));
+    copyRun(*folder, "NovJan", "1", 3);
+  }
+  ASSERT_EQ(exportAs("lab-1", {first.path(), second.path()}).status, exitedWith(0));
+  server->query("BEGIN");
+  server->query("SELECT 1 FROM runs WHERE run = 'NovJan.s%1' FOR UPDATE");
+  std::vector<std::unique_ptr<ProgramRun>> exporters;
+  for (const auto& folders : {std::vector<std::string>{first.path(), second.path()},
+                              std::vector<std::string>{second.path(), first.path()}}) {
+    RunOptions options = withoutTerminal("", Input::devNull);
+    options.program = KVZ_EXPORT_BINARY;
+    options.arguments = {"--postgresql", server->connection(), "--station", "lab-1"};
+    options.arguments.insert(options.arguments.end(), folders.begin(), folders.end());
+    options.timeout = std::chrono::seconds(60);
+    exporters.push_back(std::make_unique<ProgramRun>(output, options));
+  }
+  for (int wait = 0; wait < 3000 && exportsWaitingForALock(*server) < 2; ++wait) usleep(10000);
+  ASSERT_EQ(exportsWaitingForALock(*server), 2);
+  server->query("ROLLBACK");
+  std::string errors;
+  for (auto& exporter : exporters) {
+    EXPECT_EQ(exporter->wait(), exitedWith(0)) << exporter->errorOutput();
+    errors += exporter->errorOutput();
+  }
+  EXPECT_NE(errors.find("deadlock detected"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("; the export is tried again"), std::string::npos) << errors;
+  EXPECT_EQ(count("runs"), "8");
+  EXPECT_EQ(count("answers"), std::to_string(8 * 36));
+}
+
 // An export whose connection goes in the middle (its server process ended, or the whole
 // server stopped) stores nothing of itself and says so; the next export stores everything.
 // The export is caught in the middle for certain: the test holds the lock of the folder's last

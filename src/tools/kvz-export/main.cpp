@@ -223,6 +223,7 @@ int exportWithRetries(const ExportJob& job) {
       return exportOnce(job);
     } catch (const PostgresqlError& error) {
       if (!error.retryable() || attempt == exportAttempts) throw;
+      std::cerr << "kvz-export: " << error.what() << "; the export is tried again\n";
       waitUnlessStopped(firstRetryDelay * (1 << (attempt - 1)));
     }
   }
