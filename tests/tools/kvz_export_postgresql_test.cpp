@@ -462,5 +462,29 @@ TEST_F(KvzExportPostgresql, WatchFeedsTheDatabaseUntilTerminated) {
   EXPECT_EQ(watching.errorOutput().find(server->password()), std::string::npos);
 }
 
+// SIGTERM while a --watch export waits in the middle of its transaction: the export goes no
+// further than its batch, rolls back and ends with status 0, leaving the database as it was.
+TEST_F(KvzExportPostgresql, WatchRollsBackTheExportInProgressOnSigterm) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, jan, studyAnswers(36));
+  ASSERT_EQ(exportAs("lab-1", {folder.path()}).status, exitedWith(0));
+  copyRun(folder, "NovJan", "1", 300);
+  server->query("BEGIN");
+  server->query("SELECT 1 FROM runs WHERE run = 'NovJan.s%1' FOR UPDATE");
+  RunOptions options = withoutTerminal("", Input::devNull);
+  options.program = KVZ_EXPORT_BINARY;
+  options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", "--watch", "1",
+                       folder.path()};
+  options.timeout = std::chrono::seconds(60);
+  ProgramRun watching(output, options);
+  for (int wait = 0; wait < 3000 && exportsWaitingForALock(*server) < 1; ++wait) usleep(10000);
+  ASSERT_EQ(exportsWaitingForALock(*server), 1) << watching.errorOutput();
+  watching.sendSignal(SIGTERM);
+  server->query("ROLLBACK");
+  EXPECT_EQ(watching.wait(), exitedWith(0)) << watching.errorOutput();
+  EXPECT_EQ(count("runs"), "1");
+}
+
 }  // namespace
 }  // namespace kvztest
