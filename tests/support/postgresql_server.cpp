@@ -164,6 +164,9 @@ pg_conn* PostgresqlServer::connect() {
   if (PQstatus(handle_) != CONNECTION_OK) {
     ADD_FAILURE() << "cannot connect to the test server: " << PQerrorMessage(handle_);
   }
+  // Notices ("table does not exist, skipping") would only clutter the test's output.
+  PQsetNoticeProcessor(
+      handle_, [](void*, const char*) {}, nullptr);
   return handle_;
 }
 

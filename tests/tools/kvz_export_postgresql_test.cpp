@@ -152,6 +152,58 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
   EXPECT_EQ(count("unfinished"), "0");
 }
 
+// With pseudonyms, and with the norm scores of a second norms file added to a database made
+// without them, the database holds what the SQLite database holds.
+TEST_F(KvzExportPostgresql, PseudonymsAndSecondNormsAsInSqlite) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, jan, studyAnswers(36));
+  makeRun(folder, eva, std::string(36, '3'));
+  output.write("norms-2027.txt", normsFile());
+  const std::string key = output.pathOf("pseudonyms.key");
+  const std::string norms = output.pathOf("norms-2027.txt");
+  struct Step {
+    std::vector<std::string> options;
+    std::string counts;
+  };
+  const std::vector<std::vector<Step>> variants = {
+      {{{"--pseudonymize", key}, ": 2 runs added, 0 replaced, 0 unchanged"}},
+      {{{}, ": 2 runs added, 0 replaced, 0 unchanged"},
+       {{"--norms", norms}, ": 0 runs added, 2 replaced, 0 unchanged"}},
+  };
+  for (const std::vector<Step>& steps : variants) {
+    SCOPED_TRACE(steps.back().options[0]);
+    server->query(
+        "DROP TABLE IF EXISTS runs, scores, answers, key_events, unfinished, "
+        "codebook, meta");
+    if (output.exists("study.sqlite")) output.remove("study.sqlite");
+    for (const Step& step : steps) {
+      const ToolRun run = exportAs("lab-1", {folder.path()}, step.options);
+      ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+      EXPECT_NE(run.standardError.find(step.counts), std::string::npos) << run.standardError;
+      std::vector<std::string> arguments = {"--sqlite", output.pathOf("study.sqlite"), "--station",
+                                            "lab-1"};
+      arguments.insert(arguments.end(), step.options.begin(), step.options.end());
+      arguments.push_back(folder.path());
+      ASSERT_EQ(runTool(output.path(), KVZ_EXPORT_BINARY, arguments).status, exitedWith(0));
+    }
+    expectSameAsSqlite();
+    const SqliteFile sqlite(output.pathOf("study.sqlite"));
+    const Rows meta = sqlite.query(
+        "SELECT key, value FROM meta WHERE key <> 'schema_version' "
+        "ORDER BY key",
+        {});
+    EXPECT_EQ(server->query("SELECT key, value FROM meta WHERE key <> 'schema_version' ORDER BY "
+                            "key"),
+              meta);
+  }
+  // A named export into the pseudonymous database is refused, and the other way round.
+  const ToolRun named = exportAs("lab-1", {folder.path()}, {"--pseudonymize", key});
+  EXPECT_EQ(named.status, exitedWith(2));
+  EXPECT_NE(named.standardError.find("the database holds runs by name"), std::string::npos)
+      << named.standardError;
+}
+
 // Eight exporters at once, each of four stations' folders exported twice at the same time,
 // into a database that does not exist yet: each succeeds, the schema is made once, every run
 // is there once, and the database holds what the SQLite export of the same folders holds.
