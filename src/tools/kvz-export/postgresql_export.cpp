@@ -14,6 +14,9 @@ constexpr long long schemaLock = 0x6b767a2d7461626cLL;
 
 // Statements carry at most this many parameters (the protocol's limit is 65535).
 constexpr std::size_t parametersPerStatement = 30000;
+// A table of at most this many columns goes in as one array per column (unnest takes at most
+// 100 arguments); a wider one row by row.
+constexpr std::size_t arraysPerStatement = 100;
 
 // The tables whose rows belong to a run, with the run's identity in their first columns.
 constexpr const char* runTables[] = {"runs", "scores", "answers", "key_events"};
@@ -26,19 +29,29 @@ std::string sqlTypeOf(ColumnType type) {
   return type == ColumnType::integer || type == ColumnType::flag ? "bigint" : "text";
 }
 
-// An array of texts as PostgreSQL reads it from a parameter: {"a","b"}.
+// A value as an element of an array that PostgreSQL reads from a parameter: in double quotes,
+// with quote and backslash escaped.
+void appendArrayElement(std::string& array, const std::string& value) {
+  array += '"';
+  for (const char c : value) {
+    if (c == '"' || c == '\\') array += '\\';
+    array += c;
+  }
+  array += '"';
+}
+
+// An array of texts: {"a","b"}.
 std::string textArray(const std::vector<std::string>& values) {
   std::string text = "{";
   for (const std::string& value : values) {
     if (text.size() > 1) text += ',';
-    text += '"';
-    for (const char c : value) {
-      if (c == '"' || c == '\\') text += '\\';
-      text += c;
-    }
-    text += '"';
+    appendArrayElement(text, value);
   }
   return text + "}";
+}
+
+bool isNumber(const Column& column) {
+  return column.type == ColumnType::integer || column.type == ColumnType::flag;
 }
 
 // What each version adds to the one before; version 1 is the first, so it has nothing.
@@ -198,6 +211,10 @@ std::set<std::vector<std::string>> PostgresqlExport::insertRows(
     names += (names.empty() ? "" : ", ") + sqlName(column.name);
   }
   if (withRunColumns) names += ", digest, missing";
+  if (!withRunColumns && width <= arraysPerStatement) {
+    insertColumns(table, names, conflict, stored);
+    return stored;
+  }
   const std::size_t rowsPerStatement = std::max<std::size_t>(1, parametersPerStatement / width);
   for (std::size_t first = 0; first < table.rows.size(); first += rowsPerStatement) {
     const std::size_t last = std::min(table.rows.size(), first + rowsPerStatement);
@@ -208,9 +225,8 @@ std::set<std::vector<std::string>> PostgresqlExport::insertRows(
       sql += row > first ? ", (" : "(";
       const std::vector<std::string>& values = table.rows[row];
       for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        const bool number = table.columns[i].type == ColumnType::integer ||
-                            table.columns[i].type == ColumnType::flag;
-        parameters.push_back(number && values[i].empty() ? nullptr : values[i].c_str());
+        parameters.push_back(isNumber(table.columns[i]) && values[i].empty() ? nullptr
+                                                                             : values[i].c_str());
         sql += (i > 0 ? ", $" : "$") + std::to_string(parameters.size());
       }
       if (withRunColumns) {
@@ -223,6 +239,36 @@ std::set<std::vector<std::string>> PostgresqlExport::insertRows(
     for (const PostgresqlRow& key : connection_.run(sql, parameters)) stored.insert(key);
   }
   return stored;
+}
+
+void PostgresqlExport::insertColumns(const Table& table, const std::string& names,
+                                     const std::string& conflict,
+                                     std::set<std::vector<std::string>>& stored) {
+  if (table.rows.empty()) return;
+  // One array of values per column: the statement stays short whatever the number of rows,
+  // so the server parses and plans it once for thousands of rows.
+  std::vector<std::string> arrays(table.columns.size(), "{");
+  for (const std::vector<std::string>& row : table.rows) {
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      std::string& array = arrays[i];
+      if (array.size() > 1) array += ',';
+      if (isNumber(table.columns[i]) && row[i].empty()) {
+        array += "NULL";
+      } else {
+        appendArrayElement(array, row[i]);
+      }
+    }
+  }
+  std::string sql = "INSERT INTO " + sqlName(table.name) + " (" + names + ") SELECT * FROM unnest(";
+  std::vector<const char*> parameters;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    arrays[i] += '}';
+    parameters.push_back(arrays[i].c_str());
+    sql += (i > 0 ? ", $" : "$") + std::to_string(i + 1) + "::" + sqlTypeOf(table.columns[i].type) +
+           "[]";
+  }
+  sql += ")" + conflict;
+  for (const PostgresqlRow& key : connection_.run(sql, parameters)) stored.insert(key);
 }
 
 void PostgresqlExport::addRuns(const Study& study) {

@@ -72,6 +72,9 @@ class PostgresqlExport {
   std::set<std::vector<std::string>> insertRows(const Table& table, bool withRunColumns,
                                                 const std::vector<std::string>& digests,
                                                 const std::string& conflict);
+  // The same for a table of few columns, all rows in one statement of one array per column.
+  void insertColumns(const Table& table, const std::string& names, const std::string& conflict,
+                     std::set<std::vector<std::string>>& stored);
   void deleteRun(const std::vector<std::string>& identity);
   std::string folderKey(const std::string& folder) const;
 
