@@ -396,7 +396,11 @@ int main(int argc, char** argv) {
       std::cerr << "kvz-export: " << error.what() << '\n';
     } catch (const PostgresqlError& error) {
       std::cerr << "kvz-export: " << error.what()
-                << (error.connectionLost ? "; nothing of this export was stored" : "") << '\n';
+                << (error.duringCommit     ? "; the export may or may not have been stored: export "
+                                             "again, which stores each run once"
+                    : error.connectionLost ? "; nothing of this export was stored"
+                                           : "")
+                << '\n';
     }
     return exitUsage;
   }

@@ -17,8 +17,9 @@ struct pg_conn;
 struct PostgresqlError : std::runtime_error {
   PostgresqlError(const std::string& message, std::string state, bool lost)
       : std::runtime_error(message), sqlState(std::move(state)), connectionLost(lost) {}
-  std::string sqlState;  // the server's SQLSTATE, "" when none came
-  bool connectionLost;   // the connection is gone (or was never made)
+  std::string sqlState;       // the server's SQLSTATE, "" when none came
+  bool connectionLost;        // the connection is gone (or was never made)
+  bool duringCommit = false;  // lost while the commit was on its way: it may have got in
 
   // A serialization failure or a deadlock: the same transaction may succeed when run again.
   bool retryable() const { return sqlState == "40001" || sqlState == "40P01"; }

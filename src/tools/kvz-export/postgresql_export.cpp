@@ -398,5 +398,10 @@ void PostgresqlExport::commit() {
                {"norms2_file", options_.norms != nullptr ? options_.norms->name : ""},
                {"norms2_digest", options_.norms != nullptr ? options_.norms->digest : ""}};
   insertRows(meta, false, {}, " ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value");
-  connection_.run("COMMIT");
+  try {
+    connection_.run("COMMIT");
+  } catch (PostgresqlError& error) {
+    error.duringCommit = error.connectionLost;
+    throw;
+  }
 }
