@@ -65,7 +65,7 @@ std::vector<std::map<std::string, std::string>> SqliteFile::rowsByName(
 std::string SqliteFile::content(const std::string& condition) const {
   std::string text;
   for (const auto& table :
-       query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", {})) {
+       query("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name", {})) {
     const std::vector<std::string> names = columnsOf(table[0]);
     const bool hasRun = std::find(names.begin(), names.end(), "run") != names.end();
     if (!condition.empty() && !hasRun) continue;

@@ -33,8 +33,8 @@ class SqliteFile {
   std::vector<std::map<std::string, std::string>> rowsByName(const std::string& table,
                                                              const std::string& order) const;
   std::vector<std::string> columnsOf(const std::string& table) const;
-  // Every table's name, columns and rows, sorted; with a condition, only the rows it holds
-  // for of the tables that have a run column.
+  // Every table's and view's name, columns and rows, sorted; with a condition, only the rows
+  // it holds for of those that have a run column.
   std::string content(const std::string& condition = "") const;
 
   // Begins a read transaction and keeps it (and its lock) until the object goes.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "codebook.h"
+#include "database_tables.h"
 #include "platform/digest.h"
 #include "record/journal_layout.h"
 #include "record/result_file_name.h"
@@ -79,14 +80,11 @@ Column runIdColumn() {
           "složku a název běhu); změněný běh dostane nové číslo"};
 }
 
-// The tables of the database, with no rows: their columns as export_tables describes them.
-std::vector<Table> emptyTables(const ExportOptions& options) {
-  const Study none;
-  std::vector<Table> tables = exportTables(none, options);
+// The tables of the database, with no rows: those of every database, the runs table with its
+// number first.
+std::vector<Table> sqliteTables(const ExportOptions& options) {
+  std::vector<Table> tables = emptyTables(options);
   tables[0].columns.insert(tables[0].columns.begin(), runIdColumn());
-  for (const Column& column : databaseRunColumns()) tables[0].columns.push_back(column);
-  tables.insert(tables.begin() + 1, scoresTable(none, options));
-  tables.insert(tables.begin() + 3, keyEventsTable(none, options));
   return tables;
 }
 
@@ -115,19 +113,6 @@ void bindValue(SqliteStatement& statement, int parameter, const Column& column,
     }
   }
   statement.bindLentText(parameter, value);
-}
-
-// The answer files (complete or not) that are in the folder now.
-std::set<std::string> answerFilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    const std::size_t at = name.rfind(answerFileExtension);
-    if (at != std::string::npos && at != 0) names.insert(name);
-  }
-  return names;
 }
 
 }  // namespace
@@ -196,7 +181,7 @@ int SqliteExport::storedSchemaVersion() {
 }
 
 void SqliteExport::createTables() {
-  for (const Table& table : emptyTables(options_)) {
+  for (const Table& table : sqliteTables(options_)) {
     const RunRowTable* rowTable = runRowTableNamed(table.name);
     const std::string stored = rowTable != nullptr ? dataTableOf(table.name) : table.name;
     // The runs table's own columns; NAME_data's are run_id and those after the identity.
@@ -383,17 +368,17 @@ void SqliteExport::beginFolder(const std::string& folder) {
   remove.run();
 }
 
-void SqliteExport::addRuns(Study& study) {
+void SqliteExport::addRuns(const Study& study) {
   // Which runs are new or changed: only they are made into rows. The digests and pseudonyms
   // come from the real names.
   SqliteStatement stored(database_,
                          "SELECT digest FROM runs WHERE " + std::string(identityCondition));
   SqliteStatement unmark(database_,
                          "UPDATE runs SET missing = 0 WHERE " + std::string(identityCondition));
-  Study changed;
-  changed.unfinished = std::move(study.unfinished);
+  std::vector<std::size_t> changedRuns;  // in study.runs
   std::vector<std::string> digests;
-  for (StudyRun& run : study.runs) {
+  for (std::size_t index = 0; index < study.runs.size(); ++index) {
+    const StudyRun& run = study.runs[index];
     // Under pseudonyms the digest is keyed too: a plain digest of files that hold a name
     // would let anyone confirm a guessed name.
     std::string digest =
@@ -419,8 +404,16 @@ void SqliteExport::addRuns(Study& study) {
       ++counts_.added;
     }
     digests.push_back(std::move(digest));
-    changed.runs.push_back(std::move(run));
+    changedRuns.push_back(index);
   }
+  // The runs to make rows of: the batch itself when every run in it is new or changed, as in a
+  // new database, else a copy of those that are.
+  Study copy;
+  if (changedRuns.size() != study.runs.size()) {
+    copy.unfinished = study.unfinished;
+    for (const std::size_t index : changedRuns) copy.runs.push_back(study.runs[index]);
+  }
+  const Study& changed = changedRuns.size() == study.runs.size() ? study : copy;
 
   // The rows, in tables kept from batch to batch for the room they have grown.
   if (batchTables_.empty()) {
@@ -477,7 +470,7 @@ void SqliteExport::commit() {
   SqliteStatement entry(database_,
                         "INSERT INTO codebook (\"table\", \"column\", label, type, unit, "
                         "\"values\", source) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  std::vector<Table> described = emptyTables(options_);
+  std::vector<Table> described = sqliteTables(options_);
   if (pseudonyms_ != nullptr) pseudonyms_->apply(described);
   for (const Table& table : described) {
     for (const Column& column : table.columns) {

@@ -20,12 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "database_tables.h"
 #include "export_tables.h"
 #include "pseudonyms.h"
 #include "sqlite_database.h"
-
-// What the database needs of a study's reading: the runs' content digests and key lines.
-inline constexpr StudyReading databaseReading{true, true};
 
 // What an export did, for the summary line.
 struct SqliteExportCounts {
@@ -42,10 +40,10 @@ class SqliteExport {
   SqliteExport& operator=(const SqliteExport&) = delete;
 
   // A folder (absolute, links resolved) in batches: beginFolder, then addRuns with each batch
-  // of the folder's runs (read with databaseReading; the runs are taken out of the batch),
-  // then endFolder, which marks the runs whose answer file is gone.
+  // of the folder's runs (read with databaseReading), then endFolder, which marks the runs
+  // whose answer file is gone.
   void beginFolder(const std::string& folder);
-  void addRuns(Study& batch);
+  void addRuns(const Study& batch);
   void endFolder(const std::string& folder);
   // Writes the codebook and meta and commits.
   void commit();

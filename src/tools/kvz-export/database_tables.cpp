@@ -1,0 +1,29 @@
+#include "database_tables.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "record/journal_layout.h"
+#include "record/result_file_name.h"
+#include "study/study_folder.h"
+
+std::vector<Table> emptyTables(const ExportOptions& options) {
+  const Study none;
+  std::vector<Table> tables = exportTables(none, options);
+  for (const Column& column : databaseRunColumns()) tables[0].columns.push_back(column);
+  tables.insert(tables.begin() + 1, scoresTable(none, options));
+  tables.insert(tables.begin() + 3, keyEventsTable(none, options));
+  return tables;
+}
+
+std::set<std::string> answerFilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t at = name.rfind(answerFileExtension);
+    if (at != std::string::npos && at != 0) names.insert(name);
+  }
+  return names;
+}

@@ -1,0 +1,21 @@
+// What every database kvz-export writes shares: the set of its tables (the tables of
+// export_tables with the runs table's database columns) and the answer files a folder holds
+// now (the runs that are not missing). A run's content digest comes with it from the study
+// reader (databaseReading).
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export_tables.h"
+
+// What a database needs of a study's reading: the runs' content digests and key lines.
+inline constexpr StudyReading databaseReading{true, true};
+
+// The tables of the database, with no rows, in the order they are written: runs (with digest
+// and missing), scores, answers, key_events, unfinished.
+std::vector<Table> emptyTables(const ExportOptions& options);
+
+// The answer files (complete or not) that are in the folder now.
+std::set<std::string> answerFilesIn(const std::string& folder);
