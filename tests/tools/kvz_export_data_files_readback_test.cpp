@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/installed_program.h"
+#include "support/tool_run.h"
 #include "support/questionnaire.h"
 #include "support/study_folder.h"
 #include "support/texts.h"
-#include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace kvztest {
@@ -148,8 +147,8 @@ class DataFiles : public testing::TestWithParam<Setup> {};
 // PSPP's own conversion of the system file to CSV gives back every value of runs.csv; its
 // dictionary holds the Czech labels, the value labels and the measurement levels.
 TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
-  const std::string pspp = installedProgram("pspp");
-  const std::string convert = installedProgram("pspp-convert");
+  const std::string pspp = programOnPath("pspp");
+  const std::string convert = programOnPath("pspp-convert");
   if (pspp.empty() || convert.empty()) GTEST_SKIP() << "pspp is not installed";
   const Export& e = exported(GetParam());
   const Workspace& output = study().output;
@@ -225,7 +224,7 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
 // R's haven reads the Stata file: the CSV's column names, every value, the Czech variable
 // labels and the value labels.
 TEST_P(DataFiles, HavenReadsTheStataFileWithTheValuesAndLabelsOfTheCsv) {
-  const std::string rscript = installedProgram("Rscript");
+  const std::string rscript = programOnPath("Rscript");
   if (rscript.empty()) GTEST_SKIP() << "Rscript is not installed";
   const Export& e = exported(GetParam());
   const Workspace& output = study().output;
@@ -281,7 +280,7 @@ TEST_P(DataFiles, HavenReadsTheStataFileWithTheValuesAndLabelsOfTheCsv) {
 
 // ReadStat's own command reads the Stata file's header and gives back every value as CSV.
 TEST_P(DataFiles, ReadstatReadsTheStataFileWithTheValuesOfTheCsv) {
-  const std::string readstat = installedProgram("readstat");
+  const std::string readstat = programOnPath("readstat");
   if (readstat.empty()) GTEST_SKIP() << "readstat is not installed";
   const Export& e = exported(GetParam());
   const Workspace& output = study().output;
@@ -361,7 +360,7 @@ std::string unzipped(const std::string& unzip, const std::string& archive,
 // numbers of integer and flag columns as numbers, texts (Czech letters, commas, quotes) as texts;
 // no cell where the CSV field is empty.
 TEST_P(DataFiles, WorkbookSheetsHoldTheCsvTablesCellByCell) {
-  const std::string unzip = installedProgram("unzip");
+  const std::string unzip = programOnPath("unzip");
   if (unzip.empty()) GTEST_SKIP() << "unzip is not installed";
   const Export& e = exported(GetParam());
   const std::string archive = e.folder + ".xlsx";
@@ -426,7 +425,7 @@ TEST_P(DataFiles, WorkbookSheetsHoldTheCsvTablesCellByCell) {
 
 // LibreOffice opens the workbook: its first sheet, saved as CSV, is runs.csv.
 TEST_P(DataFiles, LibreOfficeOpensTheWorkbookAsTheCsvTables) {
-  const std::string office = installedProgram("soffice");
+  const std::string office = programOnPath("soffice");
   if (office.empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   const Export& e = exported(GetParam());
   const Workspace& output = study().output;

@@ -17,20 +17,6 @@
 namespace kvztest {
 namespace {
 
-// The program's path on PATH, or "".
-std::string onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path != nullptr ? path : "/usr/bin:/bin";
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string folder = rest.substr(0, colon);
-    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
-    const std::filesystem::path candidate = std::filesystem::path(folder) / program;
-    if (!folder.empty() && std::filesystem::exists(candidate)) return candidate.string();
-  }
-  return {};
-}
-
 // Two runs (a name with a comma and Czech letters) and a placeholder, exported into `output`.
 void exportTwoRuns(const Workspace& folder, const Workspace& output) {
   writeStudyQuestionnaire(folder, 36);
@@ -43,7 +29,7 @@ void exportTwoRuns(const Workspace& folder, const Workspace& output) {
 }
 
 TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
-  const std::string rscript = onPath("Rscript");
+  const std::string rscript = programOnPath("Rscript");
   if (rscript.empty()) GTEST_SKIP() << "Rscript is not installed";
   Workspace folder, output;
   exportTwoRuns(folder, output);
@@ -82,7 +68,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
 }
 
 TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
-  const std::string pspp = onPath("pspp");
+  const std::string pspp = programOnPath("pspp");
   if (pspp.empty()) GTEST_SKIP() << "pspp is not installed";
   Workspace folder, output;
   exportTwoRuns(folder, output);
@@ -119,7 +105,7 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
 // The tables as LibreOffice's spreadsheet imports them with UTF-8 chosen (44,34,76: comma,
 // double quote, UTF-8), written back as CSV: every row keeps its fields and its Czech letters.
 TEST(KvzExportLoaders, LibreOfficeImportsTheTablesWithTheirCzechNames) {
-  const std::string office = onPath("soffice");
+  const std::string office = programOnPath("soffice");
   if (office.empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   Workspace folder, output;
   exportTwoRuns(folder, output);

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/installed_program.h"
-#include "support/study_folder.h"
 #include "support/tool_run.h"
+#include "support/study_folder.h"
 #include "support/workspace.h"
 
 namespace kvztest {
@@ -49,7 +48,7 @@ TEST(StatisticsFile, KeepsTextsInIntegerColumnsAndLongTextsWhole) {
   };
   const Table table = smallTable();
   for (const ReaderCase& c : cases) {
-    const std::string reader = installedProgram(c.reader);
+    const std::string reader = programOnPath(c.reader);
     if (reader.empty()) GTEST_SKIP() << c.reader << " is not installed";
     Workspace workspace;
     ASSERT_EQ(writeStatisticsFile(table, workspace.pathOf(c.file), c.format), "");

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/installed_program.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
@@ -17,7 +16,7 @@ namespace kvztest {
 namespace {
 
 TEST(Workbook, GoesOnOverFurtherSheetsWithTheHeaderOnEach) {
-  const std::string unzip = installedProgram("unzip");
+  const std::string unzip = programOnPath("unzip");
   if (unzip.empty()) GTEST_SKIP() << "unzip is not installed";
   Table table{"answers", "", {}, {}};
   table.columns.push_back({"item", "položka", ColumnType::integer, "", {}, "", ""});
