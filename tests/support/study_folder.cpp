@@ -43,6 +43,15 @@ void makeRun(const Workspace& workspace, const Respondent& respondent, const std
   EXPECT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
 }
 
+std::string withCrLf(const std::string& text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n' && !lines.ends_with('\r')) lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
 CsvTable readCsv(std::string_view text) {
   std::vector<std::vector<std::string>> records;
   std::vector<std::string> record;

@@ -40,6 +40,8 @@ struct CsvTable {
 
 // Parses a CSV text with a header line; a malformed text fails the test.
 CsvTable readCsv(std::string_view text);
+// Every LF not after a CR made CR LF: what other programs write as CSV, as readCsv takes it.
+std::string withCrLf(const std::string& text);
 
 // The rows whose column `column` holds `value`.
 std::vector<std::map<std::string, std::string>> rowsWhere(const CsvTable& table,

@@ -93,15 +93,6 @@ const std::vector<Setup> setups = {
     {"keyed", {"--norms", "NORMS", "--pseudonymize", "KEY"}},
 };
 
-std::string withCrLf(const std::string& text) {
-  std::string lines;
-  for (const char c : text) {
-    if (c == '\n' && !lines.ends_with('\r')) lines += '\r';
-    lines += c;
-  }
-  return lines;
-}
-
 // The columns of a table whose values are numbers (integer and flag), by the codebook.
 std::vector<std::string> numericColumns(const Export& e, const std::string& table) {
   std::vector<std::string> names;

@@ -16,14 +16,16 @@ std::vector<Table> emptyTables(const ExportOptions& options) {
   return tables;
 }
 
-std::set<std::string> answerFilesIn(const std::string& folder) {
+std::set<std::string> answerFilesIn(const std::string& folder, const std::string& station,
+                                    const Pseudonyms* pseudonyms) {
   std::set<std::string> names;
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     const std::string name = it->path().filename().string();
     const std::size_t at = name.rfind(answerFileExtension);
-    if (at != std::string::npos && at != 0) names.insert(name);
+    if (at == std::string::npos || at == 0) continue;
+    names.insert(pseudonyms != nullptr ? pseudonyms->ofRun(station, folder, name) : name);
   }
   return names;
 }

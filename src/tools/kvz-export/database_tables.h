@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export_tables.h"
+#include "pseudonyms.h"
 
 // What a database needs of a study's reading: the runs' content digests and key lines.
 inline constexpr StudyReading databaseReading{true, true};
@@ -17,5 +18,7 @@ inline constexpr StudyReading databaseReading{true, true};
 // and missing), scores, answers, key_events, unfinished.
 std::vector<Table> emptyTables(const ExportOptions& options);
 
-// The answer files (complete or not) that are in the folder now.
-std::set<std::string> answerFilesIn(const std::string& folder);
+// The answer files (complete or not) that are in the folder now, as the rows name them: by
+// name, or by their pseudonyms under the station's name.
+std::set<std::string> answerFilesIn(const std::string& folder, const std::string& station,
+                                    const Pseudonyms* pseudonyms);

@@ -358,11 +358,8 @@ void PostgresqlExport::addRuns(const Study& study) {
 
 void PostgresqlExport::endFolder(const std::string& folder) {
   // Runs of the folder whose answer file is gone keep their rows, marked missing.
-  std::vector<std::string> there;
-  for (const std::string& name : answerFilesIn(folder)) {
-    there.push_back(pseudonyms_ != nullptr ? pseudonyms_->ofRun(options_.station, folder, name)
-                                           : name);
-  }
+  const std::set<std::string> named = answerFilesIn(folder, options_.station, pseudonyms_);
+  const std::vector<std::string> there(named.begin(), named.end());
   const std::string key = folderKey(folder);
   const auto marked = connection_.run(
       "UPDATE runs SET missing = 1 WHERE station = $1 AND folder = $2 AND missing = 0 AND "

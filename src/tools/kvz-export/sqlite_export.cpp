@@ -439,11 +439,7 @@ void SqliteExport::addRuns(const Study& study) {
 
 void SqliteExport::endFolder(const std::string& folder) {
   // Runs of the folder whose answer file is gone keep their rows, marked missing.
-  std::set<std::string> there;
-  for (const std::string& name : answerFilesIn(folder)) {
-    there.insert(pseudonyms_ != nullptr ? pseudonyms_->ofRun(options_.station, folder, name)
-                                        : name);
-  }
+  const std::set<std::string> there = answerFilesIn(folder, options_.station, pseudonyms_);
   const std::string key = folderKey(folder);
   SqliteStatement inFolder(database_,
                            "SELECT run FROM runs WHERE station = ? AND folder = ? AND missing = 0");

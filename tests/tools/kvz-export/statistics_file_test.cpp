@@ -16,15 +16,6 @@
 namespace kvztest {
 namespace {
 
-std::string withCrLf(const std::string& text) {
-  std::string lines;
-  for (const char c : text) {
-    if (c == '\n' && !lines.ends_with('\r')) lines += '\r';
-    lines += c;
-  }
-  return lines;
-}
-
 Table smallTable() {
   Table table{"runs", "zkouška", {}, {}};
   table.columns.push_back({"count", "počet", ColumnType::integer, "", {}, "", ""});
