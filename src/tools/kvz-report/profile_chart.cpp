@@ -76,7 +76,7 @@ std::vector<int> axisTicks(const NormAxis& axis) {
 }
 
 std::string profileSvg(const StudyRun& run, const NormAxis& axis, const ReportWords& words) {
-  std::string svg = "<svg class=\"profile\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+  std::string svg = "<svg class=\"profile\" viewBox=\"0 0 " +
                     svgNumber(chartWidth) + " " + svgNumber(chartHeight) +
                     "\" role=\"img\" aria-label=\"" + escapedHtml(words.profileHeading) + "\">\n";
   const double plotBottom = plotTop + rowHeight * primaryScales;

@@ -81,7 +81,7 @@ std::string histogramSvg(const std::vector<StudyRun>& runs, int scale, const Nor
 
   const std::string label(scaleLabel(scale));
   std::string svg = "<svg class=\"histogram\" data-scale=\"" + label +
-                    "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + svgNumber(svgWidth) +
+                    "\" viewBox=\"0 0 " + svgNumber(svgWidth) +
                     " " + svgNumber(svgHeight) + "\">\n";
   svg += "<text x=\"" + svgNumber(left) + "\" y=\"11\" font-size=\"11\" font-weight=\"bold\">" +
          label + "</text>\n";
