@@ -76,9 +76,9 @@ std::vector<int> axisTicks(const NormAxis& axis) {
 }
 
 std::string profileSvg(const StudyRun& run, const NormAxis& axis, const ReportWords& words) {
-  std::string svg = "<svg class=\"profile\" viewBox=\"0 0 " +
-                    svgNumber(chartWidth) + " " + svgNumber(chartHeight) +
-                    "\" role=\"img\" aria-label=\"" + escapedHtml(words.profileHeading) + "\">\n";
+  std::string svg = "<svg class=\"profile\" viewBox=\"0 0 " + svgNumber(chartWidth) + " " +
+                    svgNumber(chartHeight) + "\" role=\"img\" aria-label=\"" +
+                    escapedHtml(words.profileHeading) + "\">\n";
   const double plotBottom = plotTop + rowHeight * primaryScales;
 
   // The average band, then the grid and the ticks of the axis.

@@ -58,6 +58,8 @@ ReportWords czechWords() {
   w.sortHint = "Kliknutím na záhlaví sloupce se tabulka seřadí (znovu: obráceně).";
   w.resumedColumn = "pokrač.";
   w.flagsColumn = "kvalita dat";
+  w.folderShort = "složka";
+  w.folderPseudonymShort = "složka (pseudonym)";
   w.ageGroups = {"do 19", "20–24", "25–33", "34–45", "46 a více"};
   return w;
 }
@@ -116,6 +118,8 @@ ReportWords englishWords() {
   w.sortHint = "Click a column heading to sort the table by it (again: the other way round).";
   w.resumedColumn = "resumed";
   w.flagsColumn = "data quality";
+  w.folderShort = "folder";
+  w.folderPseudonymShort = "folder (pseudonym)";
   w.ageGroups = {"up to 19", "20–24", "25–33", "34–45", "46 and over"};
   return w;
 }

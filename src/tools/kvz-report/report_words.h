@@ -22,7 +22,8 @@ struct ReportWords {
   std::string qualityHeading, madeBy;
   // The study page.
   std::string runsHeading, runCount, countsHeading, allGenders, unknownAge, total,
-      histogramsHeading, mean, sortHint, resumedColumn, flagsColumn;
+      histogramsHeading, mean, sortHint, resumedColumn, flagsColumn, folderShort,
+      folderPseudonymShort;
   std::vector<std::string> ageGroups;  // the five norms age groups
 };
 

@@ -23,6 +23,9 @@ table.runs th[aria-sort="ascending"]::after { content: " \25B2"; }
 table.runs th[aria-sort="descending"]::after { content: " \25BC"; }
 table.runs td.text { text-align: left; }
 table.counts { width: auto; }
+table.folders th { width: auto; padding-right: 3mm; }
+table.runs td { white-space: nowrap; }
+@media print { table.runs, table.folders { break-inside: auto; } table.runs tr { break-inside: avoid; } }
 )css";
 
 // Sorts the table of runs by the column whose heading is clicked: numbers as numbers, texts
@@ -80,9 +83,8 @@ std::string histogramSvg(const std::vector<StudyRun>& runs, int scale, const Nor
   };
 
   const std::string label(scaleLabel(scale));
-  std::string svg = "<svg class=\"histogram\" data-scale=\"" + label +
-                    "\" viewBox=\"0 0 " + svgNumber(svgWidth) +
-                    " " + svgNumber(svgHeight) + "\">\n";
+  std::string svg = "<svg class=\"histogram\" data-scale=\"" + label + "\" viewBox=\"0 0 " +
+                    svgNumber(svgWidth) + " " + svgNumber(svgHeight) + "\">\n";
   svg += "<text x=\"" + svgNumber(left) + "\" y=\"11\" font-size=\"11\" font-weight=\"bold\">" +
          label + "</text>\n";
   for (int bar = 0; bar < bars; ++bar) {
@@ -159,13 +161,35 @@ std::string genderWord(const StudyRun& run, const ReportWords& words) {
   return run.genderText;
 }
 
-std::string runsTable(const std::vector<StudyRun>& runs, const PageOptions& options,
-                      const ReportWords& words) {
+// The folders of the runs in the order they first come, each with its number: the table
+// names a run's folder by that number, so that a long path does not make every row tall.
+std::vector<std::string> foldersOf(const std::vector<StudyRun>& runs) {
+  std::vector<std::string> folders;
+  for (const StudyRun& run : runs) {
+    if (std::find(folders.begin(), folders.end(), run.folder) == folders.end()) {
+      folders.push_back(run.folder);
+    }
+  }
+  return folders;
+}
+
+std::string foldersList(const std::vector<std::string>& folders, const PageOptions& options,
+                        const ReportWords& words) {
+  std::string list = "<table class=\"facts folders\">\n";
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    list += "<tr><th>" + escapedHtml(options.pseudonymous ? words.folderPseudonym : words.folder) +
+            " " + std::to_string(i + 1) + "</th><td>" + escapedHtml(folders[i]) + "</td></tr>\n";
+  }
+  return list + "</table>\n";
+}
+
+std::string runsTable(const std::vector<StudyRun>& runs, const std::vector<std::string>& folders,
+                      const PageOptions& options, const ReportWords& words) {
   std::string table = "<table class=\"grid runs\">\n<thead><tr>";
   const auto heading = [&](const std::string& text) {
     table += "<th>" + escapedHtml(text) + "</th>";
   };
-  heading(options.pseudonymous ? words.folderPseudonym : words.folder);
+  heading(options.pseudonymous ? words.folderPseudonymShort : words.folderShort);
   heading(options.pseudonymous ? words.pseudonym : words.answerFile);
   if (!options.pseudonymous) heading(words.name);
   heading(words.gender);
@@ -177,7 +201,8 @@ std::string runsTable(const std::vector<StudyRun>& runs, const PageOptions& opti
   heading(words.flagsColumn);
   table += "</tr></thead>\n<tbody>\n";
   for (const StudyRun& run : runs) {
-    table += "<tr><td class=\"text\">" + escapedHtml(run.folder) + "</td><td class=\"text\">" +
+    const auto folder = std::find(folders.begin(), folders.end(), run.folder) - folders.begin();
+    table += "<tr><td>" + std::to_string(folder + 1) + "</td><td class=\"text\">" +
              escapedHtml(run.run) + "</td>";
     if (!options.pseudonymous) table += "<td class=\"text\">" + escapedHtml(run.name) + "</td>";
     table += "<td>" + escapedHtml(genderWord(run, words)) + "</td><td>" + escapedHtml(run.ageText) +
@@ -209,7 +234,9 @@ std::string studyPage(const std::vector<StudyRun>& runs, const PageOptions& opti
   }
   page += "</div>\n";
   page += "<h2>" + escapedHtml(words.runsHeading) + "</h2>\n<p class=\"legend\">" +
-          escapedHtml(words.sortHint) + "</p>\n" + runsTable(runs, options, words);
+          escapedHtml(words.sortHint) + "</p>\n";
+  const std::vector<std::string> folders = foldersOf(runs);
+  page += foldersList(folders, options, words) + runsTable(runs, folders, options, words);
   page += "<footer>" + escapedHtml(words.madeBy) + " · kvz-report " KVZ_VERSION "</footer>\n";
   page += pageEnd(sortScript);
   return page;
