@@ -217,6 +217,31 @@ TEST(KvzReport, ShowsTheRunsFactsScoresTimesAndQuality) {
   }
 }
 
+// A run broken off and taken up again with kvz --resume says so on its page.
+TEST(KvzReport, SaysWhenARunWasResumed) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  const std::string keys = studyAnswers(36);
+  RunOptions options = withoutTerminal(keyedInput(keys.substr(0, 4), jan));
+  options.fakeClock = "2026-01-05 10:00:00";
+  {
+    ProgramRun run(folder, options);
+    EXPECT_EQ(run.wait(), exitedWith(100));
+  }
+  options.input = "\r\n" + keys.substr(4) + "\r\n";
+  options.arguments = {"--resume", "NovJan.s%1"};
+  {
+    ProgramRun run(folder, options);
+    EXPECT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
+  }
+  makeRun(folder, eva, keys);
+  const ToolRun run = report(folder.path(), {"--lang", "en", "-o", "out", "."});
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  const std::string resumed = "The run was broken off and resumed later (kvz --resume).";
+  EXPECT_NE(folder.read("out/NovJan.s-1.html").find(resumed), std::string::npos);
+  EXPECT_EQ(folder.read("out/DvoEva.s-2.html").find(resumed), std::string::npos);
+}
+
 // Texts from the data are shown as text, never as markup; Czech letters pass unchanged, and
 // --lang en gives the English page.
 TEST(KvzReport, EscapesTheDataAndWritesCzechOrEnglish) {
