@@ -99,6 +99,9 @@ TEST(KvzReportInBrowser, PrintsEachRunOnOnePageWithItsNameLabelsAndScores) {
     const std::string text = pdfText(pdf);
     EXPECT_NE(text.find(page.name), std::string::npos) << text;
     EXPECT_NE(text.find(page.heading), std::string::npos) << text;
+    // No header or footer of the browser's own (the page's address, title or date).
+    EXPECT_EQ(text.find("file://"), std::string::npos) << text;
+    EXPECT_EQ(text.find(".html"), std::string::npos) << text;
     const std::set<std::string> words = wordsOf(text);
     for (const std::string& label : scaleNames) {
       EXPECT_EQ(words.count(label), 1u) << label << " in " << text;
