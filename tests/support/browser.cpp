@@ -39,6 +39,7 @@ ToolRun runBrowser(const std::string& page, std::vector<std::string> output) {
   std::vector<std::string> arguments = {"--headless",
                                         "--no-sandbox",
                                         "--disable-gpu",
+                                        "--disable-dev-shm-usage",
                                         "--no-first-run",
                                         "--disable-extensions",
                                         "--disable-background-networking",

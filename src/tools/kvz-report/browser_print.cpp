@@ -72,6 +72,8 @@ std::string printToPdf(const std::string& browser, const std::string& page,
       browser, "--headless", "--disable-gpu", "--no-pdf-header-footer", "--no-first-run",
       "--disable-extensions", "--disable-background-networking", "--disable-component-update",
       "--disable-sync",
+      // A container's small /dev/shm would make it crash.
+      "--disable-dev-shm-usage",
       // The page is whole in itself: nothing is fetched.
       "--proxy-server=127.0.0.1:9", "--host-resolver-rules=MAP * ~NOTFOUND",
       "--user-data-dir=" + profile.string(), "--print-to-pdf=" + pdf};
