@@ -65,7 +65,7 @@ double darkShare(const Picture& picture) {
 }
 
 struct RunOnPage {
-  std::string run, name, lang, heading;
+  std::string run, page, name, lang, heading;  // the answer file, the page's file name stem
 };
 
 TEST(KvzReportInBrowser, PrintsEachRunOnOnePageWithItsNameLabelsAndScores) {
@@ -74,24 +74,34 @@ TEST(KvzReportInBrowser, PrintsEachRunOnOnePageWithItsNameLabelsAndScores) {
   writeStudyQuestionnaire(folder, 56);
   folder.write("norms.txt", normsFromOneToTen());
   makeRun(folder, {"Dvořáková", "Eva", "2", "19", "1", "22.2.2002"}, studyAnswers(56));
-  // A long name with markup in it, and a folder path that wraps.
+  // A long name with markup in it.
   makeRun(folder, {"Šťastná<&\">", "Žofie Anežka Marie", "2", "64", "2", "1. ledna 2020"},
           std::string(56, '1'));
-  const ToolRun czech = runTool(folder.path(), KVZ_REPORT_BINARY, {"--pdf", "-o", "cs", "."});
+  // The first run and its questionnaire again in a folder whose path takes lines to write out.
+  std::filesystem::path deep = folder.path();
+  for (int level = 0; level < 6; ++level)
+    deep /= "velmi-dlouhá-složka-studie-osobnosti-" + std::to_string(level);
+  std::filesystem::create_directories(deep);
+  for (const std::string name : {"DvoEva.s%2", "DvoEva.v%2", "DvoEva.h%2", "DvoEva.c%2",
+                                 "DvoEva.j%2", "kvz.cfg", "items.txt", "instr.txt", "norms.txt"}) {
+    std::filesystem::copy_file(folder.pathOf(name), deep / name);
+  }
+  const ToolRun czech =
+      runTool(folder.path(), KVZ_REPORT_BINARY, {"--pdf", "-o", "cs", ".", deep.string()});
   ASSERT_EQ(czech.status, exitedWith(0)) << czech.standardError;
   const ToolRun english = runTool(folder.path(), KVZ_REPORT_BINARY,
                                   {"--pdf", "--lang", "en", "-o", "en", "DvoEva.s%2"});
   ASSERT_EQ(english.status, exitedWith(0)) << english.standardError;
 
   const RunOnPage pages[] = {
-      {"DvoEva.s%2", "Dvořáková Eva", "cs", "Profil primárních škál"},
-      {"ŠťaŽof.s%2", "Šťastná<&\"> Žofie Anežka Ma", "cs", "Profil primárních škál"},
-      {"DvoEva.s%2", "Dvořáková Eva", "en", "Profile of the primary scales"},
+      {"DvoEva.s%2", "DvoEva.s-2", "Dvořáková Eva", "cs", "Profil primárních škál"},
+      {"ŠťaŽof.s%2", "ŠťaŽof.s-2", "Šťastná<&\"> Žofie Anežka Ma", "cs", "Profil primárních škál"},
+      {"DvoEva.s%2", "DvoEva.s-2.2", "Dvořáková Eva", "cs", "Profil primárních škál"},
+      {"DvoEva.s%2", "DvoEva.s-2", "Dvořáková Eva", "en", "Profile of the primary scales"},
   };
   for (const RunOnPage& page : pages) {
-    SCOPED_TRACE(page.lang + "/" + page.run);
-    std::string stem = page.run;
-    std::replace(stem.begin(), stem.end(), '%', '-');
+    SCOPED_TRACE(page.lang + "/" + page.page);
+    const std::string& stem = page.page;
     const std::string html = folder.pathOf(page.lang + "/" + stem + ".html");
     const std::string pdf = folder.pathOf(page.lang + "/" + stem + ".pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;

@@ -7,7 +7,7 @@ namespace {
 // One A4 page in portrait: the margins and type sizes keep a run's profile on it. Fonts are
 // those of the system (no web font is fetched).
 constexpr std::string_view baseStyle = R"css(
-@page { size: A4 portrait; margin: 11mm 13mm; }
+@page { size: A4 portrait; margin: 10mm 12mm; }
 * { box-sizing: border-box; }
 html { background: #fff; color: #000; }
 body { margin: 0 auto; max-width: 184mm; font: 9.5pt/1.3 "DejaVu Sans", "Liberation Sans",

@@ -13,7 +13,7 @@ constexpr double chartWidth = 680;
 constexpr double plotLeft = 56;    // room for the scale labels
 constexpr double plotRight = 648;  // room for a score beside the last tick
 constexpr double plotTop = 30;     // room for the tick labels
-constexpr double rowHeight = 21;
+constexpr double rowHeight = 19;
 constexpr double chartHeight = plotTop + rowHeight * primaryScales + 10;
 
 double xOf(const NormAxis& axis, double score) {

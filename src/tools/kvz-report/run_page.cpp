@@ -12,7 +12,8 @@
 namespace {
 
 constexpr std::string_view runPageStyle = R"css(
-svg.profile { width: 100%; height: auto; max-height: 118mm; }
+svg.profile { width: 100%; height: auto; max-height: 100mm; }
+table.facts.folder td { font-size: 8.5pt; }
 table.facts { width: 100%; }
 table.facts th { width: 30mm; }
 .times { flex-direction: column; gap: 1.5mm; }
@@ -69,13 +70,16 @@ std::string factsTables(const StudyRun& run, const ReportWords& words, bool pseu
   std::string right = "<table class=\"facts\">\n";
   right += row(words.items, numberText(run.items).empty() ? words.unknown : numberText(run.items));
   right += row(words.version, orUnknown(run.version, words));
-  right += row(pseudonymous ? words.folderPseudonym : words.folder, run.folder);
   right += row(words.itemFile, orUnknown(run.itemFile, words));
   right += row(words.instructionFile, orUnknown(run.instructionFile, words));
   right += row(words.normsFile, orUnknown(run.normsFile, words));
   right += row(pseudonymous ? words.pseudonym : words.answerFile, run.run);
   right += "</table>\n";
-  return "<div class=\"columns\">\n" + left + right + "</div>\n";
+  // The folder across the page's width: a long path takes a line or two, not a column's many.
+  const std::string folder = "<table class=\"facts folder\">\n" +
+                             row(pseudonymous ? words.folderPseudonym : words.folder, run.folder) +
+                             "</table>\n";
+  return "<div class=\"columns\">\n" + left + right + "</div>\n" + folder;
 }
 
 // A table of scales: a row of labels, then one row per line of values.
