@@ -6,7 +6,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(program kvz kvz-check kvz-recode kvz-export)
+foreach(program kvz kvz-check kvz-recode kvz-export kvz-report)
   if(NOT EXISTS ${PREFIX}/${BINDIR}/${program} OR IS_DIRECTORY ${PREFIX}/${BINDIR}/${program})
     message(FATAL_ERROR "not installed: ${BINDIR}/${program}")
   endif()

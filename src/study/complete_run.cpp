@@ -1,6 +1,7 @@
 #include "study/complete_run.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -15,11 +16,9 @@
 #include "study/journal_items.h"
 #include "study/recomputation.h"
 #include "study/result_files_reading.h"
+#include "study/result_line.h"
 
 namespace {
-
-// Below this many milliseconds an answer counts as too fast to have been read.
-constexpr long long fastAnswerMilliseconds = 300;
 
 // A score or time file of the run, read into `bytes`; nothing (and a fault) when it is missing
 // or no such file.
@@ -177,6 +176,37 @@ void noteJournalQuality(StudyRun& result, const RunJournal& journal,
   if (configuredItems) result.itemsMismatch = *configuredItems != items;
 }
 
+// kvz's version and the questionnaire files' names: the journal's start line, else kvz.cfg.
+void noteQuestionnaireFiles(StudyRun& result, const StudyFolder& folder,
+                            const RunJournal* journal) {
+  const std::vector<std::string>& start =
+      journal != nullptr ? journal->summary.start : std::vector<std::string>{};
+  if (start.size() == journalStartFields.size()) {
+    result.version = start[1];
+    result.itemFile = start[5];
+    result.instructionFile = start[6];
+    result.normsFile = start[7];
+  } else if (folder.files().config) {
+    result.itemFile = folder.files().itemFileName;
+    result.instructionFile = utf8Of(folder.files().config->instructionFileName);
+    result.normsFile = folder.files().normsFileName;
+  }
+}
+
+// The range of the norm scores of the sixteen scales in the run's norms block.
+void noteNormsRange(StudyRun& result, const NormsTable& block) {
+  int lowest = block[1][0];
+  int highest = lowest;
+  for (int scale = 1; scale <= primaryScales; ++scale) {
+    for (const std::int16_t score : block[static_cast<std::size_t>(scale)]) {
+      lowest = std::min<int>(lowest, score);
+      highest = std::max<int>(highest, score);
+    }
+  }
+  result.normsLowest = lowest;
+  result.normsHighest = highest;
+}
+
 }  // namespace
 
 void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at, RunBytes& bytes,
@@ -244,6 +274,7 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   result.biologist = std::to_string(answers->closing.biologist);
   result.speedClass = answers->closing.speedClass;
   result.totalSeconds = answers->closing.totalSeconds;
+  noteQuestionnaireFiles(result, folder, journal);
   if (journal != nullptr) {
     result.name = respondentNameOf(*journal);
     result.date = journal->summary.date;
@@ -280,15 +311,13 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
                                                      *answers, timesKnown)
                                      : std::nullopt;
   std::optional<RecomputedScores> recomputed;
-  if (replayed) {
-    const NormsTable* block = nullptr;
-    if (folder.files().norms && (result.gender == 1 || result.gender == 2) && result.ageGroup) {
-      block =
-          &(*folder.files()
-                 .norms)[static_cast<std::size_t>(normsBlockOf(result.gender, *result.ageGroup))];
-    }
-    recomputed = recomputeScores(*replayed, block);
+  const NormsTable* block = nullptr;
+  if (folder.files().norms && (result.gender == 1 || result.gender == 2) && result.ageGroup) {
+    block = &(*folder.files()
+                   .norms)[static_cast<std::size_t>(normsBlockOf(result.gender, *result.ageGroup))];
   }
+  if (block != nullptr) noteNormsRange(result, *block);
+  if (replayed) recomputed = recomputeScores(*replayed, block);
 
   result.itemRecords.reserve(static_cast<std::size_t>(items));
   for (int item = 1; item <= items; ++item) {

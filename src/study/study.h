@@ -37,6 +37,10 @@ struct ItemRecordOfRun {
   std::vector<std::string> refusedKeys;   // the codes of the refused keys, an extended key "0+NN"
 };
 
+// Below this many milliseconds after its item was shown an answer counts as too fast to have
+// been read.
+inline constexpr long long fastAnswerMilliseconds = 300;
+
 // A key line of a run's journal.
 struct KeyLineOfRun {
   std::size_t line = 0;  // its number in the journal, from 1
@@ -53,6 +57,13 @@ struct StudyRun {
   std::optional<int> speedClass, totalSeconds;
   std::string started, ended;  // ISO 8601 (journal)
   std::optional<int> items;    // the item count (journal, else the folder's kvz.cfg)
+  std::string version;         // kvz's version (journal's start line), "" without a journal
+  // The questionnaire files the run was given (journal's start line, else the folder's
+  // kvz.cfg), UTF-8; "" where neither tells.
+  std::string itemFile, instructionFile, normsFile;
+  // The lowest and highest norm score of the run's block in the folder's norms file, where
+  // the file and the run's gender and age group are known.
+  std::optional<int> normsLowest, normsHighest;
   std::array<std::optional<int>, maxScale + 1> rawScores, normScores, scaleSeconds;
   std::array<std::string, fullNameSlot> marks;  // slots 1-205 of the answer file
   std::vector<ItemRecordOfRun> itemRecords;     // items 1 to the item count

@@ -180,11 +180,21 @@ TEST(DebianPackage, DependsOnThePackageOfEveryLibraryItsProgramsLink) {
   }
   EXPECT_TRUE(libraries.contains("libnettle.so.8")) << "kvz links Nettle";
   for (const std::string& library : libraries) {
+    // dpkg -S names every package with a file of that name (libc6 and libc6-i386 both have a
+    // libm.so.6): one of them must be named.
     const std::string owners =
         runOrFail(folder.path(), "dpkg", {"-S", "*/" + library}).standardOutput;
-    const std::string owner = owners.substr(0, owners.find(':'));
-    EXPECT_TRUE(named.contains(owner))
-        << library << " comes from " << owner << ", which Depends does not name: " << depends;
+    bool dependedOn = false;
+    for (const std::string& line : linesOf(owners)) {
+      const std::string packages = line.substr(0, line.find(": "));
+      std::istringstream each(packages);
+      for (std::string owner; std::getline(each, owner, ',');) {
+        owner.erase(0, owner.find_first_not_of(' '));
+        dependedOn = dependedOn || named.contains(owner.substr(0, owner.find(':')));
+      }
+    }
+    EXPECT_TRUE(dependedOn) << library << " comes from " << owners
+                            << "none of which Depends names: " << depends;
   }
 }
 

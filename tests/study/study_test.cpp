@@ -87,3 +87,44 @@ TEST(Study, NamesTheJournalOfARunWithoutItsAnswerFile) {
 
 }  // namespace
 }  // namespace kvztest
+
+namespace kvztest {
+namespace {
+
+// What a run was made with: kvz's version and the questionnaire files from the journal's start
+// line (from kvz.cfg without a journal, and no version then), and the range of the norm scores
+// in the run's block of the norms file.
+TEST(Study, TellsTheVersionFilesAndNormsRangeOfARun) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, {"Novák", "Jan", "1", "30", "2", "1.1.2000"}, studyAnswers(36));
+  makeRun(folder, {"Malá", "Ida", "2", "17", "2", "1.1.2000"}, studyAnswers(36));
+  folder.remove("MalIda.j%2");
+  // The folder's kvz.cfg names other files now: the journal keeps what the run was given.
+  folder.write("kvz.cfg", "36\r\n0\r\nitems.txt\r\ninstr.txt\r\nnorms.txt\r\n");
+  const Study study = readStudy({folder.path()});
+  ASSERT_EQ(study.runs.size(), 2u);
+  for (const StudyRun& run : study.runs) {
+    SCOPED_TRACE(run.run);
+    EXPECT_EQ(run.itemFile, "items.txt");
+    EXPECT_EQ(run.instructionFile, "instr.txt");
+    EXPECT_EQ(run.normsFile, "norms.txt");
+    // Women up to 19 are the file's first block, men aged 25-33 its eighth.
+    const int block = run.hasJournal ? 7 : 0;
+    EXPECT_EQ(run.normsLowest, normEntry(block, 0, 1));
+    EXPECT_EQ(run.normsHighest, normEntry(block, 26, 16));
+  }
+  EXPECT_EQ(study.runs[0].run, "MalIda.s%2");
+  EXPECT_EQ(study.runs[0].version, "");
+  EXPECT_EQ(study.runs[1].version, KVZ_VERSION);
+
+  // Without the norms file there is no range to tell.
+  folder.remove("norms.txt");
+  const Study withoutNorms = readStudy({folder.path()});
+  ASSERT_EQ(withoutNorms.runs.size(), 2u);
+  EXPECT_FALSE(withoutNorms.runs[0].normsLowest);
+  EXPECT_FALSE(withoutNorms.runs[1].normsHighest);
+}
+
+}  // namespace
+}  // namespace kvztest

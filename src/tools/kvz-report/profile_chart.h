@@ -1,0 +1,35 @@
+// The profile of the sixteen primary scales as an inline SVG chart: one row per scale (A at
+// the top, Q4 at the foot), a point at the norm score on a horizontal axis, the points joined
+// by a line, each score printed beside its point, the average band shaded. Black lines and
+// text on white, with a grey band, so that it reads the same printed in black and white.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report_words.h"
+#include "study/study.h"
+
+// The norm-score axis: the lowest to the highest score of the norms block, at least 1 to 10,
+// and wide enough for every score shown on it.
+struct NormAxis {
+  int low = 1;
+  int high = 10;
+};
+
+NormAxis axisOfRun(const StudyRun& run);
+// The axis that holds the axes of all runs.
+NormAxis axisOfRuns(const std::vector<StudyRun>& runs);
+
+// The average band: 4 to 7 on a 1-to-10 axis, the middle third of any other.
+struct AverageBand {
+  double low = 4;
+  double high = 7;
+};
+AverageBand averageBandOf(const NormAxis& axis);
+
+// The scores at which the axis carries a labelled tick: every whole score up to ten steps,
+// else a round step; both ends always.
+std::vector<int> axisTicks(const NormAxis& axis);
+
+std::string profileSvg(const StudyRun& run, const NormAxis& axis, const ReportWords& words);

@@ -1,0 +1,111 @@
+#include "run_selection.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "record/result_file_name.h"
+
+namespace {
+
+// Whether `file` (a bare name) is a file of the run `run`: the same stem and gender digit, any
+// of the extensions (.s%, .v%, .h%, .c%, .j%).
+bool isFileOfRun(const std::string& file, const std::string& run) {
+  const std::size_t at = run.rfind(answerFileExtension);
+  if (at == std::string::npos || file.size() != run.size()) return false;
+  return file.compare(0, at + 1, run, 0, at + 1) == 0 &&
+         file.compare(at + 2, std::string::npos, run, at + 2, std::string::npos) == 0;
+}
+
+// Faults of the folder's own files (kvz.cfg, item and norms files) concern every run in it.
+bool isQuestionnaireFile(const std::string& file) {
+  return file.find('%') == std::string::npos;
+}
+
+}  // namespace
+
+std::string requestsOf(const std::vector<std::string>& arguments,
+                       std::vector<RunRequest>& requests) {
+  for (const std::string& argument : arguments) {
+    const std::filesystem::path path(argument);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+      requests.push_back({std::filesystem::canonical(path, error).string(), "", argument});
+      if (error) return argument + ": the folder cannot be read";
+      continue;
+    }
+    if (!std::filesystem::exists(path, error)) return argument + ": No such file or directory";
+    const std::string name = path.filename().string();
+    if (name.find(answerFileExtension) == std::string::npos) {
+      return argument + ": not an answer file (its name holds no " +
+             std::string(answerFileExtension) + ") nor a folder";
+    }
+    const std::filesystem::path folder =
+        std::filesystem::canonical(std::filesystem::absolute(path).parent_path(), error);
+    if (error) return argument + ": its folder cannot be read";
+    requests.push_back({folder.string(), name, argument});
+  }
+  return {};
+}
+
+SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
+  std::vector<std::filesystem::path> folders;
+  for (const RunRequest& request : requests) {
+    if (std::find(folders.begin(), folders.end(), request.folder) == folders.end()) {
+      folders.emplace_back(request.folder);
+    }
+  }
+  Study study = readStudy(folders);
+
+  SelectedRuns selected;
+  std::set<std::pair<std::string, std::string>> taken;
+  std::set<std::string> wholeFolders;
+  std::vector<std::pair<std::string, std::string>> singleRuns;
+  for (const RunRequest& request : requests) {
+    if (request.run.empty()) {
+      wholeFolders.insert(request.folder);
+      for (const StudyRun& run : study.runs) {
+        if (run.folder == request.folder && taken.insert({run.folder, run.run}).second) {
+          selected.runs.push_back(run);
+        }
+      }
+      continue;
+    }
+    singleRuns.emplace_back(request.folder, request.run);
+    const auto found = std::find_if(study.runs.begin(), study.runs.end(), [&](const StudyRun& run) {
+      return run.folder == request.folder && run.run == request.run;
+    });
+    if (found != study.runs.end()) {
+      if (taken.insert({found->folder, found->run}).second) selected.runs.push_back(*found);
+      continue;
+    }
+    selected.someLeftOut = true;
+    const auto unfinished = std::find_if(
+        study.unfinished.begin(), study.unfinished.end(), [&](const UnfinishedRun& run) {
+          return run.folder == request.folder && run.run == request.run;
+        });
+    if (unfinished != study.unfinished.end()) {
+      selected.refused.push_back(request.given + ": the run is not complete (" + unfinished->ended +
+                                 "); kvz --resume goes on with it");
+    } else {
+      selected.refused.push_back(request.given + ": no complete run can be read from it");
+    }
+  }
+
+  for (StudyIssue& issue : study.issues) {
+    const std::filesystem::path file(issue.file);
+    const std::string folder = file.parent_path().string();
+    const std::string name = file.filename().string();
+    bool concerns = wholeFolders.count(folder) > 0;
+    for (const auto& [runFolder, run] : singleRuns) {
+      concerns = concerns ||
+                 (runFolder == folder && (isFileOfRun(name, run) || isQuestionnaireFile(name)));
+    }
+    if (!concerns) continue;
+    if (issue.error) selected.someLeftOut = true;
+    selected.issues.push_back(std::move(issue));
+  }
+  return selected;
+}
