@@ -2,7 +2,7 @@
 // ended with CR LF. Texts are stored as the record holds them (Kamenický).
 //
 //   answer file (.s%)  marks of items 1-205; name, gender text, age text, date and code in
-//                      slots 206-210 (items 206-208 write their marks over them); then
+//                      slots 206-210 (items 206-210 write their marks over them); then
 //                      " ", 2, biologist, speed class, "", total seconds
 //   score files (.v%, .h%), time file (.c%)
 //                      28 values of scales 1-28; then code, "", gender text, age text, 2,
