@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/journal_file.h"
+#include "platform/processors.h"
 #include "platform/whole_file.h"
 #include "platform/working_folder.h"
 #include "record/journal_layout.h"
@@ -159,7 +160,7 @@ void handOver(Study& study, const StudySink& sink) {
 
 // Threads that read the runs of one folder beside each other: the other processors, up to four.
 unsigned nameReaders() {
-  const unsigned processors = std::thread::hardware_concurrency();
+  const unsigned processors = processorsAvailable();
   return std::clamp(processors > 1 ? processors - 1 : 1u, 1u, 4u);
 }
 
