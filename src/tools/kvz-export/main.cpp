@@ -30,6 +30,7 @@
 #include "study/study.h"
 #include "study/study_ahead.h"
 #include "study/study_folder.h"
+#include "tools/option_value.h"
 
 namespace {
 
@@ -300,16 +301,8 @@ int main(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    const auto valueOf = [&](std::string_view option, std::string& value) -> int {
-      if (argument.size() > option.size() && argument.substr(0, option.size()) == option &&
-          argument[option.size()] == '=') {
-        value = std::string(argument.substr(option.size() + 1));
-        return 1;
-      }
-      if (argument != option) return 0;
-      if (i + 1 >= argc) return -1;
-      value = argv[++i];
-      return 1;
+    const auto valueOf = [&](std::string_view option, std::string& value) {
+      return optionValue(argc, argv, i, option, value);
     };
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
       folders.emplace_back(argument);

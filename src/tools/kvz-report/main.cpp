@@ -16,6 +16,7 @@
 #include "run_selection.h"
 #include "study/pseudonym_key.h"
 #include "study_page.h"
+#include "tools/option_value.h"
 
 namespace {
 
@@ -115,16 +116,8 @@ int main(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    const auto valueOf = [&](std::string_view option, std::string& value) -> int {
-      if (argument.size() > option.size() && argument.substr(0, option.size()) == option &&
-          argument[option.size()] == '=') {
-        value = std::string(argument.substr(option.size() + 1));
-        return 1;
-      }
-      if (argument != option) return 0;
-      if (i + 1 >= argc) return -1;
-      value = argv[++i];
-      return 1;
+    const auto valueOf = [&](std::string_view option, std::string& value) {
+      return optionValue(argc, argv, i, option, value);
     };
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
       runArguments.emplace_back(argument);
