@@ -4,7 +4,7 @@
 
 #include "codebook.h"
 #include "csv_table.h"
-#include "export_folder.h"
+#include "tools/output_files.h"
 
 namespace {
 

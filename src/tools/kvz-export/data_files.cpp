@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "codebook.h"
-#include "export_folder.h"
 #include "statistics_file.h"
+#include "tools/output_files.h"
 #include "workbook.h"
 
 bool anyDataFile(const DataFiles& files) {

@@ -18,7 +18,6 @@
 
 #include "csv_export.h"
 #include "data_files.h"
-#include "export_folder.h"
 #include "export_tables.h"
 #include "platform/digest.h"
 #include "platform/host_name.h"
@@ -31,6 +30,7 @@
 #include "study/study_ahead.h"
 #include "study/study_folder.h"
 #include "tools/option_value.h"
+#include "tools/output_files.h"
 
 namespace {
 

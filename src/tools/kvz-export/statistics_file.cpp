@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "export_folder.h"
+#include "tools/output_files.h"
 #include "whole_number.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "export_folder.h"
 #include "platform/codepage.h"
+#include "tools/output_files.h"
 #include "whole_number.h"
 
 namespace {

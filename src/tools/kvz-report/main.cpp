@@ -17,6 +17,7 @@
 #include "study/pseudonym_key.h"
 #include "study_page.h"
 #include "tools/option_value.h"
+#include "tools/output_files.h"
 
 namespace {
 
@@ -73,27 +74,7 @@ void writeIssue(const StudyIssue& issue) {
 // Writes the page under a temporary name and renames it into place, so that a page is never
 // left cut short; "" on success, else the reason.
 std::string writePage(const std::filesystem::path& file, const std::string& bytes) {
-  std::string temporaryName = file.filename().string();
-  temporaryName.insert(0, 1, '.');
-  temporaryName.append(".tmp");
-  const std::filesystem::path temporary = file.parent_path() / temporaryName;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return file.string() + ": cannot be written";
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return file.string() + ": cannot be written";
-  }
-  return {};
+  return writeExportFile(file.parent_path(), file.filename().string(), bytes);
 }
 
 // The page's name, made free among the names of this report: a second run of the same name

@@ -1,4 +1,4 @@
-#include "export_folder.h"
+#include "tools/output_files.h"
 
 #include <fstream>
 #include <system_error>

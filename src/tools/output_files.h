@@ -1,5 +1,5 @@
-// Writing an export's files into its folder: each to a temporary name first, then renamed, so
-// that a reader never finds a file half written.
+// Writing the tools' output files (kvz-export's tables and files, kvz-report's pages): each to a
+// temporary name first, then renamed, so that a reader never finds a file half written.
 #pragma once
 
 #include <filesystem>
