@@ -16,6 +16,22 @@ std::vector<Table> emptyTables(const ExportOptions& options) {
   return tables;
 }
 
+std::string storedFolderOf(const std::string& folder, const std::string& station,
+                           const Pseudonyms* pseudonyms) {
+  return pseudonyms != nullptr ? pseudonyms->ofFolder(station, folder) : folder;
+}
+
+StoredRun storedRunOf(const StudyRun& run, const std::string& station,
+                      const Pseudonyms* pseudonyms) {
+  StoredRun stored;
+  stored.identity = {
+      station, storedFolderOf(run.folder, station, pseudonyms),
+      pseudonyms != nullptr ? pseudonyms->ofRun(station, run.folder, run.run) : run.run};
+  stored.digest =
+      pseudonyms != nullptr ? pseudonyms->digestOf(run.contentDigest) : run.contentDigest;
+  return stored;
+}
+
 std::set<std::string> answerFilesIn(const std::string& folder, const std::string& station,
                                     const Pseudonyms* pseudonyms) {
   std::set<std::string> names;

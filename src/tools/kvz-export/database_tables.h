@@ -18,6 +18,20 @@ inline constexpr StudyReading databaseReading{true, true};
 // and missing), scores, answers, key_events, unfinished.
 std::vector<Table> emptyTables(const ExportOptions& options);
 
+// A folder as the rows name it: its path, or its pseudonym under the station's name.
+std::string storedFolderOf(const std::string& folder, const std::string& station,
+                           const Pseudonyms* pseudonyms);
+
+// A run as a database stores it: station, folder and answer file name as the rows name them,
+// and its content digest, which under pseudonyms is keyed too (a plain digest of files that
+// hold a name would let anyone confirm a guessed name).
+struct StoredRun {
+  std::vector<std::string> identity;  // station, folder, run
+  std::string digest;
+};
+StoredRun storedRunOf(const StudyRun& run, const std::string& station,
+                      const Pseudonyms* pseudonyms);
+
 // The answer files (complete or not) that are in the folder now, as the rows name them: by
 // name, or by their pseudonyms under the station's name.
 std::set<std::string> answerFilesIn(const std::string& folder, const std::string& station,

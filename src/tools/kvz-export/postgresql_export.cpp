@@ -180,7 +180,7 @@ void PostgresqlExport::createTables(const std::vector<Table>& tables) {
 }
 
 std::string PostgresqlExport::folderKey(const std::string& folder) const {
-  return pseudonyms_ != nullptr ? pseudonyms_->ofFolder(options_.station, folder) : folder;
+  return storedFolderOf(folder, options_.station, pseudonyms_);
 }
 
 void PostgresqlExport::beginFolder(const std::string& folder) {
@@ -278,13 +278,7 @@ void PostgresqlExport::addRuns(const Study& study) {
   std::vector<std::string> digests;
   std::vector<bool> replacing;
   for (const StudyRun& run : study.runs) {
-    // Under pseudonyms the digest is keyed too, as in SQLite.
-    std::string digest =
-        pseudonyms_ != nullptr ? pseudonyms_->digestOf(run.contentDigest) : run.contentDigest;
-    const std::vector<std::string> identity = {
-        options_.station, folderKey(run.folder),
-        pseudonyms_ != nullptr ? pseudonyms_->ofRun(options_.station, run.folder, run.run)
-                               : run.run};
+    auto [identity, digest] = storedRunOf(run, options_.station, pseudonyms_);
     const auto stored = connection_.run(
         "SELECT digest, missing FROM runs WHERE station = $1 AND folder = $2 AND run = $3 "
         "FOR UPDATE",

@@ -357,7 +357,7 @@ SqliteExport::RunNumbers SqliteExport::insertRuns(const Table& runs,
 }
 
 std::string SqliteExport::folderKey(const std::string& folder) const {
-  return pseudonyms_ != nullptr ? pseudonyms_->ofFolder(options_.station, folder) : folder;
+  return storedFolderOf(folder, options_.station, pseudonyms_);
 }
 
 void SqliteExport::beginFolder(const std::string& folder) {
@@ -379,14 +379,7 @@ void SqliteExport::addRuns(const Study& study) {
   std::vector<std::string> digests;
   for (std::size_t index = 0; index < study.runs.size(); ++index) {
     const StudyRun& run = study.runs[index];
-    // Under pseudonyms the digest is keyed too: a plain digest of files that hold a name
-    // would let anyone confirm a guessed name.
-    std::string digest =
-        pseudonyms_ != nullptr ? pseudonyms_->digestOf(run.contentDigest) : run.contentDigest;
-    const std::vector<std::string> identity = {
-        options_.station, folderKey(run.folder),
-        pseudonyms_ != nullptr ? pseudonyms_->ofRun(options_.station, run.folder, run.run)
-                               : run.run};
+    auto [identity, digest] = storedRunOf(run, options_.station, pseudonyms_);
     for (int i = 0; i < 3; ++i) stored.bindText(i + 1, identity[static_cast<std::size_t>(i)]);
     const bool known = stored.step();
     const std::string storedDigest = known ? stored.textColumn(0) : "";
