@@ -11,6 +11,11 @@
 #include "export_tables.h"
 #include "pseudonyms.h"
 
+// What an export into a database did, for the summary line.
+struct DatabaseExportCounts {
+  int added = 0, replaced = 0, unchanged = 0, missing = 0;
+};
+
 // What a database needs of a study's reading: the runs' content digests and key lines.
 inline constexpr StudyReading databaseReading{true, true};
 

@@ -163,8 +163,7 @@ struct ExportJob {
 struct ExportStopped {};
 bool watching = false;
 
-template <typename Counts>
-void writeCounts(const std::string& name, const Counts& counts) {
+void writeCounts(const std::string& name, const DatabaseExportCounts& counts) {
   // Under --watch only a pass that changed something says so.
   if (watching && counts.added + counts.replaced + counts.missing == 0) return;
   std::cerr << "kvz-export: " << name << ": " << counts.added << " runs added, " << counts.replaced

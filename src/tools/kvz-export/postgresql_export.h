@@ -23,17 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "database_tables.h"
 #include "export_tables.h"
 #include "postgresql_connection.h"
 #include "pseudonyms.h"
 
 // The version of the tables this program writes, kept in meta as schema_version.
 inline constexpr int postgresqlSchemaVersion = 1;
-
-// What an export did, for the summary line.
-struct PostgresqlExportCounts {
-  int added = 0, replaced = 0, unchanged = 0, missing = 0;
-};
 
 class PostgresqlExport {
  public:
@@ -54,7 +50,7 @@ class PostgresqlExport {
   // Writes the codebook and meta and commits.
   void commit();
 
-  const PostgresqlExportCounts& counts() const { return counts_; }
+  const DatabaseExportCounts& counts() const { return counts_; }
   const std::string& name() const { return connection_.name(); }
 
  private:
@@ -82,5 +78,5 @@ class PostgresqlExport {
   const Pseudonyms* pseudonyms_;
   bool replaceAll_ = false;  // the second norms changed: every run is written again
   std::map<std::string, std::vector<std::string>> unfinishedOf_;  // folder key -> runs seen
-  PostgresqlExportCounts counts_;
+  DatabaseExportCounts counts_;
 };

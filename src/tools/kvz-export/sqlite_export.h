@@ -25,11 +25,6 @@
 #include "pseudonyms.h"
 #include "sqlite_database.h"
 
-// What an export did, for the summary line.
-struct SqliteExportCounts {
-  int added = 0, replaced = 0, unchanged = 0, missing = 0;
-};
-
 class SqliteExport {
  public:
   // Opens or creates the database, makes its tables and begins the transaction; throws
@@ -48,7 +43,7 @@ class SqliteExport {
   // Writes the codebook and meta and commits.
   void commit();
 
-  const SqliteExportCounts& counts() const { return counts_; }
+  const DatabaseExportCounts& counts() const { return counts_; }
 
  private:
   // The numbers of the runs by their folder and name as the rows hold them (runKeyOf).
@@ -73,5 +68,5 @@ class SqliteExport {
   std::vector<Table> batchTables_;  // runs, answers, unfinished, scores, key_events of a batch
   bool replaceAll_ = false;         // the second norms changed: every run is written again
   bool committed_ = false;
-  SqliteExportCounts counts_;
+  DatabaseExportCounts counts_;
 };
