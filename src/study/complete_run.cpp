@@ -8,7 +8,7 @@
 #include "items/item_scoring.h"
 #include "platform/digest.h"
 #include "platform/numbers.h"
-#include "platform/whole_file.h"
+#include "tools/common/whole_file.h"
 #include "record/journal_layout.h"
 #include "record/norms_layout.h"
 #include "record/result_file_name.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/secret_file.h"
+#include "tools/common/secret_file.h"
 
 namespace {
 

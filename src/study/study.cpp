@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/journal_file.h"
-#include "platform/processors.h"
-#include "platform/whole_file.h"
+#include "tools/common/processors.h"
+#include "tools/common/whole_file.h"
 #include "platform/working_folder.h"
 #include "record/journal_layout.h"
 #include "record/journal_reading.h"

@@ -4,7 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/numbers.h"
-#include "platform/whole_file.h"
+#include "tools/common/whole_file.h"
 #include "record/result_file_name.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "codebook.h"
 #include "csv_table.h"
-#include "tools/output_files.h"
+#include "tools/common/output_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "codebook.h"
 #include "statistics_file.h"
-#include "tools/output_files.h"
+#include "tools/common/output_files.h"
 #include "workbook.h"
 
 bool anyDataFile(const DataFiles& files) {

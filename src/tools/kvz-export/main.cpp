@@ -20,8 +20,8 @@
 #include "data_files.h"
 #include "export_tables.h"
 #include "platform/digest.h"
-#include "platform/host_name.h"
-#include "platform/stop_request.h"
+#include "tools/common/host_name.h"
+#include "tools/common/stop_request.h"
 #include "postgresql_export.h"
 #include "pseudonyms.h"
 #include "sqlite_export.h"
@@ -29,8 +29,8 @@
 #include "study/study.h"
 #include "study/study_ahead.h"
 #include "study/study_folder.h"
-#include "tools/option_value.h"
-#include "tools/output_files.h"
+#include "tools/common/option_value.h"
+#include "tools/common/output_files.h"
 
 namespace {
 

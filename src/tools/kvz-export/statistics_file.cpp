@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "tools/output_files.h"
+#include "tools/common/output_files.h"
 #include "whole_number.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
-#include "tools/output_files.h"
+#include "tools/common/output_files.h"
 #include "whole_number.h"
 
 namespace {

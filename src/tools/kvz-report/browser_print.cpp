@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/child_program.h"
+#include "tools/common/child_program.h"
 
 namespace {
 

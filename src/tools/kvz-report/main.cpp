@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "browser_print.h"
-#include "platform/host_name.h"
+#include "tools/common/host_name.h"
 #include "run_page.h"
 #include "run_selection.h"
 #include "study/pseudonym_key.h"
 #include "study_page.h"
-#include "tools/option_value.h"
-#include "tools/output_files.h"
+#include "tools/common/option_value.h"
+#include "tools/common/output_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/stop_request.h"
+#include "tools/common/stop_request.h"
 
 #include <signal.h>
 #include <time.h>

@@ -1,4 +1,4 @@
-#include "platform/whole_file.h"
+#include "tools/common/whole_file.h"
 
 #include <errno.h>
 #include <fcntl.h>

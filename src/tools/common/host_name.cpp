@@ -1,4 +1,4 @@
-#include "platform/host_name.h"
+#include "tools/common/host_name.h"
 
 #include <limits.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The child-program helper on real programs: exit status and output, a program that cannot be
 // started, one that outlives its time limit, one that leaves a helper behind, and PATH look-up.
-#include "platform/child_program.h"
+#include "tools/common/child_program.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/processors.h"
+#include "tools/common/processors.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "platform/secret_file.h"
+#include "tools/common/secret_file.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/child_program.h"
+#include "tools/common/child_program.h"
 
 #include <errno.h>
 #include <fcntl.h>

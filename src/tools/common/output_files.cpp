@@ -1,4 +1,4 @@
-#include "tools/output_files.h"
+#include "tools/common/output_files.h"
 
 #include <fstream>
 #include <system_error>
