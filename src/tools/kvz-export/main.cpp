@@ -16,12 +16,11 @@
 #include <system_error>
 #include <vector>
 
+#include "built_outputs.h"
 #include "csv_export.h"
 #include "data_files.h"
 #include "export_tables.h"
 #include "platform/digest.h"
-#include "tools/common/host_name.h"
-#include "tools/common/stop_request.h"
 #include "postgresql_export.h"
 #include "pseudonyms.h"
 #include "sqlite_export.h"
@@ -29,8 +28,10 @@
 #include "study/study.h"
 #include "study/study_ahead.h"
 #include "study/study_folder.h"
+#include "tools/common/host_name.h"
 #include "tools/common/option_value.h"
 #include "tools/common/output_files.h"
+#include "tools/common/stop_request.h"
 
 namespace {
 
@@ -93,6 +94,12 @@ void writeVersion() {
 
 int usageError(std::string_view message) {
   std::cerr << "kvz-export: " << message << "\nTry 'kvz-export --help' for more information.\n";
+  return exitUsage;
+}
+
+// An output that this build was made without (built_outputs.h): one line saying so, status 2.
+int unbuiltOutput(std::string_view option, std::string_view why) {
+  std::cerr << "kvz-export: " << option << ": " << why << "\n";
   return exitUsage;
 }
 
@@ -324,18 +331,22 @@ int main(int argc, char** argv) {
       databaseGiven = true;
     } else if (const int found = valueOf("--postgresql", postgresql); found != 0) {
       if (found < 0) return usageError("option '--postgresql' requires an argument");
+      if (!withoutPostgresql.empty()) return unbuiltOutput("--postgresql", withoutPostgresql);
       postgresqlGiven = true;
     } else if (const int found = valueOf("--watch", watchText); found != 0) {
       if (found < 0) return usageError("option '--watch' requires an argument");
       watchGiven = true;
     } else if (const int found = valueOf("--sav", dataFiles.sav); found != 0) {
       if (found < 0) return usageError("option '--sav' requires an argument");
+      if (!withoutReadStat.empty()) return unbuiltOutput("--sav", withoutReadStat);
       if (dataFiles.sav.empty()) return usageError("--sav needs a file name");
     } else if (const int found = valueOf("--dta", dataFiles.dta); found != 0) {
       if (found < 0) return usageError("option '--dta' requires an argument");
+      if (!withoutReadStat.empty()) return unbuiltOutput("--dta", withoutReadStat);
       if (dataFiles.dta.empty()) return usageError("--dta needs a file name");
     } else if (const int found = valueOf("--xlsx", dataFiles.xlsx); found != 0) {
       if (found < 0) return usageError("option '--xlsx' requires an argument");
+      if (!withoutXlsxWriter.empty()) return unbuiltOutput("--xlsx", withoutXlsxWriter);
       if (dataFiles.xlsx.empty()) return usageError("--xlsx needs a file name");
     } else if (const int found = valueOf("--norms", normsFile); found != 0) {
       if (found < 0) return usageError("option '--norms' requires an argument");

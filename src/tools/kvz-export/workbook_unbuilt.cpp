@@ -1,0 +1,9 @@
+// writeWorkbook of a kvz-export built without libxlsxwriter: kvz-export refuses --xlsx before
+// any work (built_outputs.h), so this only keeps the program whole.
+#include "built_outputs.h"
+#include "workbook.h"
+
+std::string writeWorkbook(const std::vector<const Table*>&, const std::filesystem::path& file,
+                          std::size_t) {
+  return file.string() + ": " + std::string(withoutXlsxWriter);
+}

@@ -1,0 +1,151 @@
+// What a build leaves out when a library is missing: the source is configured and built in a
+// folder of the test's own with libraries hidden (pkg-config looks only into a folder holding
+// the .pc files the case lets it see; ReadStat, which has no .pc file, is hidden by CMake's
+// switch for its find module), and the messages and programs are checked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/tool_run.h"
+#include "support/workspace.h"
+
+namespace kvztest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The .pc files of these pkg-config modules (and of the modules they require) in `folder`.
+void showOnly(const std::vector<std::string>& modules, const std::string& folder) {
+  fs::create_directories(folder);
+  for (const std::string& module : modules) {
+    const ToolRun where = runTool(".", "/usr/bin/pkg-config", {"--variable=pcfiledir", module});
+    ASSERT_EQ(where.status, exitedWith(0)) << module << " has no .pc file";
+    std::string directory = where.standardOutput;
+    while (!directory.empty() && directory.back() == '\n') directory.pop_back();
+    fs::copy_file(fs::path(directory) / (module + ".pc"), fs::path(folder) / (module + ".pc"),
+                  fs::copy_options::overwrite_existing);
+  }
+}
+
+// Runs a command with pkg-config looking only into `pkgConfigFolder` (none: no change).
+ToolRun runHidden(const Workspace& workspace, const std::string& program,
+                  const std::vector<std::string>& arguments, const std::string& pkgConfigFolder,
+                  std::chrono::seconds timeout = std::chrono::seconds(300)) {
+  RunOptions options = withoutTerminal("", Input::devNull);
+  options.program = program;
+  options.arguments = arguments;
+  options.timeout = timeout;
+  if (!pkgConfigFolder.empty()) options.environment = {"PKG_CONFIG_LIBDIR=" + pkgConfigFolder};
+  ProgramRun run(workspace, options);
+  ToolRun result;
+  result.status = run.wait();
+  result.standardOutput = run.output();
+  result.standardError = run.errorOutput();
+  return result;
+}
+
+std::string cmake() {
+  return programOnPath("cmake");
+}
+
+TEST(BuildParts, OnlyNettleBuildsKvzAndItsCheckingToolsAndNamesWhatIsLeftOut) {
+  Workspace workspace;
+  showOnly({"nettle"}, workspace.pathOf("pkgconfig"));
+  const ToolRun configure = runHidden(
+      workspace, cmake(),
+      {"-S", KVZ_SOURCE_DIR, "-B", workspace.pathOf("build"), "-G", "Ninja",
+       "-DCMAKE_BUILD_TYPE=Release", "-DKVZ_TESTS=OFF", "-DCMAKE_DISABLE_FIND_PACKAGE_ReadStat=ON"},
+      workspace.pathOf("pkgconfig"));
+  ASSERT_EQ(configure.status, exitedWith(0)) << configure.standardError;
+  for (const char* message : {
+           "kvz-export, kvz-report: libsodium-dev not found: they are not built",
+           "kvz-export: libsqlite3-dev not found: kvz-export is not built",
+           "kvz-export: libreadstat-dev not found: --sav and --dta are not built",
+           "kvz-export: libxlsxwriter-dev not found: --xlsx is not built",
+       }) {
+    EXPECT_NE(configure.standardError.find(message), std::string::npos) << message << " in:\n"
+                                                                        << configure.standardError;
+  }
+  const ToolRun build = runHidden(
+      workspace, cmake(),
+      {"--build", workspace.pathOf("build"), "--target", "kvz", "kvz-check", "kvz-recode"},
+      workspace.pathOf("pkgconfig"));
+  ASSERT_EQ(build.status, exitedWith(0)) << build.standardOutput << build.standardError;
+  const ToolRun version = runTool(workspace.path(), workspace.pathOf("build/kvz"), {"--version"});
+  EXPECT_EQ(version.status, exitedWith(0));
+
+  // Asked to build everything, the same machine stops at the first missing library.
+  const ToolRun required = runHidden(workspace, cmake(),
+                                     {"-S", KVZ_SOURCE_DIR, "-B", workspace.pathOf("all"), "-G",
+                                      "Ninja", "-DKVZ_REQUIRE_ALL=ON", "-DKVZ_TESTS=OFF"},
+                                     workspace.pathOf("pkgconfig"));
+  EXPECT_NE(required.status, exitedWith(0));
+  EXPECT_NE(required.standardError.find("libsodium-dev not found"), std::string::npos)
+      << required.standardError;
+}
+
+TEST(BuildParts, KvzExportWithoutReadStatAndLibxlsxwriterRefusesTheirOutputsInOneLine) {
+  Workspace workspace;
+  showOnly({"nettle", "libsodium", "sqlite3", "libpq", "libssl", "libcrypto"},
+           workspace.pathOf("pkgconfig"));
+  const ToolRun configure = runHidden(
+      workspace, cmake(),
+      {"-S", KVZ_SOURCE_DIR, "-B", workspace.pathOf("build"), "-G", "Ninja",
+       "-DCMAKE_BUILD_TYPE=Release", "-DKVZ_TESTS=OFF", "-DCMAKE_DISABLE_FIND_PACKAGE_ReadStat=ON"},
+      workspace.pathOf("pkgconfig"));
+  ASSERT_EQ(configure.status, exitedWith(0)) << configure.standardError;
+  const ToolRun build = runHidden(workspace, cmake(),
+                                  {"--build", workspace.pathOf("build"), "--target", "kvz-export"},
+                                  workspace.pathOf("pkgconfig"));
+  ASSERT_EQ(build.status, exitedWith(0)) << build.standardOutput << build.standardError;
+
+  workspace.makeDirectory("study");
+  const std::string program = workspace.pathOf("build/src/tools/kvz-export/kvz-export");
+  struct Refusal {
+    std::string option, line;
+  };
+  for (const Refusal& refusal : std::vector<Refusal>{
+           {"--sav",
+            "kvz-export: --sav: built without ReadStat: install libreadstat-dev and "
+            "build again\n"},
+           {"--dta",
+            "kvz-export: --dta: built without ReadStat: install libreadstat-dev and "
+            "build again\n"},
+           {"--xlsx",
+            "kvz-export: --xlsx: built without libxlsxwriter: install "
+            "libxlsxwriter-dev and build again\n"},
+       }) {
+    const ToolRun run = runTool(workspace.path(), program, {refusal.option, "out.file", "study"});
+    EXPECT_EQ(run.status, exitedWith(2)) << refusal.option;
+    EXPECT_EQ(run.standardError, refusal.line);
+    EXPECT_FALSE(workspace.exists("out.file"));
+  }
+  const ToolRun csv = runTool(workspace.path(), program, {"--csv", "tables", "study"});
+  EXPECT_EQ(csv.status, exitedWith(0)) << csv.standardError;
+  EXPECT_TRUE(workspace.exists("tables/runs.csv"));
+}
+
+TEST(BuildParts, RunDemoShowsCMakesMessageNamingALibraryHiddenFromPkgConfig) {
+  Workspace workspace;
+  // A copy of the source, since the demo builds inside its tree.
+  fs::create_directories(workspace.pathOf("source"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(KVZ_SOURCE_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "build" || name == "run" || name == ".git") continue;
+    fs::copy(entry.path(), fs::path(workspace.path()) / "source" / name,
+             fs::copy_options::recursive);
+  }
+  workspace.makeDirectory("pkgconfig");
+  const ToolRun run = runHidden(workspace, workspace.pathOf("source/scripts/run-demo"), {},
+                                workspace.pathOf("pkgconfig"));
+  EXPECT_EQ(run.status, exitedWith(1));
+  EXPECT_NE(run.standardError.find("install Debian's nettle-dev"), std::string::npos)
+      << run.standardError;
+  EXPECT_FALSE(fs::exists(workspace.pathOf("source/run")));
+}
+
+}  // namespace
+}  // namespace kvztest
