@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 const std::vector<std::string> purposes = {"build", "tools", "tests", "programs", "fuzz"};
 
 // The copy of the scripts, the list with a probe package "kvz-probe-PURPOSE" in each purpose,
-// and the stand-in programs in bin/.
-void prepare(const Workspace& workspace) {
+// and the stand-in programs in bin/: the user is root (user id 0), or another user for whom
+// sudo refuses.
+void prepare(const Workspace& workspace, int userId = 0) {
   for (const char* folder : {"scripts", ".ci"}) {
     fs::copy(fs::path(KVZ_SOURCE_DIR) / folder, fs::path(workspace.path()) / folder,
              fs::copy_options::recursive);
@@ -41,7 +42,8 @@ void prepare(const Workspace& workspace) {
        "echo \"apt-get $*\" >> \"$PROBE_LOG\"\n"
        "if read -r line; then echo \"apt-get read: $line\" >> \"$PROBE_LOG\"; fi\nexit 100\n"},
       {"cmake", "echo \"cmake $*\" >> \"$PROBE_LOG\"\n"},
-      {"id", "echo 0\n"},
+      {"id", "echo " + std::to_string(userId) + "\n"},
+      {"sudo", "echo \"sudo $*\" >> \"$PROBE_LOG\"\nexit 1\n"},
   };
   for (const auto& [name, body] : standIns) {
     workspace.write("bin/" + name, "#!/bin/bash\n" + body);
@@ -107,6 +109,40 @@ INSTANTIATE_TEST_SUITE_P(
       std::erase(name, '-');
       return name;
     });
+
+// Neither root nor sudo (and no terminal for sudo's password): the demo stops with one line
+// naming the packages to install, the tests go on without them.
+TEST(InstallPackages, WithoutTheRightToInstallTheDemoStopsAndTheTestsGoOn) {
+  Workspace workspace;
+  prepare(workspace, 1000);
+  struct Expected {
+    std::string script;
+    int status;
+    std::string line;
+  };
+  for (const Expected& expected : std::vector<Expected>{
+           {"scripts/run-demo", 1,
+            "scripts/run-demo: missing Debian packages (to build kvz, kvz-check and kvz-recode); "
+            "install them as root: apt-get install kvz-probe-build\n"},
+           {"scripts/test", 0, "scripts/test: cannot install (neither root nor sudo): "},
+       }) {
+    workspace.write("probe.log", "");
+    RunOptions options = withoutTerminal("", Input::devNull);
+    options.program = workspace.pathOf(expected.script);
+    options.environment = {"PATH=" + workspace.pathOf("bin") + ":/usr/bin:/bin",
+                           "PROBE_LOG=" + workspace.pathOf("probe.log")};
+    ProgramRun run(workspace, options);
+    EXPECT_EQ(run.wait(), exitedWith(expected.status)) << expected.script;
+    if (expected.status == 1) {
+      EXPECT_EQ(run.errorOutput(), expected.line);
+    } else {
+      EXPECT_TRUE(run.errorOutput().starts_with(expected.line)) << run.errorOutput();
+    }
+    const std::string log = workspace.read("probe.log");
+    EXPECT_EQ(log.find("apt-get"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cmake ") != std::string::npos, expected.status == 0) << log;
+  }
+}
 
 TEST(InstallPackages, ListPrintsThePackagesOfThePurposesGiven) {
   RunOptions options = withoutTerminal("", Input::devNull);
