@@ -82,10 +82,14 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
                "DATASET ACTIVATE unfinished.\n"
                "LIST /VARIABLES=run ended.\n"
                "DISPLAY DICTIONARY /VARIABLES=ended.\n");
-  const ToolRun run =
-      runTool(output.path(), pspp,
-              {"-O", "format=txt", "-O", "width=250", "-o", "result.txt", "check.sps"});
-  ASSERT_EQ(run.status, exitedWith(0)) << run.standardOutput << run.standardError;
+  // PSPP keeps a dataset's texts in the encoding of its locale: a UTF-8 one, as an analyst's
+  // desktop has (a bare container has none, and PSPP would write "?" for every Czech letter).
+  RunOptions options = withoutTerminal("", Input::devNull);
+  options.program = pspp;
+  options.arguments = {"-O", "format=txt", "-O", "width=250", "-o", "result.txt", "check.sps"};
+  options.environment = {"LC_ALL=C.UTF-8"};
+  ProgramRun run(output.path(), options);
+  ASSERT_EQ(run.wait(), exitedWith(0)) << run.output() << run.errorOutput();
   const std::string result = output.read("result.txt");
   EXPECT_EQ(result.find("error"), std::string::npos) << result;
   EXPECT_NE(result.find("|Černá, \"Ž\" Eva|     2| 25|"), std::string::npos) << result;
