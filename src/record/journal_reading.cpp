@@ -1,6 +1,5 @@
 #include "record/journal_reading.h"
 
-#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -34,17 +33,19 @@ bool isEventName(std::string_view name) {
   return true;
 }
 
-std::optional<std::int64_t> millisecondsOf(std::string_view text) {
+}  // namespace
+
+JournalNumber journalNumberOf(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
   if (text.empty() || text.size() > 18) return std::nullopt;
-  std::int64_t value = 0;
+  long long value = 0;
   for (char c : text) {
     if (!isDigit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  return value;
+  return negative ? -value : value;
 }
-
-}  // namespace
 
 std::optional<std::string> unescapeJournalField(std::string_view field) {
   if (field.find('\\') == std::string_view::npos) return std::string(field);
@@ -77,8 +78,8 @@ std::optional<JournalEntry> parseJournalLine(std::string_view line) {
       !isEventName(parts[2])) {
     return std::nullopt;
   }
-  const std::optional<std::int64_t> milliseconds = millisecondsOf(parts[1]);
-  if (!milliseconds) return std::nullopt;
+  const JournalNumber milliseconds = journalNumberOf(parts[1]);
+  if (!milliseconds || parts[1].front() == '-') return std::nullopt;
   JournalEntry entry;
   entry.time = std::move(parts[0]);
   entry.milliseconds = *milliseconds;
@@ -109,56 +110,154 @@ JournalText readJournalText(std::string_view text) {
   return journal;
 }
 
-JournalSummary summarizeJournal(const JournalText& journal) {
+namespace {
+
+// The record of a known event with at least `count` fields; the line's fields are moved from.
+JournalEvents eventOf(const std::string& event, std::vector<std::string>& fields) {
+  const auto has = [&](int count) { return fields.size() >= static_cast<std::size_t>(count); };
+  const auto text = [&](int field) { return std::move(fields[static_cast<std::size_t>(field)]); };
+  const auto number = [&](int field) {
+    return journalNumberOf(fields[static_cast<std::size_t>(field)]);
+  };
+  if (event == JournalEvent::start && has(JournalStartField::count)) {
+    namespace F = JournalStartField;
+    return JournalStart{number(F::format),        text(F::kvzVersion), text(F::folder),
+                        number(F::items),         number(F::pauses),   text(F::itemFile),
+                        text(F::instructionFile), text(F::normsFile),  text(F::configDigest)};
+  }
+  if (event == JournalEvent::reply && has(JournalReplyField::needed)) {
+    namespace F = JournalReplyField;
+    return JournalReply{text(F::question), text(F::reply),
+                        has(F::replyHex + 1) ? text(F::replyHex) : std::string()};
+  }
+  if (event == JournalEvent::file && has(JournalFileField::count)) {
+    namespace F = JournalFileField;
+    return JournalFile{text(F::role), text(F::name), text(F::digest)};
+  }
+  if (event == JournalEvent::shown && has(JournalShownField::count)) {
+    namespace F = JournalShownField;
+    return JournalShown{number(F::item), number(F::scale), number(F::key), number(F::startSeconds)};
+  }
+  if (event == JournalEvent::key && has(JournalKeyField::count)) {
+    namespace F = JournalKeyField;
+    return JournalKey{number(F::item),
+                      number(F::code),
+                      fields[F::verdict] == JournalValue::accepted,
+                      number(F::startSeconds),
+                      number(F::keySeconds),
+                      number(F::itemSeconds),
+                      number(F::milliseconds)};
+  }
+  if (event == JournalEvent::resume) {
+    namespace F = JournalResumeField;
+    return JournalResume{has(F::kvzVersion + 1) ? text(F::kvzVersion) : std::string(),
+                         has(F::item + 1) ? number(F::item) : std::nullopt,
+                         has(F::normsFile + 1) ? text(F::normsFile) : std::string()};
+  }
+  if (event == JournalEvent::complete || event == JournalEvent::failed ||
+      event == JournalEvent::brokenOff) {
+    return JournalEnd{
+        event, has(JournalEndField::detail + 1) ? text(JournalEndField::detail) : std::string()};
+  }
+  return JournalOther{event};
+}
+
+}  // namespace
+
+JournalRecord journalRecordOf(JournalEntry entry) {
+  JournalRecord record;
+  record.time = std::move(entry.time);
+  record.milliseconds = entry.milliseconds;
+  record.event = eventOf(entry.event, entry.fields);
+  return record;
+}
+
+JournalRecords journalRecordsOf(JournalText text) {
+  JournalRecords journal;
+  journal.records.reserve(text.entries.size());
+  for (JournalEntry& entry : text.entries)
+    journal.records.push_back(journalRecordOf(std::move(entry)));
+  journal.endsInCutLine = text.endsInCutLine;
+  journal.badLine = text.badLine;
+  return journal;
+}
+
+JournalRecords readJournalRecords(std::string_view text) {
+  return journalRecordsOf(readJournalText(text));
+}
+
+namespace {
+
+// What a summary takes from each kind of line.
+struct Summing {
+  JournalSummary& summary;
+
+  void operator()(const JournalOther&) const {}
+  void operator()(const JournalStart&) const {}
+  void operator()(const JournalShown&) const {}
+
+  void operator()(const JournalReply& reply) const {
+    const std::string& question = reply.question;
+    if (question == JournalQuestion::surname) summary.surname = reply.reply;
+    if (question == JournalQuestion::firstName) summary.firstName = reply.reply;
+    if (question == JournalQuestion::gender) summary.gender = reply.reply;
+    if (question == JournalQuestion::disambiguation) summary.disambiguation.push_back(reply.reply);
+    if (question == JournalQuestion::age) summary.age = reply.reply;
+    if (question == JournalQuestion::biologist) summary.biologist = reply.reply;
+    if (question == JournalQuestion::date) {
+      summary.date = reply.reply;
+      summary.registered = true;
+    }
+  }
+
+  void operator()(const JournalFile& file) const {
+    std::string& digest =
+        file.role == JournalValue::itemsRole ? summary.itemsDigest : summary.instructionsDigest;
+    if (digest.empty()) digest = file.digest;
+  }
+
+  void operator()(const JournalKey& key) const {
+    if (!key.accepted) return;
+    if (key.item != summary.answeredItems + 1) {
+      summary.answersInOrder = false;
+      return;
+    }
+    ++summary.answeredItems;
+    summary.answers.push_back(static_cast<int>(key.code.value_or(0)));
+    summary.itemSeconds.push_back(static_cast<int>(key.itemSeconds.value_or(0)));
+  }
+
+  void operator()(const JournalResume&) const { ++summary.resumes; }
+
+  void operator()(const JournalEnd& end) const {
+    summary.ending = end.event;
+    summary.endingDetail = end.detail;
+  }
+};
+
+}  // namespace
+
+JournalSummary summarizeJournal(const JournalRecords& journal) {
   JournalSummary summary;
-  if (journal.entries.empty()) return summary;
-  const JournalEntry& first = journal.entries.front();
-  summary.started =
-      first.event == JournalEvent::start && first.fields.size() >= journalStartFields.size();
-  summary.start = first.fields;
-  summary.lastTime = journal.entries.back().time;
-  for (const JournalEntry& entry : journal.entries) {
-    const std::vector<std::string>& fields = entry.fields;
+  if (journal.records.empty()) return summary;
+  if (const auto* start = std::get_if<JournalStart>(&journal.records.front().event)) {
+    summary.started = true;
+    summary.start = *start;
+  }
+  summary.lastTime = journal.records.back().time;
+  for (const JournalRecord& record : journal.records) {
     summary.ending.clear();
     summary.endingDetail.clear();
-    if (entry.event == JournalEvent::reply && fields.size() >= 2) {
-      const std::string& question = fields[0];
-      const std::string& reply = fields[1];
-      if (question == JournalQuestion::surname) summary.surname = reply;
-      if (question == JournalQuestion::firstName) summary.firstName = reply;
-      if (question == JournalQuestion::gender) summary.gender = reply;
-      if (question == JournalQuestion::disambiguation) summary.disambiguation.push_back(reply);
-      if (question == JournalQuestion::age) summary.age = reply;
-      if (question == JournalQuestion::biologist) summary.biologist = reply;
-      if (question == JournalQuestion::date) {
-        summary.date = reply;
-        summary.registered = true;
-      }
-    } else if (entry.event == JournalEvent::file && fields.size() >= 3) {
-      std::string& digest =
-          fields[0] == JournalValue::itemsRole ? summary.itemsDigest : summary.instructionsDigest;
-      if (digest.empty()) digest = fields[2];
-    } else if (entry.event == JournalEvent::key && fields.size() >= journalKeyFields.size() &&
-               fields[2] == JournalValue::accepted) {
-      if (fields[0] != std::to_string(summary.answeredItems + 1)) {
-        summary.answersInOrder = false;
-        continue;
-      }
-      ++summary.answeredItems;
-      summary.answers.push_back(std::atoi(fields[1].c_str()));
-      summary.itemSeconds.push_back(std::atoi(fields[5].c_str()));
-    } else if (entry.event == JournalEvent::resume) {
-      ++summary.resumes;
-    } else if (entry.event == JournalEvent::complete || entry.event == JournalEvent::failed ||
-               entry.event == JournalEvent::brokenOff) {
-      summary.ending = entry.event;
-      if (!fields.empty()) summary.endingDetail = fields[0];
-    }
+    std::visit(Summing{summary}, record.event);
   }
   return summary;
 }
 
-std::string standingOf(const JournalText& journal, const JournalSummary& summary, bool locked) {
+JournalSummary summarizeJournal(const JournalText& journal) {
+  return summarizeJournal(journalRecordsOf(journal));
+}
+
+std::string standingOf(const JournalRecords& journal, const JournalSummary& summary, bool locked) {
   if (journal.badLine != 0) return "unreadable";
   if (locked) return "running";
   if (summary.ending == JournalEvent::failed) return "failed " + summary.endingDetail;
