@@ -112,54 +112,67 @@ JournalText readJournalText(std::string_view text) {
 
 namespace {
 
-// The record of a known event with at least `count` fields; the line's fields are moved from.
+// The record of the event named `event` with `fields` (moved from): a known event with at
+// least the fields it needs, else JournalOther.
 JournalEvents eventOf(const std::string& event, std::vector<std::string>& fields) {
   const auto has = [&](int count) { return fields.size() >= static_cast<std::size_t>(count); };
-  const auto text = [&](int field) { return std::move(fields[static_cast<std::size_t>(field)]); };
+  // A field, "" or no number where the line ends before it.
+  const auto text = [&](int field) {
+    return has(field + 1) ? std::move(fields[static_cast<std::size_t>(field)]) : std::string();
+  };
   const auto number = [&](int field) {
-    return journalNumberOf(fields[static_cast<std::size_t>(field)]);
+    return has(field + 1) ? journalNumberOf(fields[static_cast<std::size_t>(field)])
+                          : JournalNumber();
   };
   if (event == JournalEvent::start && has(JournalStartField::count)) {
     namespace F = JournalStartField;
-    return JournalStart{number(F::format),        text(F::kvzVersion), text(F::folder),
-                        number(F::items),         number(F::pauses),   text(F::itemFile),
-                        text(F::instructionFile), text(F::normsFile),  text(F::configDigest)};
+    return JournalStart{.format = number(F::format),
+                        .kvzVersion = text(F::kvzVersion),
+                        .folder = text(F::folder),
+                        .items = number(F::items),
+                        .pauses = number(F::pauses),
+                        .itemFile = text(F::itemFile),
+                        .instructionFile = text(F::instructionFile),
+                        .normsFile = text(F::normsFile),
+                        .configDigest = text(F::configDigest)};
   }
   if (event == JournalEvent::reply && has(JournalReplyField::needed)) {
     namespace F = JournalReplyField;
-    return JournalReply{text(F::question), text(F::reply),
-                        has(F::replyHex + 1) ? text(F::replyHex) : std::string()};
+    return JournalReply{
+        .question = text(F::question), .reply = text(F::reply), .replyHex = text(F::replyHex)};
   }
   if (event == JournalEvent::file && has(JournalFileField::count)) {
     namespace F = JournalFileField;
-    return JournalFile{text(F::role), text(F::name), text(F::digest)};
+    return JournalFile{.role = text(F::role), .name = text(F::name), .digest = text(F::digest)};
   }
   if (event == JournalEvent::shown && has(JournalShownField::count)) {
     namespace F = JournalShownField;
-    return JournalShown{number(F::item), number(F::scale), number(F::key), number(F::startSeconds)};
+    return JournalShown{.item = number(F::item),
+                        .scale = number(F::scale),
+                        .key = number(F::key),
+                        .startSeconds = number(F::startSeconds)};
   }
   if (event == JournalEvent::key && has(JournalKeyField::count)) {
     namespace F = JournalKeyField;
-    return JournalKey{number(F::item),
-                      number(F::code),
-                      fields[F::verdict] == JournalValue::accepted,
-                      number(F::startSeconds),
-                      number(F::keySeconds),
-                      number(F::itemSeconds),
-                      number(F::milliseconds)};
+    return JournalKey{.item = number(F::item),
+                      .code = number(F::code),
+                      .accepted = text(F::verdict) == JournalValue::accepted,
+                      .startSeconds = number(F::startSeconds),
+                      .keySeconds = number(F::keySeconds),
+                      .itemSeconds = number(F::itemSeconds),
+                      .milliseconds = number(F::milliseconds)};
   }
   if (event == JournalEvent::resume) {
     namespace F = JournalResumeField;
-    return JournalResume{has(F::kvzVersion + 1) ? text(F::kvzVersion) : std::string(),
-                         has(F::item + 1) ? number(F::item) : std::nullopt,
-                         has(F::normsFile + 1) ? text(F::normsFile) : std::string()};
+    return JournalResume{.kvzVersion = text(F::kvzVersion),
+                         .item = number(F::item),
+                         .normsFile = text(F::normsFile)};
   }
   if (event == JournalEvent::complete || event == JournalEvent::failed ||
       event == JournalEvent::brokenOff) {
-    return JournalEnd{
-        event, has(JournalEndField::detail + 1) ? text(JournalEndField::detail) : std::string()};
+    return JournalEnd{.event = event, .detail = text(JournalEndField::detail)};
   }
-  return JournalOther{event};
+  return JournalOther{.event = event};
 }
 
 }  // namespace
