@@ -1,10 +1,10 @@
 // What the reading of one study folder shares: the folder, its questionnaire files, the study
-// that collects its runs and faults, a run's journal as read, and the names of a run's files.
+// that collects its runs and faults, and a run's journal as read (a run's other names are
+// record/result_file_name's).
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "record/journal_reading.h"
 #include "study/questionnaire_files.h"
