@@ -8,7 +8,6 @@
 #include "platform/digest.h"
 #include "platform/failure.h"
 #include "platform/journal_file.h"
-#include "platform/numbers.h"
 #include "platform/run_end.h"
 #include "platform/working_folder.h"
 #include "platform/write_all.h"
@@ -22,22 +21,17 @@ namespace {
 // The journal's name for an answer-file or journal name, or "" for a name that is neither.
 std::string journalNameFor(std::string_view name) {
   if (name.find('/') != std::string_view::npos) return {};
-  for (const std::string_view mark : {answerFileExtension, journalFileExtension}) {
-    const std::size_t at = name.rfind(mark);
-    if (at != std::string_view::npos && at > 0) {
-      std::string journal(name);
-      journal.replace(at, mark.size(), journalFileExtension);
-      return journal;
+  for (const std::string_view extension : {answerFileExtension, journalFileExtension}) {
+    if (const std::optional<std::size_t> at = extensionAt(name, extension)) {
+      return siblingName(name, *at, journalFileExtension);
     }
   }
   return {};
 }
 
 std::string answerFileNameFor(const std::string& journalName) {
-  std::string answerFile = journalName;
-  answerFile.replace(answerFile.rfind(journalFileExtension), journalFileExtension.size(),
+  return siblingName(journalName, *extensionAt(journalName, journalFileExtension),
                      answerFileExtension);
-  return answerFile;
 }
 
 // The code-page text of the UTF-8 that the journal holds, or nothing when a character has no
@@ -91,16 +85,19 @@ void restoreRegistrationFrom(RunRecord& record, const JournalSummary& summary,
 
 void listUnfinishedRuns() {
   std::string list;
-  for (const std::string& journalName : namesInWorkingFolder(journalFileExtension)) {
+  const std::string_view journalMark = journalFileExtension.substr(0, 2);
+  for (const std::string& journalName : namesInWorkingFolder(journalMark)) {
+    if (!extensionAt(journalName, journalFileExtension)) continue;
     std::string content;
     bool locked = false;
     if (!readJournalFile(journalName, content, locked)) continue;
-    const JournalText journal = readJournalText(content);
+    const JournalRecords journal = readJournalRecords(content);
     const JournalSummary summary = summarizeJournal(journal);
     if (!summary.started || summary.ending == JournalEvent::complete) continue;
     list.append(answerFileNameFor(journalName)).append("\t");
     list.append(summary.surname).append(" ").append(summary.firstName).append("\t");
-    list.append(std::to_string(summary.answeredItems)).append("/").append(summary.start[3]);
+    list.append(std::to_string(summary.answeredItems)).append("/");
+    if (summary.start.items) list.append(std::to_string(*summary.start.items));
     list.append("\t").append(summary.lastTime).append("\t");
     list.append(standingOf(journal, summary, locked)).append("\n");
   }
@@ -123,7 +120,7 @@ void takeUpRun(RunRecord& record, std::string_view name) {
     case JournalOpening::unreadable:
       refuse(name, "its journal cannot be read");
   }
-  const JournalText journal = readJournalText(content);
+  const JournalRecords journal = readJournalRecords(content);
   const JournalSummary summary = summarizeJournal(journal);
   if (journal.badLine != 0 || !summary.answersInOrder) {
     refuse(name, "its journal cannot be read");
@@ -132,7 +129,7 @@ void takeUpRun(RunRecord& record, std::string_view name) {
     refuse(name, "its journal holds no complete start and registration");
   }
   if (summary.ending == JournalEvent::complete) refuse(name, "the run is complete");
-  if (summary.start[8] != std::string_view(record.journal.configurationDigest)) {
+  if (summary.start.configDigest != std::string_view(record.journal.configurationDigest)) {
     refuse(name, "kvz.cfg (lines 1 to 4) is not the run's");
   }
   const Configuration& config = record.config;
@@ -152,8 +149,10 @@ void takeUpRun(RunRecord& record, std::string_view name) {
   const int answered =
       summary.answeredItems < config.itemCount ? summary.answeredItems : config.itemCount;
   for (int item = 1; item <= answered; ++item) {
-    const char key = static_cast<char>(summary.answers[static_cast<std::size_t>(item - 1)]);
-    record.resume.answers[item] = parseInteger(std::string_view(&key, 1)).value;
+    const std::optional<int> answer =
+        answerOfKeyCode(summary.answers[static_cast<std::size_t>(item - 1)]);
+    if (!answer) refuse(name, "its journal cannot be read");
+    record.resume.answers[item] = static_cast<std::int16_t>(*answer);
     record.itemSeconds[item] = summary.itemSeconds[static_cast<std::size_t>(item - 1)];
   }
   record.resume.resumed = true;

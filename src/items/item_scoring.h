@@ -2,6 +2,9 @@
 // points and the mark.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "record/item_layout.h"
 #include "record/run_record.h"
 
@@ -30,6 +33,30 @@ constexpr int highestPointsFor(int slot, int key) {
   }
   return highest;
 }
+
+// Item marks: the key was given; the middle answer was given and was not the key; neither (on
+// scale 2 only: elsewhere such an answer leaves the mark the slot held).
+inline constexpr std::string_view keyedMark = "2";
+inline constexpr std::string_view middleMark = "1";
+inline constexpr std::string_view wrongMark = "0";
+
+// What `answer` earns on an item of `slot` with `key`.
+struct AnswerScore {
+  int points = 0;
+  std::string_view mark;  // "" for none: the slot keeps what it held
+};
+
+constexpr AnswerScore scoreAnswer(int slot, int key, int answer) {
+  const int points = pointsFor(slot, key, answer);
+  if (answer == key) return {points, keyedMark};
+  if (slot == keyOnlySlot) return {points, wrongMark};
+  if (answer == middleAnswer) return {points, middleMark};
+  return {points, {}};
+}
+
+// Books an answer on the tally: the slowest-answer statistics, the scale time and the points
+// on `slot`. Returns what the answer earned.
+AnswerScore bookScore(ScoreTally& tally, int slot, int key, int answer, std::int32_t seconds);
 
 // Books the current answer of the current item: scale number and key from lines 13 and 14,
 // the slowest-answer statistics, the scale time, the points and the mark.

@@ -33,7 +33,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "record/item_layout.h"
 
 inline constexpr int journalFormatVersion = 1;
 // Marks the journal among a run's files: STEM.j%G beside STEM.s%G.
@@ -92,6 +96,91 @@ inline constexpr std::array<std::string_view, 4> journalCompleteFields = {
     "answer_file", "raw_score_file", "norm_score_file", "time_file"};
 inline constexpr std::array<std::string_view, 1> journalFailedFields = {"code"};
 inline constexpr std::array<std::string_view, 1> journalBrokenOffFields = {"cause"};
+
+// Where each event's fields stand after TIME, MS and EVENT (0-based), for the readers.
+namespace JournalStartField {
+inline constexpr int format = 0;
+inline constexpr int kvzVersion = 1;
+inline constexpr int folder = 2;
+inline constexpr int items = 3;
+inline constexpr int pauses = 4;
+inline constexpr int itemFile = 5;
+inline constexpr int instructionFile = 6;
+inline constexpr int normsFile = 7;
+inline constexpr int configDigest = 8;
+inline constexpr int count = 9;
+}  // namespace JournalStartField
+
+namespace JournalReplyField {
+inline constexpr int question = 0;
+inline constexpr int reply = 1;
+inline constexpr int replyHex = 2;
+// The typed bytes came later than the reply: a reply line needs only the first two.
+inline constexpr int needed = 2;
+}  // namespace JournalReplyField
+
+namespace JournalFileField {
+inline constexpr int role = 0;
+inline constexpr int name = 1;
+inline constexpr int digest = 2;
+inline constexpr int count = 3;
+}  // namespace JournalFileField
+
+namespace JournalShownField {
+inline constexpr int item = 0;
+inline constexpr int scale = 1;
+inline constexpr int key = 2;
+inline constexpr int startSeconds = 3;
+inline constexpr int count = 4;
+}  // namespace JournalShownField
+
+namespace JournalKeyField {
+inline constexpr int item = 0;
+inline constexpr int code = 1;
+inline constexpr int verdict = 2;
+inline constexpr int startSeconds = 3;
+inline constexpr int keySeconds = 4;
+inline constexpr int itemSeconds = 5;
+inline constexpr int milliseconds = 6;
+inline constexpr int count = 7;
+}  // namespace JournalKeyField
+
+namespace JournalResumeField {
+inline constexpr int kvzVersion = 0;
+inline constexpr int item = 1;
+inline constexpr int normsFile = 2;
+inline constexpr int count = 3;
+}  // namespace JournalResumeField
+
+// complete: the four file names; failed: the code; broken-off: the cause.
+namespace JournalEndField {
+inline constexpr int detail = 0;
+inline constexpr int count = 4;
+}  // namespace JournalEndField
+
+static_assert(journalStartFields.size() == JournalStartField::count &&
+              journalStartFields[JournalStartField::items] == "items" &&
+              journalStartFields[JournalStartField::configDigest] == "config_digest");
+static_assert(journalReplyFields[JournalReplyField::replyHex] == "reply_hex");
+static_assert(journalFileFields.size() == JournalFileField::count &&
+              journalFileFields[JournalFileField::digest] == "digest");
+static_assert(journalShownFields.size() == JournalShownField::count &&
+              journalShownFields[JournalShownField::startSeconds] == "start_seconds");
+static_assert(journalKeyFields.size() == JournalKeyField::count &&
+              journalKeyFields[JournalKeyField::verdict] == "verdict" &&
+              journalKeyFields[JournalKeyField::itemSeconds] == "item_seconds" &&
+              journalKeyFields[JournalKeyField::milliseconds] == "milliseconds");
+static_assert(journalResumeFields.size() == JournalResumeField::count &&
+              journalResumeFields[JournalResumeField::item] == "item");
+static_assert(journalCompleteFields.size() == JournalEndField::count);
+
+// The answer that an accepted key stands for: the key codes of "1" to "3" give answers 1 to 3;
+// any other code is none (kvz accepts no other key).
+constexpr std::optional<int> answerOfKeyCode(std::int64_t code) {
+  const std::int64_t answer = code - '0';
+  if (answer < lowestAnswer || answer > highestAnswer) return std::nullopt;
+  return static_cast<int>(answer);
+}
 
 // The escaped form of a field byte, or 0 when it stands for itself.
 constexpr char journalEscapeOf(char byte) {

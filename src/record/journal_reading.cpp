@@ -1,6 +1,5 @@
 #include "record/journal_reading.h"
 
-#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -34,17 +33,19 @@ bool isEventName(std::string_view name) {
   return true;
 }
 
-std::optional<std::int64_t> millisecondsOf(std::string_view text) {
+}  // namespace
+
+JournalNumber journalNumberOf(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
   if (text.empty() || text.size() > 18) return std::nullopt;
-  std::int64_t value = 0;
+  long long value = 0;
   for (char c : text) {
     if (!isDigit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  return value;
+  return negative ? -value : value;
 }
-
-}  // namespace
 
 std::optional<std::string> unescapeJournalField(std::string_view field) {
   if (field.find('\\') == std::string_view::npos) return std::string(field);
@@ -77,8 +78,8 @@ std::optional<JournalEntry> parseJournalLine(std::string_view line) {
       !isEventName(parts[2])) {
     return std::nullopt;
   }
-  const std::optional<std::int64_t> milliseconds = millisecondsOf(parts[1]);
-  if (!milliseconds) return std::nullopt;
+  const JournalNumber milliseconds = journalNumberOf(parts[1]);
+  if (!milliseconds || parts[1].front() == '-') return std::nullopt;
   JournalEntry entry;
   entry.time = std::move(parts[0]);
   entry.milliseconds = *milliseconds;
@@ -109,56 +110,167 @@ JournalText readJournalText(std::string_view text) {
   return journal;
 }
 
-JournalSummary summarizeJournal(const JournalText& journal) {
+namespace {
+
+// The record of the event named `event` with `fields` (moved from): a known event with at
+// least the fields it needs, else JournalOther.
+JournalEvents eventOf(const std::string& event, std::vector<std::string>& fields) {
+  const auto has = [&](int count) { return fields.size() >= static_cast<std::size_t>(count); };
+  // A field, "" or no number where the line ends before it.
+  const auto text = [&](int field) {
+    return has(field + 1) ? std::move(fields[static_cast<std::size_t>(field)]) : std::string();
+  };
+  const auto number = [&](int field) {
+    return has(field + 1) ? journalNumberOf(fields[static_cast<std::size_t>(field)])
+                          : JournalNumber();
+  };
+  if (event == JournalEvent::start && has(JournalStartField::count)) {
+    namespace F = JournalStartField;
+    return JournalStart{.format = number(F::format),
+                        .kvzVersion = text(F::kvzVersion),
+                        .folder = text(F::folder),
+                        .items = number(F::items),
+                        .pauses = number(F::pauses),
+                        .itemFile = text(F::itemFile),
+                        .instructionFile = text(F::instructionFile),
+                        .normsFile = text(F::normsFile),
+                        .configDigest = text(F::configDigest)};
+  }
+  if (event == JournalEvent::reply && has(JournalReplyField::needed)) {
+    namespace F = JournalReplyField;
+    return JournalReply{
+        .question = text(F::question), .reply = text(F::reply), .replyHex = text(F::replyHex)};
+  }
+  if (event == JournalEvent::file && has(JournalFileField::count)) {
+    namespace F = JournalFileField;
+    return JournalFile{.role = text(F::role), .name = text(F::name), .digest = text(F::digest)};
+  }
+  if (event == JournalEvent::shown && has(JournalShownField::count)) {
+    namespace F = JournalShownField;
+    return JournalShown{.item = number(F::item),
+                        .scale = number(F::scale),
+                        .key = number(F::key),
+                        .startSeconds = number(F::startSeconds)};
+  }
+  if (event == JournalEvent::key && has(JournalKeyField::count)) {
+    namespace F = JournalKeyField;
+    return JournalKey{.item = number(F::item),
+                      .code = number(F::code),
+                      .accepted = text(F::verdict) == JournalValue::accepted,
+                      .startSeconds = number(F::startSeconds),
+                      .keySeconds = number(F::keySeconds),
+                      .itemSeconds = number(F::itemSeconds),
+                      .milliseconds = number(F::milliseconds)};
+  }
+  if (event == JournalEvent::resume) {
+    namespace F = JournalResumeField;
+    return JournalResume{.kvzVersion = text(F::kvzVersion),
+                         .item = number(F::item),
+                         .normsFile = text(F::normsFile)};
+  }
+  if (event == JournalEvent::complete || event == JournalEvent::failed ||
+      event == JournalEvent::brokenOff) {
+    return JournalEnd{.event = event, .detail = text(JournalEndField::detail)};
+  }
+  return JournalOther{.event = event};
+}
+
+}  // namespace
+
+JournalRecord journalRecordOf(JournalEntry entry) {
+  JournalRecord record;
+  record.time = std::move(entry.time);
+  record.milliseconds = entry.milliseconds;
+  record.event = eventOf(entry.event, entry.fields);
+  return record;
+}
+
+JournalRecords journalRecordsOf(JournalText text) {
+  JournalRecords journal;
+  journal.records.reserve(text.entries.size());
+  for (JournalEntry& entry : text.entries)
+    journal.records.push_back(journalRecordOf(std::move(entry)));
+  journal.endsInCutLine = text.endsInCutLine;
+  journal.badLine = text.badLine;
+  return journal;
+}
+
+JournalRecords readJournalRecords(std::string_view text) {
+  return journalRecordsOf(readJournalText(text));
+}
+
+namespace {
+
+// What a summary takes from each kind of line.
+struct Summing {
+  JournalSummary& summary;
+
+  void operator()(const JournalOther&) const {}
+  void operator()(const JournalStart&) const {}
+  void operator()(const JournalShown&) const {}
+
+  void operator()(const JournalReply& reply) const {
+    const std::string& question = reply.question;
+    if (question == JournalQuestion::surname) summary.surname = reply.reply;
+    if (question == JournalQuestion::firstName) summary.firstName = reply.reply;
+    if (question == JournalQuestion::gender) summary.gender = reply.reply;
+    if (question == JournalQuestion::disambiguation) summary.disambiguation.push_back(reply.reply);
+    if (question == JournalQuestion::age) summary.age = reply.reply;
+    if (question == JournalQuestion::biologist) summary.biologist = reply.reply;
+    if (question == JournalQuestion::date) {
+      summary.date = reply.reply;
+      summary.registered = true;
+    }
+  }
+
+  void operator()(const JournalFile& file) const {
+    std::string& digest =
+        file.role == JournalValue::itemsRole ? summary.itemsDigest : summary.instructionsDigest;
+    if (digest.empty()) digest = file.digest;
+  }
+
+  void operator()(const JournalKey& key) const {
+    if (!key.accepted) return;
+    if (key.item != summary.answeredItems + 1) {
+      summary.answersInOrder = false;
+      return;
+    }
+    ++summary.answeredItems;
+    summary.answers.push_back(static_cast<int>(key.code.value_or(0)));
+    summary.itemSeconds.push_back(static_cast<int>(key.itemSeconds.value_or(0)));
+  }
+
+  void operator()(const JournalResume&) const { ++summary.resumes; }
+
+  void operator()(const JournalEnd& end) const {
+    summary.ending = end.event;
+    summary.endingDetail = end.detail;
+  }
+};
+
+}  // namespace
+
+JournalSummary summarizeJournal(const JournalRecords& journal) {
   JournalSummary summary;
-  if (journal.entries.empty()) return summary;
-  const JournalEntry& first = journal.entries.front();
-  summary.started =
-      first.event == JournalEvent::start && first.fields.size() >= journalStartFields.size();
-  summary.start = first.fields;
-  summary.lastTime = journal.entries.back().time;
-  for (const JournalEntry& entry : journal.entries) {
-    const std::vector<std::string>& fields = entry.fields;
+  if (journal.records.empty()) return summary;
+  if (const auto* start = std::get_if<JournalStart>(&journal.records.front().event)) {
+    summary.started = true;
+    summary.start = *start;
+  }
+  summary.lastTime = journal.records.back().time;
+  for (const JournalRecord& record : journal.records) {
     summary.ending.clear();
     summary.endingDetail.clear();
-    if (entry.event == JournalEvent::reply && fields.size() >= 2) {
-      const std::string& question = fields[0];
-      const std::string& reply = fields[1];
-      if (question == JournalQuestion::surname) summary.surname = reply;
-      if (question == JournalQuestion::firstName) summary.firstName = reply;
-      if (question == JournalQuestion::gender) summary.gender = reply;
-      if (question == JournalQuestion::disambiguation) summary.disambiguation.push_back(reply);
-      if (question == JournalQuestion::age) summary.age = reply;
-      if (question == JournalQuestion::biologist) summary.biologist = reply;
-      if (question == JournalQuestion::date) {
-        summary.date = reply;
-        summary.registered = true;
-      }
-    } else if (entry.event == JournalEvent::file && fields.size() >= 3) {
-      std::string& digest =
-          fields[0] == JournalValue::itemsRole ? summary.itemsDigest : summary.instructionsDigest;
-      if (digest.empty()) digest = fields[2];
-    } else if (entry.event == JournalEvent::key && fields.size() >= journalKeyFields.size() &&
-               fields[2] == JournalValue::accepted) {
-      if (fields[0] != std::to_string(summary.answeredItems + 1)) {
-        summary.answersInOrder = false;
-        continue;
-      }
-      ++summary.answeredItems;
-      summary.answers.push_back(std::atoi(fields[1].c_str()));
-      summary.itemSeconds.push_back(std::atoi(fields[5].c_str()));
-    } else if (entry.event == JournalEvent::resume) {
-      ++summary.resumes;
-    } else if (entry.event == JournalEvent::complete || entry.event == JournalEvent::failed ||
-               entry.event == JournalEvent::brokenOff) {
-      summary.ending = entry.event;
-      if (!fields.empty()) summary.endingDetail = fields[0];
-    }
+    std::visit(Summing{summary}, record.event);
   }
   return summary;
 }
 
-std::string standingOf(const JournalText& journal, const JournalSummary& summary, bool locked) {
+JournalSummary summarizeJournal(const JournalText& journal) {
+  return summarizeJournal(journalRecordsOf(journal));
+}
+
+std::string standingOf(const JournalRecords& journal, const JournalSummary& summary, bool locked) {
   if (journal.badLine != 0) return "unreadable";
   if (locked) return "running";
   if (summary.ending == JournalEvent::failed) return "failed " + summary.endingDetail;

@@ -1,18 +1,26 @@
-// Reading a run journal (journal_layout.h) back: for the tools that report on runs and for
-// the tests. A journal is read up to its last complete line; a line cut by a crash is no
-// line at all.
+// Reading a run journal (journal_layout.h) back: for kvz --resume, the tools that report on
+// runs, and the tests. A journal is read up to its last complete line; a line cut by a crash is
+// no line at all.
 //
-//   const JournalText journal = readJournalText(bytes);
-//   for (const JournalEntry& entry : journal.entries) {
-//     if (entry.event == JournalEvent::key) { ... entry.fields[0] is the item ... }
+//   const JournalRecords journal = readJournalRecords(bytes);
+//   for (const JournalRecord& record : journal.records) {
+//     if (const auto* key = std::get_if<JournalKey>(&record.event)) { ... key->item ... }
 //   }
+//
+// Each line is read once into the record of its event, every field under its name; a number
+// field holds nothing when its text is no number as the journal writes them. A line of an event
+// that no reader knows, or with fewer fields than its event has, is kept as JournalOther.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+// ----- The lines, split into their fields
 
 struct JournalEntry {
   std::string time;                 // ISO 8601 wall-clock time, as written
@@ -34,30 +42,118 @@ std::optional<JournalEntry> parseJournalLine(std::string_view line);
 // Every complete line of a journal's bytes; reading stops at the first bad line.
 JournalText readJournalText(std::string_view text);
 
-// What a journal says about its run.
+// The field unescaped; nothing for an escape that the journal never writes.
+std::optional<std::string> unescapeJournalField(std::string_view field);
+
+// ----- The lines as records of their events
+
+// A number as the journal writes it: an optional "-" and 1 to 18 digits; nothing for any other
+// text.
+using JournalNumber = std::optional<long long>;
+JournalNumber journalNumberOf(std::string_view text);
+
+struct JournalStart {
+  JournalNumber format;
+  std::string kvzVersion, folder;
+  JournalNumber items, pauses;
+  std::string itemFile, instructionFile, normsFile;  // UTF-8, as kvz.cfg names them
+  std::string configDigest;
+  bool operator==(const JournalStart&) const = default;
+};
+
+struct JournalReply {
+  std::string question;  // JournalQuestion
+  std::string reply;     // UTF-8, as stored
+  std::string replyHex;  // the typed bytes in hex
+  bool operator==(const JournalReply&) const = default;
+};
+
+struct JournalFile {
+  std::string role;  // JournalValue::itemsRole or instructionsRole
+  std::string name;
+  std::string digest;  // "" for the standard input stream
+  bool operator==(const JournalFile&) const = default;
+};
+
+struct JournalShown {
+  JournalNumber item, scale, key, startSeconds;
+  bool operator==(const JournalShown&) const = default;
+};
+
+struct JournalKey {
+  JournalNumber item, code;
+  bool accepted = false;  // the verdict is "accepted"; anything else is a refusal
+  JournalNumber startSeconds, keySeconds, itemSeconds, milliseconds;
+  bool operator==(const JournalKey&) const = default;
+};
+
+struct JournalResume {
+  std::string kvzVersion;
+  JournalNumber item;  // the first item shown again
+  std::string normsFile;
+  bool operator==(const JournalResume&) const = default;
+};
+
+// The last line of a run: complete, failed or broken-off.
+struct JournalEnd {
+  std::string event;  // JournalEvent::complete, failed or brokenOff
+  // Its first field: the answer file (complete), the failure code (failed), the cause
+  // (broken-off); "" when the line has none.
+  std::string detail;
+  bool operator==(const JournalEnd&) const = default;
+};
+
+// A line of another event, or of a known event with fewer fields than it has.
+struct JournalOther {
+  std::string event;
+  bool operator==(const JournalOther&) const = default;
+};
+
+using JournalEvents = std::variant<JournalOther, JournalStart, JournalReply, JournalFile,
+                                   JournalShown, JournalKey, JournalResume, JournalEnd>;
+
+struct JournalRecord {
+  std::string time;               // ISO 8601 wall-clock time, as written
+  std::int64_t milliseconds = 0;  // since the run started, or its latest resume line
+  JournalEvents event;
+  bool operator==(const JournalRecord&) const = default;
+};
+
+struct JournalRecords {
+  std::vector<JournalRecord> records;  // every complete line, in order
+  bool endsInCutLine = false;          // bytes after the last LF: a line being written
+  int badLine = 0;  // the 1-based number of the first line that is no journal line, or 0
+};
+
+// The record of a line.
+JournalRecord journalRecordOf(JournalEntry entry);
+// Every complete line of a journal's bytes as its record; reading stops at the first bad line.
+JournalRecords readJournalRecords(std::string_view text);
+JournalRecords journalRecordsOf(JournalText text);
+
+// ----- What a journal says about its run
+
 struct JournalSummary {
-  bool started = false;            // the first line is a start line with all its fields
-  std::vector<std::string> start;  // its fields
-  bool registered = false;         // registration went as far as the date
+  bool started = false;     // the first line is a start line with all its fields
+  JournalStart start;       // its fields
+  bool registered = false;  // registration went as far as the date
   // The replies taken (UTF-8): the last reply to each question, every disambiguation reply.
   std::string surname, firstName, gender, age, biologist, date;
   std::vector<std::string> disambiguation;
   std::string itemsDigest, instructionsDigest;  // from the first file line of each, if any
   int answeredItems = 0;                        // items 1 to this have an accepted key, in order
   bool answersInOrder = true;                   // no accepted key outside that order
-  std::vector<int> answers;                     // [item] the accepted key's code, from item 1
-  std::vector<int> itemSeconds;                 // [item] its item time, from item 1
+  std::vector<int> answers;      // [item] the accepted key's code, from item 1 (answerOfKeyCode)
+  std::vector<int> itemSeconds;  // [item] its item time, from item 1
   std::string ending;        // the last line's event (complete, failed, broken-off), or "" for none
   std::string endingDetail;  // its first field: the failure code, the cause
   std::string lastTime;      // the time of the last line
   int resumes = 0;           // resume lines
 };
 
+JournalSummary summarizeJournal(const JournalRecords& journal);
 JournalSummary summarizeJournal(const JournalText& journal);
 
 // How an unfinished run stands, in the words that kvz --resume and the tools show: running
 // (a running kvz holds the lock), unreadable, failed CODE, broken-off, or crashed (no last line).
-std::string standingOf(const JournalText& journal, const JournalSummary& summary, bool locked);
-
-// The field unescaped; nothing for an escape that the journal never writes.
-std::optional<std::string> unescapeJournalField(std::string_view field);
+std::string standingOf(const JournalRecords& journal, const JournalSummary& summary, bool locked);

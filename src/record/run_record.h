@@ -58,7 +58,27 @@ struct ResumeState {
   std::array<std::int16_t, maxItems + 1> answers{};  // their accepted answers, 1 to 3
 };
 
-struct RunRecord {
+// What the booking of answers and the summaries work over: the scale tallies, the
+// slowest-answer statistics and the summary figures. A part of every run's record, and all that
+// scoring a run's answers again needs.
+struct ScoreTally {
+  std::array<std::int32_t, maxScale + 1> scaleSeconds{};  // summed answer time per scale
+  std::array<std::int16_t, maxScale + 1> scaleScores{};   // raw points, then norm scores for 1-16
+
+  // Slowest-answer statistics
+  std::int32_t slowestSeconds = 0;  // longest item time seen so far
+  std::int32_t slowestScale = 0;    // scale of the item that set slowestSeconds
+  std::int32_t secondSeconds = 0;   // runner-up item time
+  std::int32_t secondScale = 0;     // scale of the item that set secondSeconds
+
+  // Summary figures
+  std::int16_t totalSeconds = 0;    // adjusted total time of scales 1-16, kept to 16 bits
+  std::int16_t averageSeconds = 0;  // totalSeconds divided by 186
+  std::int16_t speedClass = 0;      // 1 if totalSeconds is below 700, else 2
+};
+
+// The run's record holds its tally as its first part, under the tally's own field names.
+struct RunRecord : ScoreTally {
   Configuration config;  // the configuration, from kvz.cfg
   JournalState journal;  // the run journal's clocks and the lines it has yet to write
   ResumeState resume;    // what a resumed run takes over from its journal
@@ -77,22 +97,9 @@ struct RunRecord {
   ItemRecord itemLines;          // the current item's fourteen lines
   std::int16_t answer = 0;       // the valid answer key of the current item, 1 to 3
 
-  // Per-item and per-scale tallies
-  std::array<Text30, maxItems + 1> answerMarks;           // slots 1-210: marks; 206-210 respondent
-  std::array<std::int32_t, maxItems + 1> itemSeconds{};   // answer time of each item; slot 0 unused
-  std::array<std::int32_t, maxScale + 1> scaleSeconds{};  // summed answer time per scale
-  std::array<std::int16_t, maxScale + 1> scaleScores{};   // raw points, then norm scores for 1-16
-
-  // Slowest-answer statistics
-  std::int32_t slowestSeconds = 0;  // longest item time seen so far
-  std::int32_t slowestScale = 0;    // scale of the item that set slowestSeconds
-  std::int32_t secondSeconds = 0;   // runner-up item time
-  std::int32_t secondScale = 0;     // scale of the item that set secondSeconds
-
-  // Summary figures
-  std::int16_t totalSeconds = 0;    // adjusted total time of scales 1-16, kept to 16 bits
-  std::int16_t averageSeconds = 0;  // totalSeconds divided by 186
-  std::int16_t speedClass = 0;      // 1 if totalSeconds is below 700, else 2
+  // Per-item tallies (the per-scale ones are the ScoreTally's)
+  std::array<Text30, maxItems + 1> answerMarks;          // slots 1-210: marks; 206-210 respondent
+  std::array<std::int32_t, maxItems + 1> itemSeconds{};  // answer time of each item; slot 0 unused
 
   NormsTable norms{};  // the norms block of the respondent's gender and age group
 };

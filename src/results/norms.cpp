@@ -16,9 +16,13 @@ void convertToNorms(RunRecord& record) {
 }
 
 void convertWithNorms(RunRecord& record) {
+  convertWithNorms(record, record.norms);
+}
+
+void convertWithNorms(ScoreTally& tally, const NormsTable& norms) {
   // A raw score the table has no row for converts to 0.
   for (int scale = 1; scale <= primaryScales; ++scale) {
-    const std::int16_t raw = record.scaleScores[scale];
-    record.scaleScores[scale] = raw >= 0 && raw <= maxRawScore ? record.norms[scale][raw] : 0;
+    const std::int16_t raw = tally.scaleScores[scale];
+    tally.scaleScores[scale] = raw >= 0 && raw <= maxRawScore ? norms[scale][raw] : 0;
   }
 }

@@ -11,3 +11,5 @@ void convertToNorms(RunRecord& record);
 // Converts the raw scores of scales 1 to 16 with the block in record.norms, as convertToNorms
 // does once it has read it.
 void convertWithNorms(RunRecord& record);
+// The same conversion of a tally's raw scores with `norms`.
+void convertWithNorms(ScoreTally& tally, const NormsTable& norms);

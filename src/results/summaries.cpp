@@ -23,27 +23,27 @@ constexpr std::int32_t add32(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-void computeSummaries(RunRecord& record) {
+void computeSummaries(ScoreTally& tally) {
   for (int scale : xTotalScales) {
-    record.scaleScores[xScale] = add16(record.scaleScores[xScale], record.scaleScores[scale]);
+    tally.scaleScores[xScale] = add16(tally.scaleScores[xScale], tally.scaleScores[scale]);
   }
 
   // Each slowest answer's time leaves its scale ...
-  record.totalSeconds = 0;
-  std::int32_t& slowestSlot = record.scaleSeconds[record.slowestScale];
-  slowestSlot = add32(slowestSlot, -static_cast<std::int64_t>(record.slowestSeconds));
-  std::int32_t& secondSlot = record.scaleSeconds[record.secondScale];
-  secondSlot = add32(secondSlot, -static_cast<std::int64_t>(record.secondSeconds));
+  tally.totalSeconds = 0;
+  std::int32_t& slowestSlot = tally.scaleSeconds[tally.slowestScale];
+  slowestSlot = add32(slowestSlot, -static_cast<std::int64_t>(tally.slowestSeconds));
+  std::int32_t& secondSlot = tally.scaleSeconds[tally.secondScale];
+  secondSlot = add32(secondSlot, -static_cast<std::int64_t>(tally.secondSeconds));
 
   for (int scale = 1; scale <= primaryScales; ++scale) {
-    record.totalSeconds = add16(record.totalSeconds, record.scaleSeconds[scale]);
+    tally.totalSeconds = add16(tally.totalSeconds, tally.scaleSeconds[scale]);
   }
 
   // ... and the average answer time takes its place, in the scale and in the total.
-  record.averageSeconds = static_cast<std::int16_t>(record.totalSeconds / averageDivisor);
-  slowestSlot = add32(slowestSlot, record.averageSeconds);
-  secondSlot = add32(secondSlot, record.averageSeconds);
-  record.totalSeconds = add16(record.totalSeconds, 2 * record.averageSeconds);
+  tally.averageSeconds = static_cast<std::int16_t>(tally.totalSeconds / averageDivisor);
+  slowestSlot = add32(slowestSlot, tally.averageSeconds);
+  secondSlot = add32(secondSlot, tally.averageSeconds);
+  tally.totalSeconds = add16(tally.totalSeconds, 2 * tally.averageSeconds);
 
-  record.speedClass = record.totalSeconds < fastLimitSeconds ? 1 : 2;
+  tally.speedClass = tally.totalSeconds < fastLimitSeconds ? 1 : 2;
 }

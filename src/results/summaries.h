@@ -3,4 +3,6 @@
 
 #include "record/run_record.h"
 
-void computeSummaries(RunRecord& record);
+// The figures of a tally whose answers are all booked: "X", the corrected scale times, the total
+// time, the average and the speed class.
+void computeSummaries(ScoreTally& tally);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "items/item_scoring.h"
 #include "platform/digest.h"
 #include "platform/numbers.h"
-#include "tools/common/whole_file.h"
 #include "record/journal_layout.h"
 #include "record/norms_layout.h"
 #include "record/result_file_name.h"
@@ -17,6 +17,7 @@
 #include "study/recomputation.h"
 #include "study/result_files_reading.h"
 #include "study/result_line.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
@@ -71,13 +72,16 @@ std::optional<std::vector<ReplayedItem>> replayedItems(int items, const Question
       replay.scaleLine = (*files.items)[item].lines[itemScaleLine].view();
       replay.keyLine = (*files.items)[item].lines[itemKeyLine].view();
     } else if (fromJournal != nullptr && fromJournal->scale) {
-      replay.scaleLine = fromJournal->scaleLine;
-      replay.keyLine = fromJournal->keyLine;
+      // The journal writes the numbers that kvz read from the lines.
+      replay.scaleLine = std::to_string(*fromJournal->scale);
+      replay.keyLine = fromJournal->key ? std::to_string(*fromJournal->key) : std::string();
     } else {
       return std::nullopt;
     }
     if (answersInJournal) {
-      replay.answer = journal->summary.answers[item - 1] - '0';
+      const std::optional<int> answer = answerOfKeyCode(journal->summary.answers[item - 1]);
+      if (!answer) return std::nullopt;
+      replay.answer = *answer;
       replay.seconds = journal->summary.itemSeconds[item - 1];
     } else {
       if (item >= fullNameSlot) return std::nullopt;
@@ -179,13 +183,12 @@ void noteJournalQuality(StudyRun& result, const RunJournal& journal,
 // kvz's version and the questionnaire files' names: the journal's start line, else kvz.cfg.
 void noteQuestionnaireFiles(StudyRun& result, const StudyFolder& folder,
                             const RunJournal* journal) {
-  const std::vector<std::string>& start =
-      journal != nullptr ? journal->summary.start : std::vector<std::string>{};
-  if (start.size() == journalStartFields.size()) {
-    result.version = start[1];
-    result.itemFile = start[5];
-    result.instructionFile = start[6];
-    result.normsFile = start[7];
+  if (journal != nullptr && journal->summary.started) {
+    const JournalStart& start = journal->summary.start;
+    result.version = start.kvzVersion;
+    result.itemFile = start.itemFile;
+    result.instructionFile = start.instructionFile;
+    result.normsFile = start.normsFile;
   } else if (folder.files().config) {
     result.itemFile = folder.files().itemFileName;
     result.instructionFile = utf8Of(folder.files().config->instructionFileName);
@@ -263,7 +266,7 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   result.ageText = utf8Of(raw->ageText);
   if (items >= genderSlot) {
     result.genderText =
-        journal != nullptr ? journal->summary.gender : run.substr(at + answerFileExtension.size());
+        journal != nullptr ? journal->summary.gender : std::string(genderTextIn(run, at));
   }
   if (items >= ageSlot) result.ageText = journal != nullptr ? journal->summary.age : "";
   result.gender = parseInteger(result.genderText).value;
@@ -278,8 +281,8 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   if (journal != nullptr) {
     result.name = respondentNameOf(*journal);
     result.date = journal->summary.date;
-    result.started = journal->text.entries.front().time;
-    result.ended = journal->text.entries.back().time;
+    result.started = journal->lines.records.front().time;
+    result.ended = journal->lines.records.back().time;
   } else {
     if (items < fullNameSlot) result.name = utf8Of(answers->name);
     if (items < dateSlot) result.date = utf8Of(answers->date);
@@ -305,7 +308,7 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   }
 
   const std::vector<JournalItem> journalItems =
-      journal != nullptr ? journalItemsOf(journal->text) : std::vector<JournalItem>{};
+      journal != nullptr ? journalItemsOf(journal->lines) : std::vector<JournalItem>{};
   bool timesKnown = false;
   const auto replayed = result.items ? replayedItems(items, folder.files(), journalItems, journal,
                                                      *answers, timesKnown)
@@ -354,10 +357,11 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   if (journal != nullptr) noteJournalQuality(result, *journal, folder.configuredItems(), items);
   if (folder.reading().contentDigests) result.contentDigest = contentDigestOf(bytes);
   if (folder.reading().keyLines && journal != nullptr) {
-    const std::vector<JournalEntry>& entries = journal->text.entries;
-    for (std::size_t line = 0; line < entries.size(); ++line) {
-      if (entries[line].event == JournalEvent::key)
-        result.keyLines.push_back({line + 1, entries[line]});
+    const std::vector<JournalRecord>& records = journal->lines.records;
+    for (std::size_t line = 0; line < records.size(); ++line) {
+      if (const auto* key = std::get_if<JournalKey>(&records[line].event)) {
+        result.keyLines.push_back({line + 1, records[line].time, records[line].milliseconds, *key});
+      }
     }
   }
   folder.study().runs.push_back(std::move(result));

@@ -10,7 +10,6 @@
 
 struct JournalItem {
   std::optional<int> scale, key;          // from the item's (latest) shown line
-  std::string scaleLine, keyLine;         // the same as written
   std::optional<int> answer;              // the accepted key, 1 to 3
   std::optional<int> seconds;             // its item time in whole seconds
   std::optional<long long> milliseconds;  // since the item was shown
@@ -18,4 +17,4 @@ struct JournalItem {
 };
 
 // [item - 1] for items 1 to the highest item the journal names (at most 210).
-std::vector<JournalItem> journalItemsOf(const JournalText& journal);
+std::vector<JournalItem> journalItemsOf(const JournalRecords& journal);

@@ -1,43 +1,40 @@
 #include "study/recomputation.h"
 
-#include <memory>
+#include <cstdint>
 
 #include "items/item_scoring.h"
+#include "platform/numbers.h"
 #include "results/norms.h"
 #include "results/summaries.h"
 
 RecomputedScores recomputeScores(const std::vector<ReplayedItem>& items,
                                  const NormsTable* normsBlock) {
-  // A run record is large (the journal's pending lines): it lives on the heap.
-  const auto record = std::make_unique<RunRecord>();
-  setStartupValues(*record);
+  ScoreTally tally;
+  // Every mark starts as the run's do: "0".
+  std::array<std::string_view, maxItems + 1> marks;
+  marks.fill(wrongMark);
   int number = 0;
   for (const ReplayedItem& item : items) {
     if (++number > maxItems) break;
-    record->currentItem = static_cast<std::int16_t>(number);
-    record->itemLines.lines[itemScaleLine].assign(item.scaleLine);
-    record->itemLines.lines[itemKeyLine].assign(item.keyLine);
-    record->answer = static_cast<std::int16_t>(item.answer);
-    record->itemSeconds[number] = item.seconds;
-    bookAnswer(*record);
+    const int slot = scaleSlotOf(parseInteger(item.scaleLine).value);
+    const int key = parseInteger(item.keyLine).value;
+    const AnswerScore score = bookScore(tally, slot, key, item.answer, item.seconds);
+    if (!score.mark.empty()) marks[number] = score.mark;
   }
-  computeSummaries(*record);
+  computeSummaries(tally);
 
   RecomputedScores scores;
+  for (int slot = 1; slot <= maxItems; ++slot) scores.marks[slot] = std::string(marks[slot]);
   for (int scale = 1; scale <= maxScale; ++scale) {
-    scores.rawScores[scale] = record->scaleScores[scale];
-    scores.scaleSeconds[scale] = record->scaleSeconds[scale];
+    scores.rawScores[scale] = tally.scaleScores[scale];
+    scores.scaleSeconds[scale] = tally.scaleSeconds[scale];
   }
-  for (int slot = 1; slot <= maxItems; ++slot) {
-    scores.marks[slot] = std::string(record->answerMarks[slot].view());
-  }
-  scores.totalSeconds = record->totalSeconds;
-  scores.speedClass = record->speedClass;
+  scores.totalSeconds = tally.totalSeconds;
+  scores.speedClass = tally.speedClass;
   if (normsBlock != nullptr) {
-    record->norms = *normsBlock;
-    convertWithNorms(*record);
+    convertWithNorms(tally, *normsBlock);
     std::array<int, maxScale + 1> norms{};
-    for (int scale = 1; scale <= maxScale; ++scale) norms[scale] = record->scaleScores[scale];
+    for (int scale = 1; scale <= maxScale; ++scale) norms[scale] = tally.scaleScores[scale];
     scores.normScores = norms;
   }
   return scores;
@@ -58,13 +55,12 @@ std::optional<int> answerForMark(const std::string& mark, int slot, int key) {
 
 std::array<int, maxScale + 1> normScoresWith(const NormsTable& block,
                                              const std::array<int, maxScale + 1>& rawScores) {
-  const auto record = std::make_unique<RunRecord>();
-  record->norms = block;
+  ScoreTally tally;
   for (int scale = 1; scale <= maxScale; ++scale) {
-    record->scaleScores[scale] = static_cast<std::int16_t>(rawScores[scale]);
+    tally.scaleScores[scale] = static_cast<std::int16_t>(rawScores[scale]);
   }
-  convertWithNorms(*record);
+  convertWithNorms(tally, block);
   std::array<int, maxScale + 1> scores{};
-  for (int scale = 1; scale <= maxScale; ++scale) scores[scale] = record->scaleScores[scale];
+  for (int scale = 1; scale <= maxScale; ++scale) scores[scale] = tally.scaleScores[scale];
   return scores;
 }

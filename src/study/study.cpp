@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "platform/journal_file.h"
-#include "tools/common/processors.h"
-#include "tools/common/whole_file.h"
 #include "platform/working_folder.h"
 #include "record/journal_layout.h"
 #include "record/journal_reading.h"
@@ -21,6 +19,8 @@
 #include "study/questionnaire_files.h"
 #include "study/result_line.h"
 #include "study/study_folder.h"
+#include "tools/common/processors.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
@@ -74,8 +74,7 @@ class FolderReader {
   void readLoneJournal(const std::string& journalName, std::size_t at) {
     const std::optional<RunJournal> journal = loadJournal(journalName);
     if (!journal) return;
-    const std::string run = journalName.substr(0, at) + std::string(answerFileExtension) +
-                            journalName.substr(at + journalFileExtension.size());
+    const std::string run = siblingName(journalName, at, answerFileExtension);
     if (journal->summary.ending == JournalEvent::complete) {
       folder_.fail(journalName, 0, 0,
                    "the run is complete, but its answer file " + run + " is missing");
@@ -93,10 +92,10 @@ class FolderReader {
       folder_.warn(name, 0, 0, "the journal cannot be read; the run is read without it");
       return std::nullopt;
     }
-    journal.text = readJournalText(bytes_.journal);
-    journal.summary = summarizeJournal(journal.text);
-    if (journal.text.badLine != 0) {
-      folder_.warn(name, journal.text.badLine, 1, "no journal line: the journal is read up to it");
+    journal.lines = readJournalRecords(bytes_.journal);
+    journal.summary = summarizeJournal(journal.lines);
+    if (journal.lines.badLine != 0) {
+      folder_.warn(name, journal.lines.badLine, 1, "no journal line: the journal is read up to it");
     }
     if (!journal.summary.started) {
       folder_.warn(name, 1, 1,
@@ -115,7 +114,7 @@ class FolderReader {
       unfinished.itemsAnswered = journal->summary.answeredItems;
       unfinished.items = itemCountOf(*journal);
       unfinished.lastEvent = journal->summary.lastTime;
-      unfinished.ended = standingOf(journal->text, journal->summary, journal->locked);
+      unfinished.ended = standingOf(journal->lines, journal->summary, journal->locked);
     } else {
       unfinished.items = folder_.configuredItems();
       unfinished.ended = "placeholder";
@@ -137,12 +136,6 @@ std::vector<std::string> fileNamesIn(const std::filesystem::path& folder, std::e
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Where a mark stands in a name ("AbcFgh" + mark + gender), or npos.
-std::size_t markIn(const std::string& name, std::string_view mark) {
-  const std::size_t at = name.rfind(mark);
-  return at == 0 ? std::string::npos : at;
 }
 
 }  // namespace
@@ -303,13 +296,12 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     const auto readName = [&](FolderReader& reader, std::size_t index, Study& outcome) {
       const std::string& name = entry.names[index];
       reader.collectInto(outcome);
-      if (const std::size_t at = markIn(name, answerFileExtension); at != std::string::npos) {
-        reader.readRun(name, at, names.count(siblingName(name, at, journalFileExtension)) > 0);
-      } else if (const std::size_t at = markIn(name, journalFileExtension);
-                 at != std::string::npos) {
-        const std::string run = name.substr(0, at) + std::string(answerFileExtension) +
-                                name.substr(at + journalFileExtension.size());
-        if (names.count(run) == 0) reader.readLoneJournal(name, at);
+      if (const auto at = extensionAt(name, answerFileExtension)) {
+        reader.readRun(name, *at, names.count(siblingName(name, *at, journalFileExtension)) > 0);
+      } else if (const auto at = extensionAt(name, journalFileExtension)) {
+        if (names.count(siblingName(name, *at, answerFileExtension)) == 0) {
+          reader.readLoneJournal(name, *at);
+        }
       }
     };
     // The outcomes join the study in the folder's order, a batch handed over whenever full.

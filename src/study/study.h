@@ -44,7 +44,9 @@ inline constexpr long long fastAnswerMilliseconds = 300;
 // A key line of a run's journal.
 struct KeyLineOfRun {
   std::size_t line = 0;  // its number in the journal, from 1
-  JournalEntry entry;
+  std::string time;      // as written
+  std::int64_t milliseconds = 0;
+  JournalKey key;
 };
 
 // One complete run.

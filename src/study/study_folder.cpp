@@ -1,11 +1,10 @@
 #include "study/study_folder.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/codepage.h"
-#include "platform/numbers.h"
 #include "tools/common/whole_file.h"
-#include "record/result_file_name.h"
 
 namespace {
 
@@ -42,18 +41,15 @@ std::optional<std::string> bytesOf(const std::string& name) {
 }
 
 std::optional<int> itemCountOf(const RunJournal& journal) {
-  const std::string& text = journal.summary.start[3];
-  if (text.empty()) return std::nullopt;
-  const ParsedInteger parsed = parseInteger(text);
-  if (parsed.errorPosition != 0) return std::nullopt;
-  return parsed.value;
+  const JournalNumber items = journal.summary.start.items;
+  if (!items || *items < std::numeric_limits<int>::min() ||
+      *items > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int>(*items);
 }
 
 std::string respondentNameOf(const RunJournal& journal) {
   return firstCharacters(journal.summary.surname + " " + journal.summary.firstName,
                          Text30::capacity());
-}
-
-std::string siblingName(const std::string& run, std::size_t at, std::string_view extension) {
-  return run.substr(0, at) + std::string(extension) + run.substr(at + answerFileExtension.size());
 }

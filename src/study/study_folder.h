@@ -1,10 +1,10 @@
 // What the reading of one study folder shares: the folder, its questionnaire files, the study
-// that collects its runs and faults, a run's journal as read, and the names of a run's files.
+// that collects its runs and faults, and a run's journal as read (a run's other names are
+// record/result_file_name's).
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "record/journal_reading.h"
 #include "study/questionnaire_files.h"
@@ -12,7 +12,7 @@
 
 // A run's journal, read.
 struct RunJournal {
-  JournalText text;
+  JournalRecords lines;  // its lines, each the record of its event
   JournalSummary summary;
   bool locked = false;  // the run is still going
 };
@@ -57,6 +57,3 @@ std::optional<std::string> bytesOf(const std::string& name);
 std::optional<int> itemCountOf(const RunJournal& journal);
 // The respondent's name as the answer file holds it: surname and first name, 30 characters.
 std::string respondentNameOf(const RunJournal& journal);
-
-// The name of a run's file of another extension: `at` is where ".s%" stands in `run`.
-std::string siblingName(const std::string& run, std::size_t at, std::string_view extension);

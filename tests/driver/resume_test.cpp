@@ -359,5 +359,26 @@ TEST(Resume, ListsTheUnfinishedRunsOfTheFolder) {
   EXPECT_EQ(none.output(), "kvz: no unfinished run in this folder\n");
 }
 
+// The listing finds a run's journal by every name kvz gives it: that of a code left empty
+// (".j%1") and that of a code of 28 characters, cut in its extension.
+TEST(Resume, ListsTheRunsOfEveryNameKvzGives) {
+  Workspace workspace;
+  workspace.write(sixItemQuestionnaire());
+  ASSERT_NO_FATAL_FAILURE(killAtItem3(workspace));
+  const std::string journal = workspace.read("NovJan.j%1");
+  const std::string stem = "NovJan" + std::string(22, 'x');
+  workspace.write(".j%1", journal);
+  workspace.write(stem + ".j", journal);
+  workspace.remove("NovJan.j%1");
+  RunOptions options = withoutTerminal("");
+  options.arguments = {"--resume"};
+  ProgramRun list(workspace, options);
+  EXPECT_EQ(list.wait(), exitedWith(0));
+  const std::vector<std::string> lines = splitLines(list.output(), "\n");
+  ASSERT_EQ(lines.size(), 2u) << list.output();
+  EXPECT_EQ(splitLines(lines[0], "\t")[0], ".s%1");
+  EXPECT_EQ(splitLines(lines[1], "\t")[0], stem + ".s");
+}
+
 }  // namespace
 }  // namespace kvztest

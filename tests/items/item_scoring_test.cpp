@@ -86,6 +86,52 @@ TEST(ItemScoring, DecisionTable) {
   }
 }
 
+// The pure rule gives what the booking books, for every slot, every key an item line can
+// give (none, out of range, 1 to 3) and every answer; and the booking on a bare tally books the
+// same points and time as on a run's record.
+TEST(ItemScoring, ThePureRuleIsWhatTheBookingBooks) {
+  for (int slot = 0; slot <= maxScale; ++slot) {
+    for (int key = -1; key <= 4; ++key) {
+      for (std::int16_t answer = lowestAnswer; answer <= highestAnswer; ++answer) {
+        const auto label = testing::Message()
+                           << "slot " << slot << " key " << key << " answer " << answer;
+        RunRecord record = freshRecord();
+        record.answerMarks[1].assign("held");
+        setItem(record, std::to_string(slot), std::to_string(key), answer, 5);
+        bookAnswer(record);
+        const AnswerScore score = scoreAnswer(slot, key, answer);
+        EXPECT_EQ(record.scaleScores[slot], score.points) << label;
+        EXPECT_EQ(record.answerMarks[1].view(), score.mark.empty() ? "held" : score.mark) << label;
+
+        ScoreTally tally;
+        const AnswerScore booked = bookScore(tally, slot, key, answer, 5);
+        EXPECT_EQ(booked.points, score.points) << label;
+        EXPECT_EQ(booked.mark, score.mark) << label;
+        EXPECT_EQ(tally.scaleScores, record.scaleScores) << label;
+        EXPECT_EQ(tally.scaleSeconds, record.scaleSeconds) << label;
+      }
+    }
+  }
+}
+
+TEST(ItemScoring, ThePureRuleMarksAndPoints) {
+  struct Case {
+    int slot, key, answer;
+    int points;
+    std::string_view mark;
+  };
+  const Case cases[] = {
+      {2, 3, 3, 1, keyedMark}, {2, 3, 2, 0, wrongMark},  {2, 3, 1, 0, wrongMark},
+      {5, 1, 1, 2, keyedMark}, {5, 1, 2, 1, middleMark}, {5, 1, 3, 0, ""},
+      {5, 2, 2, 3, keyedMark}, {0, 0, 2, 1, middleMark}, {28, 4, 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const AnswerScore score = scoreAnswer(c.slot, c.key, c.answer);
+    EXPECT_EQ(score.points, c.points) << c.slot << " " << c.key << " " << c.answer;
+    EXPECT_EQ(score.mark, c.mark) << c.slot << " " << c.key << " " << c.answer;
+  }
+}
+
 TEST(ItemScoring, WrongAnswerOffScaleTwoKeepsWhatTheMarkSlotHeld) {
   RunRecord record = freshRecord();
   record.currentItem = 206;

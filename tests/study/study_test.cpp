@@ -68,6 +68,31 @@ INSTANTIATE_TEST_SUITE_P(
         StandingCase{"Going", nullptr, "running"}),
     [](const testing::TestParamInfo<StandingCase>& info) { return std::string(info.param.name); });
 
+// Every name kvz gives a run's files is read as the run's: the code that empty names leave
+// empty (".s%2"), and a code of 28 characters, whose names are cut in their extension.
+TEST(Study, ReadsTheRunsOfEveryNameKvzGives) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, {"", "", "2", "30", "2", "1.1.2000"}, studyAnswers(36));
+  makeRun(folder, {}, studyAnswers(36));
+  const std::string stem = "NovJan" + std::string(22, 'x');
+  for (const char* letter : {"s", "v", "h", "c", "j"}) {
+    std::filesystem::rename(folder.pathOf("NovJan." + std::string(letter) + "%1"),
+                            folder.pathOf(stem + "." + letter));
+  }
+  const Study study = readStudy({folder.path()});
+  EXPECT_EQ(study.unreadableRuns, 0);
+  EXPECT_TRUE(study.unfinished.empty());
+  ASSERT_EQ(study.runs.size(), 2u);
+  EXPECT_EQ(study.runs[0].run, ".s%2");
+  EXPECT_EQ(study.runs[1].run, stem + ".s");
+  for (const StudyRun& run : study.runs) {
+    EXPECT_TRUE(run.hasJournal) << run.run;
+    EXPECT_EQ(run.recomputedMismatch, false) << run.run;
+  }
+  for (const auto& issue : study.issues) ADD_FAILURE() << issue.file << ": " << issue.message;
+}
+
 // The journal of a complete run whose answer file went is a fault of the journal; a journal
 // that never got past its start is unfinished.
 TEST(Study, NamesTheJournalOfARunWithoutItsAnswerFile) {

@@ -39,8 +39,7 @@ std::set<std::string> answerFilesIn(const std::string& folder, const std::string
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     const std::string name = it->path().filename().string();
-    const std::size_t at = name.rfind(answerFileExtension);
-    if (at == std::string::npos || at == 0) continue;
+    if (!extensionAt(name, answerFileExtension)) continue;
     names.insert(pseudonyms != nullptr ? pseudonyms->ofRun(station, folder, name) : name);
   }
   return names;

@@ -444,11 +444,18 @@ void addKeyEventsRows(TableRows& rows, const Study& study, const ExportOptions& 
     for (const KeyLineOfRun& key : run.keyLines) {
       rows.addValues({options.station, run.folder, run.run});
       rows.addNumber(static_cast<long long>(key.line));
-      rows.add(key.entry.time);
-      rows.addNumber(static_cast<long long>(key.entry.milliseconds));
-      for (std::size_t i = 0; i < journalKeyFields.size(); ++i) {
-        rows.add(i < key.entry.fields.size() ? std::string_view(key.entry.fields[i]) : "");
-      }
+      rows.add(key.time);
+      rows.addNumber(static_cast<long long>(key.milliseconds));
+      // The key line's fields in their order (journalKeyFields).
+      static_assert(journalKeyFields.size() == 7);
+      const JournalKey& fields = key.key;
+      rows.addNumber(fields.item);
+      rows.addNumber(fields.code);
+      rows.add(fields.accepted ? JournalValue::accepted : JournalValue::refused);
+      rows.addNumber(fields.startSeconds);
+      rows.addNumber(fields.keySeconds);
+      rows.addNumber(fields.itemSeconds);
+      rows.addNumber(fields.milliseconds);
       rows.endRow();
     }
   }

@@ -2,21 +2,27 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
 
+#include "record/journal_layout.h"
 #include "record/result_file_name.h"
 
 namespace {
 
-// Whether `file` (a bare name) is a file of the run `run`: the same stem and gender digit, any
-// of the extensions (.s%, .v%, .h%, .c%, .j%).
+// Whether `file` (a bare name) is a file of the run `run`: one of its names (.s%, .v%, .h%,
+// .c%, .j%).
 bool isFileOfRun(const std::string& file, const std::string& run) {
-  const std::size_t at = run.rfind(answerFileExtension);
-  if (at == std::string::npos || file.size() != run.size()) return false;
-  return file.compare(0, at + 1, run, 0, at + 1) == 0 &&
-         file.compare(at + 2, std::string::npos, run, at + 2, std::string::npos) == 0;
+  const std::optional<std::size_t> at = extensionAt(run, answerFileExtension);
+  if (!at) return false;
+  for (const std::string_view extension :
+       {answerFileExtension, rawScoreFileExtension, normScoreFileExtension, timeFileExtension,
+        journalFileExtension}) {
+    if (file == siblingName(run, *at, extension)) return true;
+  }
+  return false;
 }
 
 // Faults of the folder's own files (kvz.cfg, item and norms files) concern every run in it.
@@ -38,7 +44,7 @@ std::string requestsOf(const std::vector<std::string>& arguments,
     }
     if (!std::filesystem::exists(path, error)) return argument + ": No such file or directory";
     const std::string name = path.filename().string();
-    if (name.find(answerFileExtension) == std::string::npos) {
+    if (!extensionAt(name, answerFileExtension)) {
       return argument + ": not an answer file (its name holds no " +
              std::string(answerFileExtension) + ") nor a folder";
     }
