@@ -7,15 +7,9 @@
 
 #include <system_error>
 
-namespace {
+#include "tools/common/open_uninterrupted.h"
 
-int openRetrying(const std::filesystem::path& path, int flags, mode_t mode = 0) {
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
-}
+namespace {
 
 // A sync that the file system does not support (some network mounts) is skipped.
 bool syncedOrUnsupported(int descriptor) {
@@ -42,7 +36,7 @@ std::string faultOf(const std::filesystem::path& file, int error) {
 
 // Makes the content of the file at `path` durable; 0, else the error number.
 int syncFile(const std::filesystem::path& path) {
-  const int descriptor = openRetrying(path, O_RDONLY);
+  const int descriptor = openUninterrupted(path.c_str(), O_RDONLY);
   if (descriptor < 0) return errno;
   const int error = syncedOrUnsupported(descriptor) ? 0 : errno;
   ::close(descriptor);
@@ -55,7 +49,7 @@ int syncFile(const std::filesystem::path& path) {
 std::string syncFolderOf(const std::filesystem::path& file) {
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
-  const int descriptor = openRetrying(folder, O_RDONLY | O_DIRECTORY);
+  const int descriptor = openUninterrupted(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (descriptor < 0) return errno == EACCES ? std::string() : faultOf(folder, errno);
   const bool synced = syncedOrUnsupported(descriptor);
   const int error = errno;
@@ -77,7 +71,7 @@ std::string writeExportFile(const std::filesystem::path& folder, const std::stri
                             std::string_view bytes) {
   const std::filesystem::path target = folder / name;
   const std::filesystem::path temporary = folder / ("." + name + ".tmp");
-  const int descriptor = openRetrying(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int descriptor = openUninterrupted(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (descriptor < 0) return target.string() + ": cannot be written";
   const bool written = writeEvery(descriptor, bytes);
   const bool closed = ::close(descriptor) == 0 || errno == EINTR;
