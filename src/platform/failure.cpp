@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "platform/journal_file.h"
 #include "platform/run_end.h"
 
 namespace {
@@ -154,7 +153,7 @@ void failRun(int code, FailedOn subject, Where where) {
   message.append(" at ");
   message.append(failureLocation(where));
   message.append(".\r\n");
-  const Text255 line = failureLine(code, subject, journalFileName());
+  const Text255 line = failureLine(code, subject, resumeJournalName());
   endRunWithMessages(RunEnd::failedWith(code), message, line);
 }
 

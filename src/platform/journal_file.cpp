@@ -7,6 +7,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/run_end.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ void noteJournal(int descriptor, const Path& path) {
     ++journalNameLength;
   }
   journal = descriptor;
+  // A run that fails from here on names the journal it can go on from.
+  onRunEndResumeWith(journalFileName);
 }
 
 // Writes all of `bytes`; false with errno set (0 for a short write) when that fails.

@@ -16,6 +16,9 @@ ShutdownStep steps[maxSteps];
 volatile sig_atomic_t stepCount = 0;
 // Set once the steps have started, so that an end during the steps only exits.
 volatile sig_atomic_t ending = 0;
+// The journal's name for the failure line; set once, before anything can fail with a journal
+// open, so a signal handler reads it whole.
+ResumeHint resumeHint = nullptr;
 
 }  // namespace
 
@@ -26,6 +29,14 @@ void onRunEnd(ShutdownStep step) {
   if (stepCount == maxSteps) std::abort();  // a module registers one step: a fault of ours
   steps[stepCount] = step;
   stepCount = stepCount + 1;
+}
+
+void onRunEndResumeWith(ResumeHint hint) {
+  resumeHint = hint;
+}
+
+std::string_view resumeJournalName() {
+  return resumeHint == nullptr ? std::string_view{} : resumeHint();
 }
 
 void runShutdownSteps(const RunEnd& end) {

@@ -45,6 +45,19 @@ void onRunEnd(ShutdownStep step);
 // signal during the steps) does nothing.
 void runShutdownSteps(const RunEnd& end);
 
+// The journal a failed run can go on from, named in the failure line ("kvz --resume NAME"):
+// the journal registers the function that gives its name as on disk (empty while none is
+// open), so that the failure path needs to know nothing of the journal. It must be
+// async-signal-safe.
+using ResumeHint = std::string_view (*)();
+
+// Registers `hint`, in place of any registered before.
+void onRunEndResumeWith(ResumeHint hint);
+
+// The registered hint's journal name, or empty when none is registered or open.
+// Async-signal-safe.
+std::string_view resumeJournalName();
+
 // runShutdownSteps, then ends the process with the run's exit status.
 [[noreturn]] void endRun(const RunEnd& end);
 

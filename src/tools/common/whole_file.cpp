@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_system.h"
+#include "tools/common/open_uninterrupted.h"
 
 bool readWholeFile(const std::string& name, std::string& content) {
   content.clear();
-  const int descriptor = openRetrying(name.c_str(), O_RDONLY);
+  const int descriptor = openUninterrupted(name.c_str(), O_RDONLY);
   if (descriptor < 0) return false;
   struct stat status {};
   // One byte more than the size, so that a file of the size read ends at the first read.

@@ -79,9 +79,9 @@ void CsvExport::finish() {
     }
   }
   for (TableFile& file : files_) {
-    std::error_code error;
-    std::filesystem::rename(file.temporary, folder_ / file.name, error);
-    if (error) throw ExportFileError((folder_ / file.name).string() + ": " + error.message());
+    if (const std::string fault = putInPlace(file.temporary, folder_ / file.name); !fault.empty()) {
+      throw ExportFileError(fault);
+    }
   }
   finished_ = true;
 }

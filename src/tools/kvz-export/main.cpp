@@ -24,12 +24,13 @@
 #include "postgresql_export.h"
 #include "pseudonyms.h"
 #include "sqlite_export.h"
+#include "study/issue_line.h"
 #include "study/questionnaire_files.h"
 #include "study/study.h"
 #include "study/study_ahead.h"
 #include "study/study_folder.h"
+#include "tools/common/command_line.h"
 #include "tools/common/host_name.h"
-#include "tools/common/option_value.h"
 #include "tools/common/output_files.h"
 #include "tools/common/stop_request.h"
 
@@ -37,87 +38,39 @@ namespace {
 
 constexpr int exitClean = 0;
 constexpr int exitUnreadableRuns = 1;
-constexpr int exitUsage = 2;  // also for output that cannot be written
+constexpr int exitUsage = usageStatus;  // also for output that cannot be written
 
 // After this long a terminal gets a progress line.
 constexpr auto progressDelay = std::chrono::seconds(1);
 
-void writeHelp() {
-  std::cout
-      << "Usage: kvz-export --csv DIR | --sqlite FILE | --postgresql CONNINFO | --sav FILE |\n"
-         "                  --dta FILE | --xlsx FILE [OPTION]... FOLDER...\n"
-         "Read every run of kvz in the FOLDERs (the four result files of each run, its\n"
-         "journal, and the folder's kvz.cfg with its item and norms files) and write into DIR:\n"
-         "runs.csv, answers.csv and unfinished.csv (UTF-8, RFC 4180), codebook.csv and\n"
-         "codebook.md, and the loaders read_kvz.R (R) and kvz.sps (SPSS, PSPP); or into the\n"
-         "SQLite database FILE: the tables runs, scores, answers, key_events, unfinished,\n"
-         "codebook and meta; or into the same tables of a PostgreSQL database. Exporting into\n"
-         "a database again adds new runs, replaces the rows of changed runs and marks runs\n"
-         "whose files are gone as missing, all or nothing.\n"
-         "\n"
-         "  --csv DIR                write the tables and their files into DIR (created if\n"
-         "                           needed)\n"
-         "  --sqlite FILE            write the runs into the SQLite database FILE (created if\n"
-         "                           needed)\n"
-         "  --postgresql CONNINFO    write the runs into the PostgreSQL database that the libpq\n"
-         "                           connection string or URI CONNINFO names (its tables made\n"
-         "                           if needed); any number of stations may export into it at\n"
-         "                           the same time\n"
-         "  --sav FILE               write the runs table as the SPSS system file FILE, with\n"
-         "                           variable and value labels\n"
-         "  --dta FILE               write the runs table as the Stata file FILE (format 118)\n"
-         "  --xlsx FILE              write the tables and the codebook as sheets of the Excel\n"
-         "                           workbook FILE\n"
-         "  --station NAME           the station column's value (default: the host name)\n"
-         "  --norms FILE             also convert the raw scores with the norms file FILE,\n"
-         "                           into the columns norm2_A ... norm2_Q4\n"
-         "  --pseudonymize KEYFILE   put a pseudonym (HMAC-SHA-256 under the key in KEYFILE,\n"
-         "                           made with 32 random bytes if there is no such file) in\n"
-         "                           place of every folder and run name; leave out names,\n"
-         "                           dates, codes and resume commands\n"
-         "  --watch SECONDS          export again every SECONDS seconds until SIGTERM or SIGINT\n"
-         "                           (then exit 0); while a database cannot be reached, try\n"
-         "                           again after 1, 2, 4 ... seconds, at most 5 minutes\n"
-         "  --help          display this help and exit\n"
-         "  --version       output version information and exit\n"
-         "\n"
-         "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE,\n"
-         "followed, for a database, by the counts of runs added, replaced, unchanged and\n"
-         "newly missing.\n"
-         "Exit status: 0 when every run was read (warnings allowed), 1 when some runs could\n"
-         "not be read (they are left out), 2 for bad usage or output that cannot be written.\n";
+// What an export tells on standard error as it goes.
+struct ExportReporting {
+  std::chrono::steady_clock::time_point start;
+  bool progressShown = false;    // a progress line is on the terminal, with no line end yet
+  std::size_t folderNumber = 0;  // the folder being read, from 1
+  std::size_t folderCount = 0;
+  // The issues already reported: an export tried again, or exported again under --watch,
+  // reports each issue once.
+  std::set<std::string> reportedIssues;
+};
+
+void showProgress(ExportReporting& reporting, std::size_t done, std::size_t total) {
+  if (std::chrono::steady_clock::now() - reporting.start < progressDelay) return;
+  std::cerr << "\rkvz-export: folder " << reporting.folderNumber << " of " << reporting.folderCount
+            << ": " << done << " of " << total << " files read" << std::flush;
+  reporting.progressShown = true;
 }
 
-void writeVersion() {
-  std::cout << "kvz-export (kvz) " KVZ_VERSION "\n";
+void endProgressLine(ExportReporting& reporting) {
+  if (reporting.progressShown) std::cerr << '\n';
+  reporting.progressShown = false;
 }
 
-int usageError(std::string_view message) {
-  std::cerr << "kvz-export: " << message << "\nTry 'kvz-export --help' for more information.\n";
-  return exitUsage;
-}
-
-// An output that this build was made without (built_outputs.h): one line saying so, status 2.
-int unbuiltOutput(std::string_view option, std::string_view why) {
-  std::cerr << "kvz-export: " << option << ": " << why << "\n";
-  return exitUsage;
-}
-
-std::chrono::steady_clock::time_point exportStart;
-bool progressShown = false;    // a progress line is on the terminal, with no line end yet
-std::size_t folderNumber = 0;  // the folder being read, from 1
-std::size_t folderCount = 0;
-
-void showProgress(std::size_t done, std::size_t total) {
-  if (std::chrono::steady_clock::now() - exportStart < progressDelay) return;
-  std::cerr << "\rkvz-export: folder " << folderNumber << " of " << folderCount << ": " << done
-            << " of " << total << " files read" << std::flush;
-  progressShown = true;
-}
-
-void endProgressLine() {
-  if (progressShown) std::cerr << '\n';
-  progressShown = false;
+void writeIssue(ExportReporting& reporting, const StudyIssue& issue) {
+  std::string text = issueLine(issue);
+  if (!reporting.reportedIssues.insert(text).second) return;
+  endProgressLine(reporting);
+  std::cerr << text;
 }
 
 // Adds the batch's rows, pseudonyms in place, to tables held for the whole study.
@@ -128,19 +81,6 @@ void holdRows(std::vector<Table>& held, const Study& batch, const ExportOptions&
     if (keyed != nullptr) keyed->applyToRows(tables[i]);
     held[i].rows.addRows(tables[i].rows);
   }
-}
-
-// The issues already reported: an export tried again, or exported again under --watch, reports
-// each issue once.
-std::set<std::string> reportedIssues;
-
-void writeIssue(const StudyIssue& issue) {
-  std::string text = issue.file;
-  if (issue.line > 0) text += ':' + std::to_string(issue.line) + ':' + std::to_string(issue.column);
-  text += (issue.error ? ": error: " : ": warning: ") + issue.message + '\n';
-  if (!reportedIssues.insert(text).second) return;
-  endProgressLine();
-  std::cerr << text;
 }
 
 // The folders, each once, absolute with links resolved (as the study names them).
@@ -164,15 +104,16 @@ struct ExportJob {
   std::string sqliteFile;                    // --sqlite, "" for none
   std::optional<std::string> postgresql;     // --postgresql ("" for libpq's defaults)
   DataFiles dataFiles;                       // --sav, --dta, --xlsx
+  bool watching = false;                     // --watch
 };
 
 // Under --watch: a stop was asked between two batches; what was not committed is rolled back.
 struct ExportStopped {};
-bool watching = false;
 
-void writeCounts(const std::string& name, const DatabaseExportCounts& counts) {
+void writeCounts(const ExportJob& job, const std::string& name,
+                 const DatabaseExportCounts& counts) {
   // Under --watch only a pass that changed something says so.
-  if (watching && counts.added + counts.replaced + counts.missing == 0) return;
+  if (job.watching && counts.added + counts.replaced + counts.missing == 0) return;
   std::cerr << "kvz-export: " << name << ": " << counts.added << " runs added, " << counts.replaced
             << " replaced, " << counts.unchanged << " unchanged, " << counts.missing
             << " newly missing\n";
@@ -180,10 +121,10 @@ void writeCounts(const std::string& name, const DatabaseExportCounts& counts) {
 
 // One export into every output given: the exit status, or SqliteError, PostgresqlError or
 // ExportStopped.
-int exportOnce(const ExportJob& job) {
-  exportStart = std::chrono::steady_clock::now();
-  progressShown = false;
-  folderNumber = 0;
+int exportOnce(const ExportJob& job, ExportReporting& reporting) {
+  reporting.start = std::chrono::steady_clock::now();
+  reporting.progressShown = false;
+  reporting.folderNumber = 0;
   int unreadableRuns = 0;
   std::optional<CsvExport> csv;
   if (job.csv) csv.emplace(*job.csv, job.options, job.keyed);
@@ -205,24 +146,27 @@ int exportOnce(const ExportJob& job) {
   // Folder by folder and a batch of runs at a time, so that a study of any size needs the
   // memory of a few batches.
   const std::vector<std::string> folders = canonicalFolders(job.folders);
-  folderCount = folders.size();
+  reporting.folderCount = folders.size();
+  const StudyProgress progress = [&](std::size_t done, std::size_t total) {
+    showProgress(reporting, done, total);
+  };
   for (const std::string& folder : folders) {
-    ++folderNumber;
+    ++reporting.folderNumber;
     eachDatabase([&](auto& output) { output.beginFolder(folder); });
     const Study study = readStudyAhead(
-        {folder}, standardErrorIsTerminal() ? showProgress : nullptr,
+        {folder}, standardErrorIsTerminal() ? progress : nullptr,
         [&](Study& batch) {
-          for (const StudyIssue& issue : batch.issues) writeIssue(issue);
+          for (const StudyIssue& issue : batch.issues) writeIssue(reporting, issue);
           if (csv) csv->addRuns(batch);
           if (dataFiles) holdRows(held, batch, job.options, job.keyed);
           eachDatabase([&](auto& output) { output.addRuns(batch); });
-          if (watching && stopRequested()) throw ExportStopped{};
+          if (job.watching && stopRequested()) throw ExportStopped{};
         },
         database || shared ? databaseReading : StudyReading{});
     unreadableRuns += study.unreadableRuns;
     eachDatabase([&](auto& output) { output.endFolder(folder); });
   }
-  endProgressLine();
+  endProgressLine(reporting);
   if (csv) csv->finish();
   if (dataFiles) {
     if (const std::string fault = writeDataFiles(held, job.dataFiles); !fault.empty()) {
@@ -231,8 +175,8 @@ int exportOnce(const ExportJob& job) {
   }
   if (database) database->commit();
   if (shared) shared->commit();
-  if (database) writeCounts(job.sqliteFile, database->counts());
-  if (shared) writeCounts(shared->name(), shared->counts());
+  if (database) writeCounts(job, job.sqliteFile, database->counts());
+  if (shared) writeCounts(job, shared->name(), shared->counts());
   return unreadableRuns > 0 ? exitUnreadableRuns : exitClean;
 }
 
@@ -242,10 +186,10 @@ int exportOnce(const ExportJob& job) {
 constexpr int exportAttempts = 5;
 constexpr std::chrono::milliseconds firstRetryDelay(100);
 
-int exportWithRetries(const ExportJob& job) {
+int exportWithRetries(const ExportJob& job, ExportReporting& reporting) {
   for (int attempt = 1;; ++attempt) {
     try {
-      return exportOnce(job);
+      return exportOnce(job, reporting);
     } catch (const PostgresqlError& error) {
       if (!error.retryable() || attempt == exportAttempts) throw;
       std::cerr << "kvz-export: " << error.what() << "; the export is tried again\n";
@@ -260,13 +204,12 @@ constexpr std::chrono::seconds firstReconnectDelay(1);
 constexpr std::chrono::seconds longestReconnectDelay(300);
 
 // --watch: the export again and again until a stop is asked, which ends with status 0.
-int watch(const ExportJob& job, std::chrono::seconds interval) {
-  watching = true;
+int watch(const ExportJob& job, std::chrono::seconds interval, ExportReporting& reporting) {
   catchStopRequests();
   std::chrono::seconds delay = firstReconnectDelay;
   while (!stopRequested()) {
     try {
-      if (const int status = exportWithRetries(job); status == exitUsage) return status;
+      if (const int status = exportWithRetries(job, reporting); status == exitUsage) return status;
       delay = firstReconnectDelay;
       waitUnlessStopped(interval);
     } catch (const ExportStopped&) {
@@ -291,134 +234,77 @@ int watch(const ExportJob& job, std::chrono::seconds interval) {
   return exitClean;
 }
 
-}  // namespace
+// What the command line asks for: each option's value as given, and the folders.
+struct ExportCommand {
+  std::optional<std::string> csv, sqlite, postgresql, sav, dta, xlsx;
+  std::optional<std::string> station, norms, keyFile, watch;
+  std::vector<std::string> folders;
+};
 
-int main(int argc, char** argv) {
-  std::string outputFolder;
-  bool outputGiven = false;
-  std::string station;
-  bool stationGiven = false;
-  std::string databaseFile, normsFile, keyFile;
-  bool databaseGiven = false, normsGiven = false, keyGiven = false;
-  std::string postgresql, watchText;
-  bool postgresqlGiven = false, watchGiven = false;
+// The norms file of --norms, read for the second conversion; false after reporting why not.
+bool readSecondNorms(const std::string& normsFile, SecondNorms& secondNorms) {
+  const std::string path = std::filesystem::absolute(normsFile).string();
+  const auto bytes = bytesOf(path);
+  const auto blocks = bytes ? readNormsBlocks(path) : std::nullopt;
+  if (!blocks) {
+    std::cerr << "kvz-export: " << normsFile << ": the norms file cannot be read\n";
+    return false;
+  }
+  secondNorms.name = std::filesystem::path(normsFile).filename().string();
+  secondNorms.digest = std::string(digestOf(*bytes).view());
+  secondNorms.blocks = *blocks;
+  return true;
+}
+
+// The export the command asks for, once or under --watch: its exit status.
+int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
   DataFiles dataFiles;
-  std::vector<std::filesystem::path> folders;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    const auto valueOf = [&](std::string_view option, std::string& value) {
-      return optionValue(argc, argv, i, option, value);
-    };
-    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-      folders.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help") {
-      writeHelp();
-      return exitClean;
-    } else if (argument == "--version") {
-      writeVersion();
-      return exitClean;
-    } else if (const int found = valueOf("--csv", outputFolder); found != 0) {
-      if (found < 0) return usageError("option '--csv' requires an argument");
-      outputGiven = true;
-    } else if (const int found = valueOf("--station", station); found != 0) {
-      if (found < 0) return usageError("option '--station' requires an argument");
-      stationGiven = true;
-    } else if (const int found = valueOf("--sqlite", databaseFile); found != 0) {
-      if (found < 0) return usageError("option '--sqlite' requires an argument");
-      databaseGiven = true;
-    } else if (const int found = valueOf("--postgresql", postgresql); found != 0) {
-      if (found < 0) return usageError("option '--postgresql' requires an argument");
-      if (!withoutPostgresql.empty()) return unbuiltOutput("--postgresql", withoutPostgresql);
-      postgresqlGiven = true;
-    } else if (const int found = valueOf("--watch", watchText); found != 0) {
-      if (found < 0) return usageError("option '--watch' requires an argument");
-      watchGiven = true;
-    } else if (const int found = valueOf("--sav", dataFiles.sav); found != 0) {
-      if (found < 0) return usageError("option '--sav' requires an argument");
-      if (!withoutReadStat.empty()) return unbuiltOutput("--sav", withoutReadStat);
-      if (dataFiles.sav.empty()) return usageError("--sav needs a file name");
-    } else if (const int found = valueOf("--dta", dataFiles.dta); found != 0) {
-      if (found < 0) return usageError("option '--dta' requires an argument");
-      if (!withoutReadStat.empty()) return unbuiltOutput("--dta", withoutReadStat);
-      if (dataFiles.dta.empty()) return usageError("--dta needs a file name");
-    } else if (const int found = valueOf("--xlsx", dataFiles.xlsx); found != 0) {
-      if (found < 0) return usageError("option '--xlsx' requires an argument");
-      if (!withoutXlsxWriter.empty()) return unbuiltOutput("--xlsx", withoutXlsxWriter);
-      if (dataFiles.xlsx.empty()) return usageError("--xlsx needs a file name");
-    } else if (const int found = valueOf("--norms", normsFile); found != 0) {
-      if (found < 0) return usageError("option '--norms' requires an argument");
-      normsGiven = true;
-    } else if (const int found = valueOf("--pseudonymize", keyFile); found != 0) {
-      if (found < 0) return usageError("option '--pseudonymize' requires an argument");
-      keyGiven = true;
-    } else {
-      return usageError(
-          (argument.starts_with("--") ? "unrecognized option '" : "invalid option '") +
-          std::string(argument) + "'");
-    }
+  dataFiles.sav = command.sav.value_or("");
+  dataFiles.dta = command.dta.value_or("");
+  dataFiles.xlsx = command.xlsx.value_or("");
+  if (!command.csv && !command.sqlite && !command.postgresql && !anyDataFile(dataFiles)) {
+    return usageError(line,
+                      "no output: give --csv DIR, --sqlite FILE, --postgresql CONNINFO, --sav "
+                      "FILE, --dta FILE or --xlsx FILE");
   }
-  if (!outputGiven && !databaseGiven && !postgresqlGiven && !anyDataFile(dataFiles)) {
-    return usageError(
-        "no output: give --csv DIR, --sqlite FILE, --postgresql CONNINFO, --sav FILE, --dta FILE "
-        "or --xlsx FILE");
-  }
-  if (outputGiven && outputFolder.empty()) return usageError("--csv needs a folder name");
-  if (databaseGiven && databaseFile.empty()) return usageError("--sqlite needs a file name");
-  if (normsGiven && normsFile.empty()) return usageError("--norms needs a file name");
-  if (keyGiven && keyFile.empty()) return usageError("--pseudonymize needs a key file name");
   int watchSeconds = 0;
-  if (watchGiven) {
-    const auto [end, error] =
-        std::from_chars(watchText.data(), watchText.data() + watchText.size(), watchSeconds);
-    if (error != std::errc() || end != watchText.data() + watchText.size() || watchSeconds < 1) {
-      return usageError("--watch needs a whole number of seconds, at least 1: '" + watchText + "'");
+  if (command.watch) {
+    const std::string& text = *command.watch;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), watchSeconds);
+    if (error != std::errc() || end != text.data() + text.size() || watchSeconds < 1) {
+      return usageError(line,
+                        "--watch needs a whole number of seconds, at least 1: '" + text + "'");
     }
   }
-  if (folders.empty()) return usageError("no folder of runs given");
-  for (const std::filesystem::path& folder : folders) {
+  if (command.folders.empty()) return usageError(line, "no folder of runs given");
+  for (const std::string& folder : command.folders) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-      std::cerr << "kvz-export: " << folder.string() << ": No such directory\n";
-      return exitUsage;
-    }
-  }
-  if (!stationGiven) station = hostName();
-
-  ExportOptions options;
-  options.station = station;
-  SecondNorms secondNorms;
-  if (normsGiven) {
-    const std::string path = std::filesystem::absolute(normsFile).string();
-    const auto bytes = bytesOf(path);
-    const auto blocks = bytes ? readNormsBlocks(path) : std::nullopt;
-    if (!blocks) {
-      std::cerr << "kvz-export: " << normsFile << ": the norms file cannot be read\n";
-      return exitUsage;
-    }
-    secondNorms.name = std::filesystem::path(normsFile).filename().string();
-    secondNorms.digest = std::string(digestOf(*bytes).view());
-    secondNorms.blocks = *blocks;
-    options.norms = &secondNorms;
-  }
-  std::optional<Pseudonyms> pseudonyms;
-  if (keyGiven) {
-    std::string fault;
-    pseudonyms = Pseudonyms::fromKeyFile(keyFile, fault);
-    if (!pseudonyms) {
-      std::cerr << "kvz-export: " << fault << '\n';
+      std::cerr << "kvz-export: " << folder << ": No such directory\n";
       return exitUsage;
     }
   }
 
   ExportJob job;
-  job.folders = folders;
-  job.options = options;
-  job.keyed = pseudonyms ? &*pseudonyms : nullptr;
-  if (outputGiven) {
-    job.csv = std::filesystem::absolute(outputFolder);
+  job.folders.assign(command.folders.begin(), command.folders.end());
+  job.options.station = command.station ? *command.station : hostName();
+  SecondNorms secondNorms;
+  if (command.norms) {
+    if (!readSecondNorms(*command.norms, secondNorms)) return exitUsage;
+    job.options.norms = &secondNorms;
+  }
+  std::optional<Pseudonyms> pseudonyms;
+  if (command.keyFile) {
+    std::string fault;
+    pseudonyms = Pseudonyms::fromKeyFile(*command.keyFile, fault);
+    if (!pseudonyms) {
+      std::cerr << "kvz-export: " << fault << '\n';
+      return exitUsage;
+    }
+    job.keyed = &*pseudonyms;
+  }
+  if (command.csv) {
+    job.csv = std::filesystem::absolute(*command.csv);
     if (const std::string fault = prepareExportFolder(*job.csv); !fault.empty()) {
       std::cerr << "kvz-export: " << fault << '\n';
       return exitUsage;
@@ -429,27 +315,128 @@ int main(int argc, char** argv) {
     return exitUsage;
   }
   job.dataFiles = dataFiles;
-  if (databaseGiven) job.sqliteFile = databaseFile;
-  if (postgresqlGiven) job.postgresql = postgresql;
-  if (!watchGiven) {
-    try {
-      return exportWithRetries(job);
-    } catch (const SqliteError& error) {
-      endProgressLine();
-      std::cerr << "kvz-export: " << error.what() << '\n';
-    } catch (const ExportFileError& error) {
-      endProgressLine();
-      std::cerr << "kvz-export: " << error.what() << '\n';
-    } catch (const PostgresqlError& error) {
-      endProgressLine();
-      std::cerr << "kvz-export: " << error.what()
-                << (error.duringCommit     ? "; the export may or may not have been stored: export "
-                                             "again, which stores each run once"
-                    : error.connectionLost ? "; nothing of this export was stored"
-                                           : "")
-                << '\n';
-    }
-    return exitUsage;
+  job.sqliteFile = command.sqlite.value_or("");
+  job.postgresql = command.postgresql;
+  job.watching = command.watch.has_value();
+  ExportReporting reporting;
+  if (job.watching) return watch(job, std::chrono::seconds(watchSeconds), reporting);
+  try {
+    return exportWithRetries(job, reporting);
+  } catch (const SqliteError& error) {
+    endProgressLine(reporting);
+    std::cerr << "kvz-export: " << error.what() << '\n';
+  } catch (const ExportFileError& error) {
+    endProgressLine(reporting);
+    std::cerr << "kvz-export: " << error.what() << '\n';
+  } catch (const PostgresqlError& error) {
+    endProgressLine(reporting);
+    std::cerr << "kvz-export: " << error.what()
+              << (error.duringCommit     ? "; the export may or may not have been stored: export "
+                                           "again, which stores each run once"
+                  : error.connectionLost ? "; nothing of this export was stored"
+                                         : "")
+              << '\n';
   }
-  return watch(job, std::chrono::seconds(watchSeconds));
+  return exitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ExportCommand command;
+  const CommandOption optionTable[] = {
+      {.name = "--csv",
+       .argument = "DIR",
+       .help = "write the tables and their files into DIR (created if\n"
+               "needed)",
+       .value = &command.csv,
+       .whenEmpty = "--csv needs a folder name"},
+      {.name = "--sqlite",
+       .argument = "FILE",
+       .help = "write the runs into the SQLite database FILE (created if\n"
+               "needed)",
+       .value = &command.sqlite,
+       .whenEmpty = "--sqlite needs a file name"},
+      {.name = "--postgresql",
+       .argument = "CONNINFO",
+       .help = "write the runs into the PostgreSQL database that the libpq\n"
+               "connection string or URI CONNINFO names (its tables made\n"
+               "if needed); any number of stations may export into it at\n"
+               "the same time",
+       .value = &command.postgresql,
+       .notBuilt = withoutPostgresql},
+      {.name = "--sav",
+       .argument = "FILE",
+       .help = "write the runs table as the SPSS system file FILE, with\n"
+               "variable and value labels",
+       .value = &command.sav,
+       .whenEmpty = "--sav needs a file name",
+       .notBuilt = withoutReadStat},
+      {.name = "--dta",
+       .argument = "FILE",
+       .help = "write the runs table as the Stata file FILE (format 118)",
+       .value = &command.dta,
+       .whenEmpty = "--dta needs a file name",
+       .notBuilt = withoutReadStat},
+      {.name = "--xlsx",
+       .argument = "FILE",
+       .help = "write the tables and the codebook as sheets of the Excel\n"
+               "workbook FILE",
+       .value = &command.xlsx,
+       .whenEmpty = "--xlsx needs a file name",
+       .notBuilt = withoutXlsxWriter},
+      {.name = "--station",
+       .argument = "NAME",
+       .help = "the station column's value (default: the host name)",
+       .value = &command.station},
+      {.name = "--norms",
+       .argument = "FILE",
+       .help = "also convert the raw scores with the norms file FILE,\n"
+               "into the columns norm2_A ... norm2_Q4",
+       .value = &command.norms,
+       .whenEmpty = "--norms needs a file name"},
+      {.name = "--pseudonymize",
+       .argument = "KEYFILE",
+       .help = "put a pseudonym (HMAC-SHA-256 under the key in KEYFILE,\n"
+               "made with 32 random bytes if there is no such file) in\n"
+               "place of every folder and run name; leave out names,\n"
+               "dates, codes and resume commands",
+       .value = &command.keyFile,
+       .whenEmpty = "--pseudonymize needs a key file name"},
+      {.name = "--watch",
+       .argument = "SECONDS",
+       .help = "export again every SECONDS seconds until SIGTERM or SIGINT\n"
+               "(then exit 0); while a database cannot be reached, try\n"
+               "again after 1, 2, 4 ... seconds, at most 5 minutes",
+       .value = &command.watch},
+  };
+  const CommandLine line{
+      .program = "kvz-export",
+      .version = KVZ_VERSION,
+      .synopsis =
+          "Usage: kvz-export --csv DIR | --sqlite FILE | --postgresql CONNINFO | --sav FILE |\n"
+          "                  --dta FILE | --xlsx FILE [OPTION]... FOLDER...\n"
+          "Read every run of kvz in the FOLDERs (the four result files of each run, its\n"
+          "journal, and the folder's kvz.cfg with its item and norms files) and write into DIR:\n"
+          "runs.csv, answers.csv and unfinished.csv (UTF-8, RFC 4180), codebook.csv and\n"
+          "codebook.md, and the loaders read_kvz.R (R) and kvz.sps (SPSS, PSPP); or into the\n"
+          "SQLite database FILE: the tables runs, scores, answers, key_events, unfinished,\n"
+          "codebook and meta; or into the same tables of a PostgreSQL database. Exporting into\n"
+          "a database again adds new runs, replaces the rows of changed runs and marks runs\n"
+          "whose files are gone as missing, all or nothing.\n"
+          "\n",
+      .options = optionTable,
+      .epilogue =
+          "\n"
+          "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE,\n"
+          "followed, for a database, by the counts of runs added, replaced, unchanged and\n"
+          "newly missing.\n"
+          "Exit status: 0 when every run was read (warnings allowed), 1 when some runs could\n"
+          "not be read (they are left out), 2 for bad usage or output that cannot be written.\n",
+      .helpColumn = 27,
+  };
+  if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.folders)) {
+    return *status;
+  }
+  return exportAsAsked(command, line);
 }

@@ -10,44 +10,15 @@
 #include <vector>
 
 #include "recode.h"
+#include "tools/common/command_line.h"
 
 namespace {
 
 constexpr int statusFailure = 1;  // the input cannot be converted, or a file operation failed
-constexpr int statusUsage = 2;    // wrong command line
 
 constexpr std::string_view programName = "kvz-recode";
 constexpr int shownProblems = 10;  // problems reported one by one; the rest are counted
 constexpr std::string_view standardStream = "-";  // the operand for standard input or output
-
-constexpr std::string_view helpText =
-    "Usage: kvz-recode --to-kamenicky [--crlf] INPUT OUTPUT\n"
-    "  or:  kvz-recode --to-utf8 INPUT OUTPUT\n"
-    "Convert a text file of a kvz questionnaire between UTF-8 and the Kamenický code page.\n"
-    "INPUT or OUTPUT '-' stands for standard input or standard output.\n"
-    "\n"
-    "      --to-kamenicky  read UTF-8 with LF line ends, write Kamenický with CR LF\n"
-    "      --crlf          with --to-kamenicky: accept CR LF line ends in the UTF-8 too\n"
-    "      --to-utf8       read Kamenický with CR LF line ends, write UTF-8 with LF\n"
-    "      --help          display this help and exit\n"
-    "      --version       output version information and exit\n"
-    "\n"
-    "Each LF stands for one CR LF and nothing is added or dropped, so a file converted\n"
-    "there and back is unchanged byte for byte. A character that the code page lacks,\n"
-    "malformed UTF-8, a line end of the other form and Ctrl-Z are reported as\n"
-    "INPUT:LINE:COLUMN (columns count characters), the first ten of them and a count of\n"
-    "the rest; OUTPUT is then left untouched.\n"
-    "\n"
-    "Exit status: 0 if OK, 1 if INPUT cannot be converted or a file cannot be read or\n"
-    "written, 2 for wrong usage.\n";
-
-enum class Direction { toKamenicky, toUtf8 };
-
-int usageError(std::string_view message) {
-  std::cerr << programName << ": " << message << "\nTry '" << programName
-            << " --help' for more information.\n";
-  return statusUsage;
-}
 
 // How an operand is named in messages: "-" as the stream it stands for.
 std::string shownName(std::string_view operand, std::string_view stream) {
@@ -109,57 +80,41 @@ void hintAtTheOtherDirection(std::string_view shown, InputLooks looks) {
   }
 }
 
-}  // namespace
+// What the command line asks for.
+struct RecodeCommand {
+  bool toKamenicky = false, toUtf8 = false;
+  bool crlf = false;                  // --crlf: the UTF-8 input may end its lines in CR LF
+  std::vector<std::string> operands;  // INPUT and OUTPUT
+};
 
-int main(int argc, char** argv) {
-  std::optional<Direction> direction;
-  bool crlf = false;  // --crlf: the UTF-8 input may end its lines in CR LF
-  std::vector<const char*> operands;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      operands.push_back(argv[i]);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help") {
-      std::cout << helpText;
-      return 0;
-    } else if (argument == "--version") {
-      std::cout << programName << " (kvz) " << KVZ_VERSION << '\n';
-      return 0;
-    } else if (argument == "--to-kamenicky" || argument == "--to-utf8") {
-      const Direction chosen = argument == "--to-utf8" ? Direction::toUtf8 : Direction::toKamenicky;
-      if (direction && *direction != chosen) {
-        return usageError("--to-kamenicky and --to-utf8 exclude each other");
-      }
-      direction = chosen;
-    } else if (argument == "--crlf") {
-      crlf = true;
-    } else {
-      return usageError("unrecognized option '" + std::string(argument) + "'");
-    }
+// The conversion the command asks for: the exit status.
+int recodeAsAsked(const RecodeCommand& command, const CommandLine& line) {
+  if (command.toKamenicky && command.toUtf8) {
+    return usageError(line, "--to-kamenicky and --to-utf8 exclude each other");
   }
-  if (!direction) return usageError("missing --to-kamenicky or --to-utf8");
-  if (crlf && *direction != Direction::toKamenicky) {
-    return usageError("--crlf goes with --to-kamenicky only");
+  if (!command.toKamenicky && !command.toUtf8) {
+    return usageError(line, "missing --to-kamenicky or --to-utf8");
   }
-  if (operands.empty()) return usageError("missing INPUT and OUTPUT");
-  if (operands.size() == 1)
-    return usageError("missing OUTPUT after '" + std::string(operands[0]) + "'");
-  if (operands.size() > 2) return usageError("extra operand '" + std::string(operands[2]) + "'");
-  const char* inputName = operands[0];
-  const char* outputName = operands[1];
+  if (command.crlf && !command.toKamenicky) {
+    return usageError(line, "--crlf goes with --to-kamenicky only");
+  }
+  if (command.operands.empty()) return usageError(line, "missing INPUT and OUTPUT");
+  if (command.operands.size() == 1) {
+    return usageError(line, "missing OUTPUT after '" + command.operands[0] + "'");
+  }
+  if (command.operands.size() > 2) {
+    return usageError(line, "extra operand '" + command.operands[2] + "'");
+  }
+  const char* inputName = command.operands[0].c_str();
+  const char* outputName = command.operands[1].c_str();
 
   const std::string shownInput = shownName(inputName, "standard input");
   const std::string shownOutput = shownName(outputName, "standard output");
 
   const std::optional<std::string> input = readWholeFile(inputName);
   if (!input) return fileError(shownInput, errno);
-  const bool toKamenicky = *direction == Direction::toKamenicky;
-  const RecodeResult result = toKamenicky ? recodeToKamenicky(*input, crlf) : recodeToUtf8(*input);
+  const RecodeResult result =
+      command.toKamenicky ? recodeToKamenicky(*input, command.crlf) : recodeToUtf8(*input);
   const int problemCount = static_cast<int>(result.problems.size());
   for (int i = 0; i < problemCount && i < shownProblems; ++i) {
     const RecodeProblem& problem = result.problems[static_cast<std::size_t>(i)];
@@ -173,13 +128,58 @@ int main(int argc, char** argv) {
   }
   if (problemCount > 0) {
     // With --crlf, CR LF line ends are no fault, so they call for no hint.
-    const InputLooks looks = lookOfRefusedInput(*input, toKamenicky);
-    hintAtTheOtherDirection(
-        shownInput, crlf && looks == InputLooks::utf8WithCrLf ? InputLooks::unclear : looks);
+    const InputLooks looks = lookOfRefusedInput(*input, command.toKamenicky);
+    hintAtTheOtherDirection(shownInput, command.crlf && looks == InputLooks::utf8WithCrLf
+                                            ? InputLooks::unclear
+                                            : looks);
     return statusFailure;
   }
   if (!writeWholeFile(outputName, result.output)) {
     return fileError(shownOutput, errno == 0 ? EIO : errno);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RecodeCommand command;
+  const CommandOption optionTable[] = {
+      {.name = "--to-kamenicky",
+       .help = "read UTF-8 with LF line ends, write Kamenický with CR LF",
+       .flag = &command.toKamenicky},
+      {.name = "--crlf",
+       .help = "with --to-kamenicky: accept CR LF line ends in the UTF-8 too",
+       .flag = &command.crlf},
+      {.name = "--to-utf8",
+       .help = "read Kamenický with CR LF line ends, write UTF-8 with LF",
+       .flag = &command.toUtf8},
+  };
+  const CommandLine line{
+      .program = programName,
+      .version = KVZ_VERSION,
+      .synopsis =
+          "Usage: kvz-recode --to-kamenicky [--crlf] INPUT OUTPUT\n"
+          "  or:  kvz-recode --to-utf8 INPUT OUTPUT\n"
+          "Convert a text file of a kvz questionnaire between UTF-8 and the Kamenický code page.\n"
+          "INPUT or OUTPUT '-' stands for standard input or standard output.\n"
+          "\n",
+      .options = optionTable,
+      .epilogue =
+          "\n"
+          "Each LF stands for one CR LF and nothing is added or dropped, so a file converted\n"
+          "there and back is unchanged byte for byte. A character that the code page lacks,\n"
+          "malformed UTF-8, a line end of the other form and Ctrl-Z are reported as\n"
+          "INPUT:LINE:COLUMN (columns count characters), the first ten of them and a count of\n"
+          "the rest; OUTPUT is then left untouched.\n"
+          "\n"
+          "Exit status: 0 if OK, 1 if INPUT cannot be converted or a file cannot be read or\n"
+          "written, 2 for wrong usage.\n",
+      .indent = 6,
+      .helpColumn = 22,
+  };
+  if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.operands)) {
+    return *status;
+  }
+  return recodeAsAsked(command, line);
 }

@@ -11,64 +11,24 @@
 #include <vector>
 
 #include "browser_print.h"
-#include "tools/common/host_name.h"
 #include "run_page.h"
 #include "run_selection.h"
+#include "study/issue_line.h"
 #include "study/pseudonym_key.h"
 #include "study_page.h"
-#include "tools/common/option_value.h"
+#include "tools/common/command_line.h"
+#include "tools/common/host_name.h"
 #include "tools/common/output_files.h"
 
 namespace {
 
 constexpr int exitClean = 0;
 constexpr int exitUnreadableRuns = 1;
-constexpr int exitUsage = 2;  // also for pages that cannot be written, and --pdf without browser
-
-void writeHelp() {
-  std::cout
-      << "Usage: kvz-report [OPTION]... -o DIR RUN...\n"
-         "Write a printable profile of each run of kvz into DIR: one self-contained HTML page\n"
-         "per run (no network, no outside file), named after its answer file with \"%\" as\n"
-         "\"-\" (AbcFgh.s%1 gives AbcFgh.s-1.html), that prints on one A4 page. A RUN is an\n"
-         "answer file (AbcFgh.s%1, or with its folder) or a folder: every complete run in it.\n"
-         "\n"
-         "  -o, --output DIR         write the pages into DIR (created if needed)\n"
-         "  --lang cs|en             the pages' language (default: cs, Czech)\n"
-         "  --pdf                    also print each page to a PDF beside it, with headless\n"
-         "                           Chromium (Debian package chromium)\n"
-         "  --study                  write one overview page index.html of all the runs\n"
-         "                           instead: counts by gender and age group, a histogram of\n"
-         "                           each primary scale, a table of the runs that sorts by any\n"
-         "                           column\n"
-         "  --pseudonymize KEYFILE   show each run and folder by its pseudonym (HMAC-SHA-256\n"
-         "                           under the key in KEYFILE, made if there is no such file,\n"
-         "                           the same as kvz-export's); leave out names, dates, codes\n"
-         "                           and file names; pages are named after the pseudonyms\n"
-         "  --station NAME           the station the pseudonyms are made with (default: the\n"
-         "                           host name, as kvz-export)\n"
-         "  --help          display this help and exit\n"
-         "  --version       output version information and exit\n"
-         "\n"
-         "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
-         "Exit status: 0 when every run asked for has its page (warnings allowed), 1 when some\n"
-         "could not be read (they are left out), 2 for bad usage, pages that cannot be written,\n"
-         "or --pdf without Chromium.\n";
-}
-
-void writeVersion() {
-  std::cout << "kvz-report (kvz) " KVZ_VERSION "\n";
-}
-
-int usageError(std::string_view message) {
-  std::cerr << "kvz-report: " << message << "\nTry 'kvz-report --help' for more information.\n";
-  return exitUsage;
-}
+constexpr int exitUsage = usageStatus;  // also for pages that cannot be written, and --pdf
+                                        // without browser
 
 void writeIssue(const StudyIssue& issue) {
-  std::cerr << issue.file;
-  if (issue.line > 0) std::cerr << ':' << issue.line << ':' << issue.column;
-  std::cerr << (issue.error ? ": error: " : ": warning: ") << issue.message << '\n';
+  std::cerr << issueLine(issue);
 }
 
 // Writes the page under a temporary name and renames it into place, so that a page is never
@@ -88,67 +48,30 @@ std::string freeName(const std::string& name, std::set<std::string>& taken) {
   return candidate;
 }
 
-}  // namespace
+// What the command line asks for: each option's value as given, and the runs.
+struct ReportCommand {
+  std::optional<std::string> outputFolder, language, keyFile, station;
+  bool pdf = false, study = false;
+  std::vector<std::string> runArguments;  // answer files and folders
+};
 
-int main(int argc, char** argv) {
-  std::string outputFolder, language = "cs", keyFile, station;
-  bool outputGiven = false, keyGiven = false, stationGiven = false, pdf = false, study = false;
-  std::vector<std::string> runArguments;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    const auto valueOf = [&](std::string_view option, std::string& value) {
-      return optionValue(argc, argv, i, option, value);
-    };
-    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-      runArguments.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help") {
-      writeHelp();
-      return exitClean;
-    } else if (argument == "--version") {
-      writeVersion();
-      return exitClean;
-    } else if (argument == "--pdf") {
-      pdf = true;
-    } else if (argument == "--study") {
-      study = true;
-    } else if (argument == "-o" || argument.starts_with("--output")) {
-      const int found = valueOf(argument == "-o" ? "-o" : "--output", outputFolder);
-      if (found == 0) return usageError("unrecognized option '" + std::string(argument) + "'");
-      if (found < 0)
-        return usageError("option '" + std::string(argument) + "' requires an argument");
-      outputGiven = true;
-    } else if (const int found = valueOf("--lang", language); found != 0) {
-      if (found < 0) return usageError("option '--lang' requires an argument");
-    } else if (const int found = valueOf("--pseudonymize", keyFile); found != 0) {
-      if (found < 0) return usageError("option '--pseudonymize' requires an argument");
-      keyGiven = true;
-    } else if (const int found = valueOf("--station", station); found != 0) {
-      if (found < 0) return usageError("option '--station' requires an argument");
-      stationGiven = true;
-    } else {
-      return usageError(
-          (argument.starts_with("--") ? "unrecognized option '" : "invalid option '") +
-          std::string(argument) + "'");
-    }
+// The pages the command asks for: the exit status.
+int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
+  if (!command.outputFolder) return usageError(line, "no output folder: give -o DIR");
+  if (command.language && *command.language != "cs" && *command.language != "en") {
+    return usageError(line, "--lang takes cs or en, not '" + *command.language + "'");
   }
-  if (!outputGiven) return usageError("no output folder: give -o DIR");
-  if (outputFolder.empty()) return usageError("-o needs a folder name");
-  if (language != "cs" && language != "en") {
-    return usageError("--lang takes cs or en, not '" + language + "'");
+  if (command.runArguments.empty()) {
+    return usageError(line, "no run given: name answer files or folders");
   }
-  if (keyGiven && keyFile.empty()) return usageError("--pseudonymize needs a key file name");
-  if (runArguments.empty()) return usageError("no run given: name answer files or folders");
 
   std::vector<RunRequest> requests;
-  if (const std::string fault = requestsOf(runArguments, requests); !fault.empty()) {
+  if (const std::string fault = requestsOf(command.runArguments, requests); !fault.empty()) {
     std::cerr << "kvz-report: " << fault << '\n';
     return exitUsage;
   }
   std::string browser;
-  if (pdf) {
+  if (command.pdf) {
     browser = findBrowser();
     if (browser.empty()) {
       std::cerr << "kvz-report: --pdf needs Chromium, which is not installed (Debian package: "
@@ -157,20 +80,21 @@ int main(int argc, char** argv) {
     }
   }
   std::optional<PseudonymKey> key;
-  if (keyGiven) {
+  std::string station;  // the pseudonyms' station
+  if (command.keyFile) {
     std::string fault;
-    key = PseudonymKey::fromKeyFile(keyFile, fault);
+    key = PseudonymKey::fromKeyFile(*command.keyFile, fault);
     if (!key) {
       std::cerr << "kvz-report: " << fault << '\n';
       return exitUsage;
     }
-    if (!stationGiven) station = hostName();
+    station = command.station ? *command.station : hostName();
   }
-  const std::filesystem::path output = std::filesystem::absolute(outputFolder);
+  const std::filesystem::path output = std::filesystem::absolute(*command.outputFolder);
   std::error_code error;
   std::filesystem::create_directories(output, error);
   if (!std::filesystem::is_directory(output, error)) {
-    std::cerr << "kvz-report: " << outputFolder << ": the folder cannot be made\n";
+    std::cerr << "kvz-report: " << *command.outputFolder << ": the folder cannot be made\n";
     return exitUsage;
   }
 
@@ -182,12 +106,12 @@ int main(int argc, char** argv) {
     for (StudyRun& run : selected.runs) run = withPseudonyms(run, *key, station);
   }
   PageOptions options;
-  options.language = language == "en" ? ReportLanguage::english : ReportLanguage::czech;
+  options.language = command.language == "en" ? ReportLanguage::english : ReportLanguage::czech;
   options.pseudonymous = key.has_value();
 
   // The pages, each written and then printed.
   std::vector<std::pair<std::string, std::string>> pages;  // file name, content
-  if (study) {
+  if (command.study) {
     pages.emplace_back("index.html", studyPage(selected.runs, options));
   } else {
     std::set<std::string> taken;
@@ -202,7 +126,7 @@ int main(int argc, char** argv) {
       std::cerr << "kvz-report: " << fault << '\n';
       return exitUsage;
     }
-    if (pdf) {
+    if (command.pdf) {
       std::filesystem::path pdfFile = file;
       pdfFile.replace_extension(".pdf");
       if (const std::string fault = printToPdf(browser, file.string(), pdfFile.string());
@@ -212,5 +136,70 @@ int main(int argc, char** argv) {
       }
     }
   }
-  return selected.someLeftOut || (!study && selected.runs.empty()) ? exitUnreadableRuns : exitClean;
+  return selected.someLeftOut || (!command.study && selected.runs.empty()) ? exitUnreadableRuns
+                                                                           : exitClean;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReportCommand command;
+  const CommandOption optionTable[] = {
+      {.name = "--output",
+       .shortName = "-o",
+       .argument = "DIR",
+       .help = "write the pages into DIR (created if needed)",
+       .value = &command.outputFolder,
+       .whenEmpty = "-o needs a folder name"},
+      {.name = "--lang",
+       .argument = "cs|en",
+       .help = "the pages' language (default: cs, Czech)",
+       .value = &command.language},
+      {.name = "--pdf",
+       .help = "also print each page to a PDF beside it, with headless\n"
+               "Chromium (Debian package chromium)",
+       .flag = &command.pdf},
+      {.name = "--study",
+       .help = "write one overview page index.html of all the runs\n"
+               "instead: counts by gender and age group, a histogram of\n"
+               "each primary scale, a table of the runs that sorts by any\n"
+               "column",
+       .flag = &command.study},
+      {.name = "--pseudonymize",
+       .argument = "KEYFILE",
+       .help = "show each run and folder by its pseudonym (HMAC-SHA-256\n"
+               "under the key in KEYFILE, made if there is no such file,\n"
+               "the same as kvz-export's); leave out names, dates, codes\n"
+               "and file names; pages are named after the pseudonyms",
+       .value = &command.keyFile,
+       .whenEmpty = "--pseudonymize needs a key file name"},
+      {.name = "--station",
+       .argument = "NAME",
+       .help = "the station the pseudonyms are made with (default: the\n"
+               "host name, as kvz-export)",
+       .value = &command.station},
+  };
+  const CommandLine line{
+      .program = "kvz-report",
+      .version = KVZ_VERSION,
+      .synopsis =
+          "Usage: kvz-report [OPTION]... -o DIR RUN...\n"
+          "Write a printable profile of each run of kvz into DIR: one self-contained HTML page\n"
+          "per run (no network, no outside file), named after its answer file with \"%\" as\n"
+          "\"-\" (AbcFgh.s%1 gives AbcFgh.s-1.html), that prints on one A4 page. A RUN is an\n"
+          "answer file (AbcFgh.s%1, or with its folder) or a folder: every complete run in it.\n"
+          "\n",
+      .options = optionTable,
+      .epilogue =
+          "\n"
+          "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
+          "Exit status: 0 when every run asked for has its page (warnings allowed), 1 when some\n"
+          "could not be read (they are left out), 2 for bad usage, pages that cannot be written,\n"
+          "or --pdf without Chromium.\n",
+      .helpColumn = 27,
+  };
+  if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.runArguments)) {
+    return *status;
+  }
+  return reportAsAsked(command, line);
 }
