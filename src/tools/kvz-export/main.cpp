@@ -24,13 +24,13 @@
 #include "tools/common/stop_request.h"
 #include "postgresql_export.h"
 #include "pseudonyms.h"
+#include "results/norms_file.h"
 #include "sqlite_export.h"
-#include "study/questionnaire_files.h"
 #include "study/study.h"
 #include "study/study_ahead.h"
-#include "study/study_folder.h"
 #include "tools/common/option_value.h"
 #include "tools/common/output_files.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
@@ -178,6 +178,7 @@ int exportOnce(const ExportJob& job) {
   progressShown = false;
   folderNumber = 0;
   int unreadableRuns = 0;
+  bool unreadableFiles = false;  // a questionnaire file that could not be read (a warning)
   std::optional<CsvExport> csv;
   if (job.csv) csv.emplace(*job.csv, job.options, job.keyed);
   std::optional<SqliteExport> database;
@@ -205,7 +206,10 @@ int exportOnce(const ExportJob& job) {
     const Study study = readStudyAhead(
         {folder}, standardErrorIsTerminal() ? showProgress : nullptr,
         [&](Study& batch) {
-          for (const StudyIssue& issue : batch.issues) writeIssue(issue);
+          for (const StudyIssue& issue : batch.issues) {
+            writeIssue(issue);
+            unreadableFiles = unreadableFiles || issue.unreadable;
+          }
           if (csv) csv->addRuns(batch);
           if (dataFiles) holdRows(held, batch, job.options, job.keyed);
           eachDatabase([&](auto& output) { output.addRuns(batch); });
@@ -226,7 +230,7 @@ int exportOnce(const ExportJob& job) {
   if (shared) shared->commit();
   if (database) writeCounts(job.sqliteFile, database->counts());
   if (shared) writeCounts(shared->name(), shared->counts());
-  return unreadableRuns > 0 ? exitUnreadableRuns : exitClean;
+  return unreadableRuns > 0 || unreadableFiles ? exitUnreadableRuns : exitClean;
 }
 
 // A serialization failure or a deadlock among stations exporting at once ends the
@@ -381,15 +385,16 @@ int main(int argc, char** argv) {
   SecondNorms secondNorms;
   if (normsGiven) {
     const std::string path = std::filesystem::absolute(normsFile).string();
-    const auto bytes = bytesOf(path);
-    const auto blocks = bytes ? readNormsBlocks(path) : std::nullopt;
-    if (!blocks) {
-      std::cerr << "kvz-export: " << normsFile << ": the norms file cannot be read\n";
+    std::string bytes;
+    WholeFileFault fault;
+    if (!readWholeFile(path, bytes, fault)) {
+      std::cerr << "kvz-export: " << normsFile << ": the norms file cannot be read: "
+                << std::system_category().message(fault.error) << '\n';
       return exitUsage;
     }
     secondNorms.name = std::filesystem::path(normsFile).filename().string();
-    secondNorms.digest = std::string(digestOf(*bytes).view());
-    secondNorms.blocks = *blocks;
+    secondNorms.digest = std::string(digestOf(bytes).view());
+    secondNorms.blocks = normsBlocksOf(bytes);
     options.norms = &secondNorms;
   }
   std::optional<Pseudonyms> pseudonyms;
