@@ -35,17 +35,17 @@ std::string StudyFolder::pathOf(const std::string& name) const {
 }
 
 void StudyFolder::warn(const std::string& name, int line, int column, std::string message) {
-  study_->issues.push_back({pathOf(name), line, column, false, std::move(message)});
+  study_->issues.push_back({pathOf(name), line, column, false, std::move(message), false, folder_});
 }
 
 void StudyFolder::fail(const std::string& name, int line, int column, std::string message) {
-  study_->issues.push_back({pathOf(name), line, column, true, std::move(message)});
+  study_->issues.push_back({pathOf(name), line, column, true, std::move(message), false, folder_});
   ++study_->unreadableRuns;
 }
 
 void StudyFolder::warnUnreadable(const std::string& name, int line, int column,
                                  std::string message) {
-  study_->issues.push_back({pathOf(name), line, column, false, std::move(message), true});
+  study_->issues.push_back({pathOf(name), line, column, false, std::move(message), true, folder_});
 }
 
 bool readRunFile(StudyFolder& folder, const std::string& name, std::string_view role,

@@ -61,7 +61,7 @@ bool readWholeLockedFile(const std::string& name, std::string& content, bool& lo
                          WholeFileFault& fault) {
   content.clear();
   locked = false;
-  const int descriptor = openRetrying(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  const int descriptor = openRetrying(name.c_str(), O_RDONLY | O_NONBLOCK);
   if (descriptor < 0) {
     fault = {errno, false, 0};
     return false;

@@ -22,9 +22,8 @@ bool readWholeFile(const std::string& name, std::string& content);
 // it, so that the place where the reading stopped can be named.
 bool readWholeFile(const std::string& name, std::string& content, WholeFileFault& fault);
 
-// A file that its writer holds locked while it writes (a run's journal), read whole: a link
-// at the name is not followed, nothing waits for a FIFO's writer, and `locked` tells whether
-// another process holds its lock.
+// A file that its writer holds locked while it writes (a run's journal), read whole: nothing
+// waits for a FIFO's writer, and `locked` tells whether another process holds its lock.
 bool readWholeLockedFile(const std::string& name, std::string& content, bool& locked,
                          WholeFileFault& fault);
 
