@@ -40,8 +40,8 @@ struct TextReader {
   // The source gives every line end as one CR (the standard input stream): no LF is looked
   // for after it, which would wait for the next typed line.
   bool wholeLineEnds = false;
-  int line = 1;    // where the next character stands: the line as these rules count it,
-  int column = 1;  // and the byte in it, both 1-based
+  int line = 1;            // where the next character stands: the line as these rules count it,
+  int column = 1;          // and the byte in it, both 1-based
   std::size_t offset = 0;  // bytes taken since the start
 };
 

@@ -23,7 +23,8 @@ bool readFile(const std::filesystem::path& folder, std::string_view name, std::s
   const std::string subject = "the " + std::string(role) + " ";
   const std::string outcome = "; the runs are read without it";
   if (std::filesystem::is_directory(status)) {
-    files.unusable.push_back({std::string(name), 0, 0, subject + "is a folder, not a file" + outcome});
+    files.unusable.push_back(
+        {std::string(name), 0, 0, subject + "is a folder, not a file" + outcome});
     return false;
   }
   if (!std::filesystem::is_regular_file(status)) {

@@ -280,7 +280,8 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
     if (error) {
-      study.issues.push_back({folder.string(), 0, 0, true, "the folder cannot be found", false, {}});
+      study.issues.push_back(
+          {folder.string(), 0, 0, true, "the folder cannot be found", false, {}});
       ++study.unreadableRuns;
       continue;
     }
@@ -291,7 +292,8 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     if (seen) continue;
     Listed entry{absolute.string(), fileNamesIn(absolute, error)};
     if (error) {
-      study.issues.push_back({absolute.string(), 0, 0, true, "the folder cannot be read", false, {}});
+      study.issues.push_back(
+          {absolute.string(), 0, 0, true, "the folder cannot be read", false, {}});
       ++study.unreadableRuns;
       continue;
     }

@@ -33,7 +33,9 @@ const ReadCase readCases[] = {
     {"CrEndsALine", "AB\rCD", {{ReadStep::line, 10, "AB", 2, 1}, {ReadStep::line, 10, "CD"}}},
     {"LfAfterCrBelongsToTheLineEnd",
      "AB\r\nCD\r\n",
-     {{ReadStep::line, 10, "AB", 2, 1}, {ReadStep::line, 10, "CD", 3, 1}, {ReadStep::line, 10, ""}}},
+     {{ReadStep::line, 10, "AB", 2, 1},
+      {ReadStep::line, 10, "CD", 3, 1},
+      {ReadStep::line, 10, ""}}},
     {"LfAloneIsAnOrdinaryCharacter",
      "AB\nCD\nEF",
      {{ReadStep::field, 5, "AB\nCD", 1, 6},
@@ -53,10 +55,14 @@ const ReadCase readCases[] = {
       {ReadStep::field, 10, ""},
       {ReadStep::skip, 0, ""},
       {ReadStep::line, 10, ""}}},
-    {"CtrlZRightAfterACr", "A\r\x1a\nB", {{ReadStep::line, 10, "A", 2, 1}, {ReadStep::field, 10, ""}}},
+    {"CtrlZRightAfterACr",
+     "A\r\x1a\nB",
+     {{ReadStep::line, 10, "A", 2, 1}, {ReadStep::field, 10, ""}}},
     {"ALongerLineIsCutAndItsRestDropped",
      "ABCDE\r\nXY",
-     {{ReadStep::line, 3, "ABC", 2, 1}, {ReadStep::field, 10, "XY", 2, 3}, {ReadStep::field, 10, ""}}},
+     {{ReadStep::line, 3, "ABC", 2, 1},
+      {ReadStep::field, 10, "XY", 2, 3},
+      {ReadStep::field, 10, ""}}},
     {"ReadFieldStopsBeforeTheCr",
      "AB\rCD",
      {{ReadStep::field, 10, "AB", 1, 3},
@@ -172,8 +178,8 @@ TEST(TextReader, PlaceOfAnOffsetCountsLinesAsTheReaderDoes) {
     std::string text;
     std::size_t offset;
     int line, column;
-  } cases[] = {{"", 0, 1, 1},         {"ABC", 2, 1, 3},        {"AB\r\nCD", 4, 2, 1},
-               {"AB\r\nCD", 5, 2, 2}, {"AB\nCD", 4, 1, 5},     {"A\r\rB", 3, 3, 1},
+  } cases[] = {{"", 0, 1, 1},         {"ABC", 2, 1, 3},     {"AB\r\nCD", 4, 2, 1},
+               {"AB\r\nCD", 5, 2, 2}, {"AB\nCD", 4, 1, 5},  {"A\r\rB", 3, 3, 1},
                {"A\r\nB", 3, 2, 1},   {"A\r\n\nB", 4, 2, 2}};
   for (const auto& c : cases) {
     const TextPlace place = placeOf(c.text, c.offset);

@@ -231,8 +231,8 @@ TEST_F(NormsConversion, EmptyNameReadsTheBlockFromStandardInput) {
 // not parse and a row cut short read 0, and a text that ends early reads 0 from there on.
 TEST(NormsFile, TheByteReaderGivesTheTenBlocksAsTheRunReadsThem) {
   std::vector<std::string> rows = normsRows(normsBlockLines * 3 + 5);
-  rows[1].replace(4, 4, " x 1");   // block 0, raw score 1, scale B
-  rows[2].resize(8);               // block 0, raw score 2: scales A and B only
+  rows[1].replace(4, 4, " x 1");  // block 0, raw score 1, scale B
+  rows[2].resize(8);              // block 0, raw score 2: scales A and B only
   const std::string text = kvztest::crlfLines(rows);
   const auto blocks = normsBlocksOf(text);
   for (int block = 0; block < normsBlocks; ++block) {

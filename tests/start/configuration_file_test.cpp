@@ -150,9 +150,11 @@ TEST(Configuration, TheByteReaderGivesFiveLinesOfFifteenCharacters) {
     std::string text;
     ConfigurationLines lines;
   } cases[] = {
-      {"whole", crlfLines({"210", "5", "polozky.kam", "pokyny.kam", "normy.kam", "more"}),
+      {"whole",
+       crlfLines({"210", "5", "polozky.kam", "pokyny.kam", "normy.kam", "more"}),
        {"210", "5", "polozky.kam", "pokyny.kam", "normy.kam"}},
-      {"long lines", crlfLines({"1234567890123456789", "0", "a"}),
+      {"long lines",
+       crlfLines({"1234567890123456789", "0", "a"}),
        {"123456789012345", "0", "a", "", ""}},
       {"ctrl-z", "3\r\n1\x1a\r\nitems\r\n", {"3", "1", "", "", ""}},
       {"lf only", "3\n1\nitems\n", {"3\n1\nitems\n", "", "", "", ""}},

@@ -92,9 +92,9 @@ class UnreadableFile : public testing::TestWithParam<UnreadableCase> {
 };
 
 TEST_P(UnreadableFile, KvzExportNamesItAndWritesTheRestWhole) {
-  const ToolRun run = runTool(output_.path(), KVZ_EXPORT_BINARY,
-                              {"--csv", "out", "--sqlite", "study.sqlite", good_.path(),
-                               spoiled_.path()});
+  const ToolRun run =
+      runTool(output_.path(), KVZ_EXPORT_BINARY,
+              {"--csv", "out", "--sqlite", "study.sqlite", good_.path(), spoiled_.path()});
   EXPECT_EQ(run.status, exitedWith(1)) << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_NE(run.standardError.find(expectedMessage()), std::string::npos) << run.standardError;

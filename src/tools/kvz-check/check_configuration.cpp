@@ -137,7 +137,8 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
                         message);
     } else {
       const std::string trimmed(trimBlanks(name));
-      const bool trimmedExists = !trimmed.empty() && std::filesystem::exists(context.folder / trimmed, error);
+      const bool trimmedExists =
+          !trimmed.empty() && std::filesystem::exists(context.folder / trimmed, error);
       addLineDiagnostic(context, file, line, blank + 1, Severity::error, "blank-in-name",
                         message + "; there is no such file" +
                             (trimmedExists ? ", but there is " + quotedText(trimmed) : ""));

@@ -20,16 +20,16 @@
 #include "data_files.h"
 #include "export_tables.h"
 #include "platform/digest.h"
-#include "tools/common/host_name.h"
-#include "tools/common/stop_request.h"
 #include "postgresql_export.h"
 #include "pseudonyms.h"
 #include "results/norms_file.h"
 #include "sqlite_export.h"
 #include "study/study.h"
 #include "study/study_ahead.h"
+#include "tools/common/host_name.h"
 #include "tools/common/option_value.h"
 #include "tools/common/output_files.h"
+#include "tools/common/stop_request.h"
 #include "tools/common/whole_file.h"
 
 namespace {
