@@ -20,7 +20,10 @@ bool readFile(const std::filesystem::path& folder, std::string_view name, std::s
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (!std::filesystem::exists(status)) return false;
-  const std::string subject = "the " + std::string(role) + " ";
+  // A name outside the folder is named with the folder whose kvz.cfg gives it.
+  const std::string subject =
+      "the " + std::string(role) + " " +
+      (name.starts_with('/') ? "that " + pathIn(folder, configurationFileName) + " names " : "");
   const std::string outcome = "; the runs are read without it";
   if (std::filesystem::is_directory(status)) {
     files.unusable.push_back(

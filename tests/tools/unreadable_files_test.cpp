@@ -4,6 +4,7 @@
 // database journal left behind, nothing on standard output, and the status 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,7 +38,7 @@ std::string configurationWith(int line, const std::string& text) {
 struct UnreadableCase {
   const char* title;
   std::function<void(const Workspace&)> spoil;  // done to the folder of Jan's run
-  std::string named;                            // on standard error, after the folder
+  std::string named;                            // on standard error (FOLDER: Jan's folder)
   bool janKept;                                 // Jan's run is read (without the file)
 };
 
@@ -48,22 +49,30 @@ void PrintTo(const UnreadableCase& c, std::ostream* out) {
 const UnreadableCase cases[] = {
     {"AnItemFileThatOpensButCannotBeRead",
      [](const Workspace& folder) { folder.write("kvz.cfg", configurationWith(3, unreadable)); },
-     "/proc/self/mem:1:1: warning: the item file cannot be read: Input/output error", true},
+     "/proc/self/mem:1:1: warning: the item file that FOLDER/kvz.cfg names cannot be read: "
+     "Input/output error; the runs are read without it",
+     true},
     {"ANormsFileThatOpensButCannotBeRead",
      [](const Workspace& folder) { folder.write("kvz.cfg", configurationWith(5, unreadable)); },
-     "/proc/self/mem:1:1: warning: the norms file cannot be read: Input/output error", true},
+     "/proc/self/mem:1:1: warning: the norms file that FOLDER/kvz.cfg names cannot be read: "
+     "Input/output error; the runs are read without it",
+     true},
     {"AJournalThatCannotBeRead",
      [](const Workspace& folder) {
        folder.remove("NovJan.j%1");
        std::filesystem::create_symlink(unreadable, folder.pathOf("NovJan.j%1"));
      },
-     "/NovJan.j%1:1:1: error: the run's journal cannot be read: Input/output error", false},
+     "FOLDER/NovJan.j%1:1:1: error: the run's journal cannot be read: Input/output error; the "
+     "run is left out",
+     false},
     {"AResultFileThatIsAFolder",
      [](const Workspace& folder) {
        folder.remove("NovJan.v%1");
        folder.makeDirectory("NovJan.v%1");
      },
-     "/NovJan.v%1: error: the run's raw score file is a folder, not a file", false},
+     "FOLDER/NovJan.v%1: error: the run's raw score file is a folder, not a file; the run is "
+     "left out",
+     false},
 };
 
 class UnreadableFile : public testing::TestWithParam<UnreadableCase> {
@@ -77,10 +86,10 @@ class UnreadableFile : public testing::TestWithParam<UnreadableCase> {
   }
 
   std::string expectedMessage() const {
-    const std::string& named = GetParam().named;
-    return named.starts_with('/') && !named.starts_with(unreadable)
-               ? std::filesystem::canonical(spoiled_.path()).string() + named
-               : named;
+    std::string message = GetParam().named;
+    const std::size_t at = message.find("FOLDER");
+    message.replace(at, 6, std::filesystem::canonical(spoiled_.path()).string());
+    return message;
   }
   std::vector<std::string> expectedRuns() const {
     std::vector<std::string> runs = {"DvoEva.s%2"};
