@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "platform/text_reader.h"
 #include "raw_file.h"
-#include "record/text_reader.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/text.h"
-#include "record/text_reader.h"
+#include "platform/text_reader.h"
 
 // The next line of the instruction screen, cut at 80 characters; empty once the text has ended.
 Text80 readInstructionLine(TextReader& instructionFile);

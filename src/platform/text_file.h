@@ -1,6 +1,6 @@
 // The run's text files, read and written through a 128-byte buffer per open file.
 //
-// Reading hands the buffer, as it fills, to the text reader (record/text_reader.h), which
+// Reading hands the buffer, as it fills, to the text reader (platform/text_reader.h), which
 // holds the line, field, CR/LF and Ctrl-Z rules; a byte reader of a kvz file reads through
 // readerOf. A read fault ends the run there and then, in the phase that reads.
 //
@@ -22,8 +22,8 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "platform/text_reader.h"
 #include "platform/where.h"
-#include "record/text_reader.h"
 
 inline constexpr int fileBufferSize = 128;
 

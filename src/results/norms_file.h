@@ -2,9 +2,9 @@
 // feeds it the file (or the standard input stream) as it reads it, the tools a file read whole.
 #pragma once
 
+#include "platform/text_reader.h"
 #include "record/norms_layout.h"
 #include "record/run_record.h"
-#include "record/text_reader.h"
 
 // Reads block `block` (0 to 9) of a norms file read from its start: skips the lines of the
 // blocks before it, then reads the 27 rows, each field through parseInteger (0 when it does not

@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/text_reader.h"
 #include "record/run_record.h"
-#include "record/text_reader.h"
 
 inline constexpr const char* configurationFileName = "kvz.cfg";
 inline constexpr int configurationLineCount = 5;

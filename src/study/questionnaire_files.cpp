@@ -4,7 +4,7 @@
 
 #include "items/item_file.h"
 #include "platform/numbers.h"
-#include "record/text_reader.h"
+#include "platform/text_reader.h"
 #include "results/norms_file.h"
 #include "start/configuration_file.h"
 #include "study/result_line.h"

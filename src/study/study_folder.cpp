@@ -6,8 +6,8 @@
 
 #include "platform/codepage.h"
 #include "platform/numbers.h"
+#include "platform/text_reader.h"
 #include "record/result_file_name.h"
-#include "record/text_reader.h"
 #include "study/questionnaire_files.h"
 #include "tools/common/whole_file.h"
 

@@ -63,7 +63,7 @@ void giveUpRoot() {
 
 // ---------------------------------------------------------------- reading
 
-// The rules themselves are the text reader's (tests/record/text_reader_test.cpp); here the
+// The rules themselves are the text reader's (tests/platform/text_reader_test.cpp); here the
 // run's file hands them its 128-byte buffer as it fills, and a line or a line end that
 // straddles two buffers reads as one.
 struct ReadCase {

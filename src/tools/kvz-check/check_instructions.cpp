@@ -1,7 +1,7 @@
 #include "check_steps.h"
 #include "items/instruction_file.h"
+#include "platform/text_reader.h"
 #include "record/instruction_layout.h"
-#include "record/text_reader.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "check_steps.h"
 #include "items/item_file.h"
 #include "items/item_scoring.h"
+#include "platform/text_reader.h"
 #include "record/item_layout.h"
-#include "record/text_reader.h"
 
 namespace {
 

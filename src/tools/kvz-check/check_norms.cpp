@@ -1,8 +1,8 @@
 #include <array>
 
 #include "check_steps.h"
+#include "platform/text_reader.h"
 #include "record/norms_layout.h"
-#include "record/text_reader.h"
 #include "results/norms_file.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // lines an editor shows, so that a fault can be reported where its author will look for it.
 //
 // Only the checker's diagnostics use this view. The values the test reads always come from
-// the test's own byte readers over the same bytes (src/record/text_reader.h and the readers
+// the test's own byte readers over the same bytes (src/platform/text_reader.h and the readers
 // built on it).
 #pragma once
 

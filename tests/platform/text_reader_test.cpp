@@ -1,6 +1,6 @@
 // The text rules over bytes, in process: a whole text, and the same text handed over in
 // pieces through the reader's refill as the run hands it its buffer.
-#include "record/text_reader.h"
+#include "platform/text_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 //
 // The reader holds a span of bytes. For a whole text that is all; the run's files hand it
 // their buffer and a `refill` that gives the next bytes when it has taken all it holds, so
-// the rules are the same however the bytes arrive.
+// the rules are the same however the bytes arrive. The reader itself makes no system call and
+// ends nothing: a source that can fail (the run's file) fails in its own refill.
 //
 //   TextReader reader = textReaderOver(bytes);
 //   const Text80 line = readTextLine(reader, 80);   // then reader.line is 2

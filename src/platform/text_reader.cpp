@@ -1,4 +1,4 @@
-#include "record/text_reader.h"
+#include "platform/text_reader.h"
 
 namespace {
 
