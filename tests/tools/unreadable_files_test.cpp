@@ -73,6 +73,14 @@ const UnreadableCase cases[] = {
      "FOLDER/NovJan.v%1: error: the run's raw score file is a folder, not a file; the run is "
      "left out",
      false},
+    {"AnAnswerFileThatIsAFolder",
+     [](const Workspace& folder) {
+       folder.remove("NovJan.s%1");
+       folder.makeDirectory("NovJan.s%1");
+     },
+     "FOLDER/NovJan.s%1: error: the run's answer file is a folder, not a file; the run is left "
+     "out",
+     false},
 };
 
 class UnreadableFile : public testing::TestWithParam<UnreadableCase> {
