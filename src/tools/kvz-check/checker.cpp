@@ -30,8 +30,9 @@ CheckReport checkFolder(const std::filesystem::path& folder) {
   CheckReport report;
   report.folder = folder.string();
   CheckContext context{report, displayPrefix(folder), folder};
+  // "FOLDER/." is found only in a folder that can be entered, as the files in it are.
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
+  if (!std::filesystem::is_directory(folder / ".", error)) {
     addFileDiagnostic(context, report.folder, Severity::error, "missing-folder",
                       "there is no folder of this name, or it cannot be entered");
     return report;
