@@ -84,7 +84,8 @@ void writeHelp() {
          "followed, for a database, by the counts of runs added, replaced, unchanged and\n"
          "newly missing.\n"
          "Exit status: 0 when every run was read (warnings allowed), 1 when some runs could\n"
-         "not be read (they are left out), 2 for bad usage or output that cannot be written.\n";
+         "not be read (they are left out) or a questionnaire file could not be read, 2 for bad\n"
+         "usage or output that cannot be written.\n";
 }
 
 void writeVersion() {

@@ -52,8 +52,8 @@ void writeHelp() {
          "\n"
          "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
          "Exit status: 0 when every run asked for has its page (warnings allowed), 1 when some\n"
-         "could not be read (they are left out), 2 for bad usage, pages that cannot be written,\n"
-         "or --pdf without Chromium.\n";
+         "could not be read (they are left out) or a questionnaire file could not be read, 2 for\n"
+         "bad usage, pages that cannot be written, or --pdf without Chromium.\n";
 }
 
 void writeVersion() {
