@@ -11,14 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t recordLines = itemRecordLines;
   constexpr std::size_t lineWidth = itemLineLength;
   const std::string_view content = fuzz::bytesOf(data, size);
-  const std::filesystem::path path = fuzz::scratchFolder() / "items";
-  fuzz::writeFile(path, content);
   RawFile raw;
   raw.bytes = std::string(content);
   splitRawFile(raw);
 
-  TextFile file;
-  openForReading(file, path.string());
+  TextReader file = textReaderOver(content);
   const std::size_t records = raw.lines.size() / recordLines + 2;
   for (std::size_t record = 0; record < records; ++record) {
     const ItemRecord item = readItemRecord(file);
@@ -31,6 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(scale.errorPosition == 0 || scale.value == 0, "scale of a refused line");
     fuzz::require(key.errorPosition == 0 || key.value == 0, "key of a refused line");
   }
-  closeFile(file);
   return 0;
 }

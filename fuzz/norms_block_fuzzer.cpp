@@ -11,17 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const int block = data[0] % normsBlocks;
   const std::string_view content = fuzz::bytesOf(data + 1, size - 1);
-  const std::filesystem::path path = fuzz::scratchFolder() / "norms";
-  fuzz::writeFile(path, content);
   RawFile raw;
   raw.bytes = std::string(content);
   splitRawFile(raw);
 
   NormsTable table{};
-  TextFile file;
-  openForReading(file, path.string());
+  TextReader file = textReaderOver(content);
   readNormsBlock(file, block, table);
-  closeFile(file);
+  fuzz::require(normsBlocksOf(content)[static_cast<std::size_t>(block)] == table,
+                "the block among the ten");
   for (int rawScore = 0; rawScore <= maxRawScore; ++rawScore) {
     const std::string_view row =
         raw.line(static_cast<std::size_t>(block * normsBlockLines + rawScore + 1));

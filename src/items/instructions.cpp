@@ -1,5 +1,6 @@
 #include "items/instructions.h"
 
+#include "items/instruction_file.h"
 #include "journal/journal.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
@@ -20,7 +21,7 @@ void showInstructions(const RunRecord& record) {
   openForReading(file, record.config.instructionFileName);
   noteFileOpened(record, JournalValue::instructionsRole, record.config.instructionFileName);
   for (int i = 0; i < instructionScreenLines; ++i) {
-    const Text80 line = readTextLine(file, instructionLineLength);
+    const Text80 line = readInstructionLine(readerOf(file));
     writeLine(line);
   }
   writeLine();

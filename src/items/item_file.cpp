@@ -1,6 +1,6 @@
 #include "items/item_file.h"
 
-ItemRecord readItemRecord(TextFile& itemFile) {
+ItemRecord readItemRecord(TextReader& itemFile) {
   ItemRecord item;
   for (int line = 1; line <= itemRecordLines; ++line) {
     item.lines[line] = readTextLine(itemFile, itemLineLength);

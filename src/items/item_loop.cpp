@@ -44,7 +44,7 @@ void administerItems(RunRecord& record) {
   // A resumed run books the items answered before as they were booked then, without a screen.
   const int answered = record.resume.answeredItems;
   for (int turn = 1; turn <= answered && turn <= record.config.itemCount; ++turn) {
-    record.itemLines = readItemRecord(itemFile);
+    record.itemLines = readItemRecord(readerOf(itemFile));
     record.answer = record.resume.answers[turn];
     bookAnswer(record);
     ++record.currentItem;
@@ -59,7 +59,7 @@ void administerItems(RunRecord& record) {
   for (int turn = answered + 1; turn <= record.config.itemCount; ++turn) {
     if (turn == answered + 1 || !readAhead) {
       showItemNumber(record.currentItem);
-      record.itemLines = readItemRecord(itemFile);
+      record.itemLines = readItemRecord(readerOf(itemFile));
       showItem(record.itemLines);
     } else {
       gatherHeld();  // the screen made ready during the last wait
@@ -68,7 +68,7 @@ void administerItems(RunRecord& record) {
     }
     deliverOutput();  // the item is on the screen before the next one is read
     if (readAhead && turn < record.config.itemCount) {
-      next = readItemRecord(itemFile);
+      next = readItemRecord(readerOf(itemFile));
       holdOutput();
       showItemNumber(record.currentItem + 1);
       showItem(next);

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr char carriageReturn = '\r';
-constexpr char lineFeed = '\n';
-constexpr char endOfTextMark = 0x1A;  // Ctrl-Z: nothing at or after it is read
-constexpr int noCharacter = -1;       // what peekCharacter gives at the end of text
-
 // Temporary files of writes in progress, kept where a signal handler can find them. The names
 // are copies, so a registered name stays valid whatever happens to the TextFile.
 struct PendingWrite {
@@ -76,10 +71,9 @@ void resetFile(TextFile& file) {
   file.state = TextFile::State::closed;
   file.descriptor = -1;
   file.standardInput = false;
-  file.endOfText = false;
   file.atomic = false;
-  file.bufferStart = 0;
   file.bufferLength = 0;
+  file.reader = TextReader{};
   file.temporaryName.clear();
 }
 
@@ -126,47 +120,37 @@ void flushBuffer(TextFile& file, Where where) {
   file.bufferLength = 0;
 }
 
-// Refills the buffer of a file open for reading; at the physical end marks the end of text.
-void fillBuffer(TextFile& file, Where where) {
+// Refills the buffer of a file open for reading: the reader's next bytes, none at the end.
+void fillBuffer(TextReader& reader) {
+  TextFile& file = *static_cast<TextFile*>(reader.source);
   ssize_t received;
   do {
     received = ::read(file.descriptor, file.buffer.data(), file.buffer.size());
   } while (received < 0 && errno == EINTR);
-  if (received < 0) failRun(failureCodeFor(errno, false), subjectOf(file), where);
-  file.bufferStart = 0;
-  file.bufferLength = static_cast<int>(received);
-  if (received == 0) file.endOfText = true;
+  if (received < 0) failRun(failureCodeFor(errno, false), subjectOf(file), file.where);
+  reader.bytes = {file.buffer.data(), static_cast<std::size_t>(received)};
+  reader.at = 0;
 }
 
-// The next character (0 to 255) without consuming it, or noCharacter at the end of text.
-int peekCharacter(TextFile& file, Where where) {
-  requireState(file, TextFile::State::reading, where);
-  if (file.endOfText) return noCharacter;
-  if (file.standardInput) {
-    // Shared with typed replies; every line end comes as one CR.
-    const int c = peekInputCharacter(where);
-    if (c == endOfInput || c == endOfTextMark) file.endOfText = true;
-    return file.endOfText ? noCharacter : c;
+// The standard input stream, shared with typed replies, one character at a time: shown to the
+// reader, and taken from the stream only when the reader takes it. Every line end comes as
+// one CR.
+void peekStandardInput(TextReader& reader) {
+  TextFile& file = *static_cast<TextFile*>(reader.source);
+  const int c = peekInputCharacter(file.where);
+  reader.at = 0;
+  if (c == endOfInput) {
+    reader.bytes = {};
+    return;
   }
-  if (file.bufferStart == file.bufferLength) {
-    fillBuffer(file, where);
-    if (file.endOfText) return noCharacter;
-  }
-  const char c = file.buffer[static_cast<std::size_t>(file.bufferStart)];
-  if (c == endOfTextMark) {
-    file.endOfText = true;
-    return noCharacter;
-  }
-  return static_cast<unsigned char>(c);
+  file.buffer[0] = static_cast<char>(c);
+  reader.bytes = {file.buffer.data(), 1};
 }
 
-// Takes the character that peekCharacter showed.
-void advance(TextFile& file, Where where) {
-  if (file.standardInput) {
-    takeInputCharacter(where);
-  } else {
-    ++file.bufferStart;
-  }
+void takeStandardInput(TextReader& reader) {
+  takeInputCharacter(static_cast<TextFile*>(reader.source)->where);
+  reader.bytes = {};
+  reader.at = 0;
 }
 
 }  // namespace
@@ -179,6 +163,9 @@ void openForReading(TextFile& file, std::string_view name, Where where) {
     }
     openFile(file, TextFile::State::reading, STDIN_FILENO, name);
     file.standardInput = true;
+    file.reader.refill = peekStandardInput;
+    file.reader.taken = takeStandardInput;
+    file.reader.wholeLineEnds = true;
     return;
   }
   const Path path = pathOf(name);
@@ -190,6 +177,7 @@ void openForReading(TextFile& file, std::string_view name, Where where) {
     failRun(failureCodeFor(error, error == ENOENT && directoryPartExists(name)), subject, where);
   }
   openFile(file, TextFile::State::reading, descriptor, name);
+  file.reader.refill = fillBuffer;
 }
 
 void createForWriting(TextFile& file, std::string_view name, Where where) {
@@ -270,35 +258,23 @@ bool canOpenFileAtName(std::string_view name) {
   return canOpenWith(name, O_NOFOLLOW);
 }
 
-Text255 readField(TextFile& file, int maximum, Where where) {
+TextReader& readerOf(TextFile& file, Where where) {
   requireState(file, TextFile::State::reading, where);
-  Text255 field;
-  while (field.size() < maximum && !field.full()) {
-    const int c = peekCharacter(file, where);
-    if (c == noCharacter || c == carriageReturn) break;
-    field.append(static_cast<char>(c));
-    advance(file, where);
-  }
-  return field;
+  file.where = where;
+  file.reader.source = &file;
+  return file.reader;
+}
+
+Text255 readField(TextFile& file, int maximum, Where where) {
+  return readField(readerOf(file, where), maximum);
 }
 
 void skipLine(TextFile& file, Where where) {
-  requireState(file, TextFile::State::reading, where);
-  for (;;) {
-    const int c = peekCharacter(file, where);
-    if (c == noCharacter) return;
-    advance(file, where);
-    if (c == carriageReturn) break;
-  }
-  // The standard input stream has taken the whole line end already; looking further would
-  // wait for the next typed line.
-  if (!file.standardInput && peekCharacter(file, where) == lineFeed) ++file.bufferStart;
+  skipLine(readerOf(file, where));
 }
 
 Text255 readTextLine(TextFile& file, int maximum, Where where) {
-  const Text255 line = readField(file, maximum, where);
-  skipLine(file, where);
-  return line;
+  return readTextLine(readerOf(file, where), maximum);
 }
 
 void writeText(TextFile& file, std::string_view text, Where where) {

@@ -1,8 +1,8 @@
-// Text files read and written through a 128-byte buffer per open file.
+// The run's text files, read and written through a 128-byte buffer per open file.
 //
-// Reading: a CR ends a line and an LF right after it belongs to the line end; an LF anywhere
-// else is an ordinary character; a Ctrl-Z byte or the physical end ends the text. Reading at
-// the end of text is no error: it gives empty texts.
+// Reading hands the buffer, as it fills, to the text reader (platform/text_reader.h), which
+// holds the line, field, CR/LF and Ctrl-Z rules; a byte reader of a kvz file reads through
+// readerOf. A read fault ends the run there and then, in the phase that reads.
 //
 // Every service that can fail calls failRun itself; callers never see a failure. The
 // location of a failure is the place of the call, so each service takes it as a default.
@@ -10,6 +10,7 @@
 //   TextFile file;
 //   openForReading(file, "items.txt");
 //   const Text80 line = readTextLine(file, 80);
+//   const ItemRecord item = readItemRecord(readerOf(file));
 //   closeFile(file);
 //
 //   createForWriting(file, "AbcFgh.v%1");     // written aside, renamed at closeFile
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "platform/text_reader.h"
 #include "platform/where.h"
 
 inline constexpr int fileBufferSize = 128;
@@ -30,11 +32,11 @@ struct TextFile {
   State state = State::closed;                // closed, open for reading or open for writing
   int descriptor = -1;                        // the open file; 0 for the standard input stream
   bool standardInput = false;                 // opened with the empty name: closeFile leaves it
-  bool endOfText = false;                     // physical end or Ctrl-Z reached
   bool atomic = false;                        // written to `temporaryName`, renamed at close
-  int bufferStart = 0;                        // next unread byte (reading)
-  int bufferLength = 0;                       // bytes held in the buffer
+  int bufferLength = 0;                       // bytes held in the buffer (writing)
   std::array<char, fileBufferSize> buffer{};  // the file's own buffer
+  TextReader reader;                          // the buffer's bytes as text (reading)
+  Where where;                                // where a read fault is reported
   Text255 name;                               // the name it was opened under
   Text255 temporaryName;                      // where an atomic write goes until closeFile
 };
@@ -58,6 +60,10 @@ void removeFile(std::string_view name, Where where = Where::current());
 bool canOpenForReading(std::string_view name);
 // The same for the file at the name itself: a link there is not followed (it cannot be opened).
 bool canOpenFileAtName(std::string_view name);
+
+// The file's text reader, for a byte reader of a kvz file; a fault of the reads it makes
+// ends the run at `where`.
+TextReader& readerOf(TextFile& file, Where where = Where::current());
 
 // Up to `maximum` characters, stopping before a CR or the end of text.
 Text255 readField(TextFile& file, int maximum, Where where = Where::current());

@@ -24,16 +24,3 @@ std::vector<std::string> namesInWorkingFolder(std::string_view part) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-WorkingFolder::WorkingFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  previous = std::filesystem::current_path(error);
-  if (error) return;
-  std::filesystem::current_path(folder, error);
-  entered = !error;
-}
-
-WorkingFolder::~WorkingFolder() {
-  std::error_code error;
-  if (entered) std::filesystem::current_path(previous, error);
-}

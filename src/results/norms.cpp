@@ -9,7 +9,7 @@ void convertToNorms(RunRecord& record) {
   const int block = normsBlockOf(record.gender, record.ageGroup);
   TextFile normsFile;
   openForReading(normsFile, record.config.normsFileName);
-  readNormsBlock(normsFile, block, record.norms);
+  readNormsBlock(readerOf(normsFile), block, record.norms);
   closeFile(normsFile);
 
   convertWithNorms(record);

@@ -4,11 +4,16 @@
 #include "platform/numbers.h"
 #include "platform/text_file.h"
 
+ConfigurationLines configurationLinesOf(TextReader& reader) {
+  ConfigurationLines lines;
+  for (Text15& line : lines) line = readTextLine(reader, configurationLineLength);
+  return lines;
+}
+
 ConfigurationLines readConfigurationLines(std::string_view fileName) {
   TextFile file;
   openForReading(file, fileName);
-  ConfigurationLines lines;
-  for (Text15& line : lines) line = readTextLine(file, configurationLineLength);
+  const ConfigurationLines lines = configurationLinesOf(readerOf(file));
   closeFile(file);
   return lines;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/text_reader.h"
 #include "record/run_record.h"
 
 inline constexpr const char* configurationFileName = "kvz.cfg";
@@ -14,7 +15,11 @@ inline constexpr int configurationLineLength = 15;
 // file ends early.
 using ConfigurationLines = std::array<Text15, configurationLineCount>;
 
-// Reads the five lines of a configuration file; a missing file ends the run through failRun.
+// The five lines of a configuration file, over the text reader; every text gives five lines.
+ConfigurationLines configurationLinesOf(TextReader& reader);
+
+// Reads the five lines of the run's configuration file; a missing file ends the run through
+// failRun.
 ConfigurationLines readConfigurationLines(std::string_view fileName);
 
 // The configuration that five lines give: lines 1 and 2 through parseInteger (0 when a line

@@ -25,11 +25,8 @@ namespace {
 // or no such file.
 std::optional<ScaleFile> scaleFileOf(StudyFolder& folder, const std::string& name,
                                      std::string_view role, std::string& bytes, bool& read) {
-  read = readWholeFile(name, bytes);
-  if (!read) {
-    folder.fail(name, 0, 0, "the run's " + std::string(role) + " is missing or cannot be read");
-    return std::nullopt;
-  }
+  read = readRunFile(folder, name, role, bytes);
+  if (!read) return std::nullopt;
   ResultFault fault;
   auto file = readScaleFile(bytes, fault);
   if (!file) folder.fail(name, 1, fault.column, fault.message);

@@ -7,8 +7,8 @@
 
 #include "study/study_folder.h"
 
-// Reads the run whose answer file `run` (".s%" at `at`) holds `bytes.answer`, in the working
-// folder, and adds it to the folder's study; a run that cannot be read is a fault and left
+// Reads the run whose answer file `run` (".s%" at `at`) holds `bytes.answer`, in the folder,
+// and adds it to the folder's study; a run that cannot be read is a fault and left
 // out. Its score and time files are read into `bytes`; `bytes.journal` holds the journal's
 // bytes as read (for the content digest).
 void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at, RunBytes& bytes,

@@ -1,45 +1,71 @@
 #include "study/questionnaire_files.h"
 
-#include <filesystem>
 #include <system_error>
 
 #include "items/item_file.h"
 #include "platform/numbers.h"
-#include "platform/text_file.h"
+#include "platform/text_reader.h"
 #include "results/norms_file.h"
 #include "start/configuration_file.h"
 #include "study/result_line.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
-// Whether kvz's readers can read the file to its end: a folder of the name opens but fails at
-// the first read, which would end the reading program as it ends a run.
-bool readable(std::string_view name, QuestionnaireFiles& files) {
+// The whole file `name` of the folder into `bytes`; false when it cannot be read, with a fault
+// in `files` when something is there under the name.
+bool readFile(const std::filesystem::path& folder, std::string_view name, std::string_view role,
+              std::string& bytes, QuestionnaireFiles& files) {
+  const std::string path = pathIn(folder, name);
   std::error_code error;
-  const std::filesystem::path path{std::string(name)};
-  if (!std::filesystem::exists(path, error)) return false;
-  if (std::filesystem::is_regular_file(path, error) && canOpenForReading(name)) return true;
-  files.unusable.emplace_back(name);
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return false;
+  // A name outside the folder is named with the folder whose kvz.cfg gives it.
+  const std::string subject =
+      "the " + std::string(role) + " " +
+      (name.starts_with('/') ? "that " + pathIn(folder, configurationFileName) + " names " : "");
+  const std::string outcome = "; the runs are read without it";
+  if (std::filesystem::is_directory(status)) {
+    files.unusable.push_back(
+        {std::string(name), 0, 0, subject + "is a folder, not a file" + outcome});
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    files.unusable.push_back({std::string(name), 0, 0, subject + "is no regular file" + outcome});
+    return false;
+  }
+  WholeFileFault fault;
+  if (readWholeFile(path, bytes, fault)) return true;
+  const TextPlace place = placeOf(bytes, fault.readBefore);
+  const bool located = fault.opened;
+  files.unusable.push_back({std::string(name), located ? place.line : 0, located ? place.column : 0,
+                            subject + wholeFileFaultText(fault) + outcome, true});
   return false;
 }
 
 }  // namespace
 
-QuestionnaireFiles readQuestionnaireFiles() {
+std::string pathIn(const std::filesystem::path& folder, std::string_view name) {
+  if (name.starts_with('/')) return std::string(name);
+  return (folder / std::string(name)).string();
+}
+
+QuestionnaireFiles readQuestionnaireFiles(const std::filesystem::path& folder) {
   QuestionnaireFiles files;
-  if (!readable(configurationFileName, files)) return files;
-  const Configuration config = configurationFrom(readConfigurationLines(configurationFileName));
+  std::string bytes;
+  if (!readFile(folder, configurationFileName, "configuration file", bytes, files)) return files;
+  TextReader configuration = textReaderOver(bytes);
+  const Configuration config = configurationFrom(configurationLinesOf(configuration));
   files.config = config;
   files.itemFileName = utf8Of(config.itemFileName);
   files.normsFileName = utf8Of(config.normsFileName);
 
   // An empty name is the standard input stream: nothing a study can read.
-  if (!config.itemFileName.empty() && readable(config.itemFileName, files)) {
-    TextFile reader;
-    openForReading(reader, config.itemFileName);
+  if (!config.itemFileName.empty() &&
+      readFile(folder, config.itemFileName, "item file", bytes, files)) {
+    TextReader reader = textReaderOver(bytes);
     std::vector<ItemRecord> items(maxItems + 1);
     for (int item = 1; item <= maxItems; ++item) items[item] = readItemRecord(reader);
-    closeFile(reader);
     files.itemScales.assign(maxItems + 1, 0);
     files.itemKeys.assign(maxItems + 1, 0);
     for (int item = 1; item <= maxItems; ++item) {
@@ -48,20 +74,9 @@ QuestionnaireFiles readQuestionnaireFiles() {
     }
     files.items = std::move(items);
   }
-  if (!config.normsFileName.empty() && readable(config.normsFileName, files)) {
-    files.norms = readNormsBlocks(config.normsFileName);
+  if (!config.normsFileName.empty() &&
+      readFile(folder, config.normsFileName, "norms file", bytes, files)) {
+    files.norms = normsBlocksOf(bytes);
   }
   return files;
-}
-
-std::optional<std::array<NormsTable, normsBlocks>> readNormsBlocks(std::string_view name) {
-  if (name.empty() || !canOpenForReading(name)) return std::nullopt;
-  std::array<NormsTable, normsBlocks> norms{};
-  for (int block = 0; block < normsBlocks; ++block) {
-    TextFile reader;
-    openForReading(reader, name);
-    readNormsBlock(reader, block, norms[block]);
-    closeFile(reader);
-  }
-  return norms;
 }

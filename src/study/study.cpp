@@ -10,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/journal_file.h"
-#include "platform/working_folder.h"
 #include "record/journal_layout.h"
 #include "record/journal_reading.h"
 #include "record/result_file_name.h"
@@ -37,9 +35,13 @@ class FolderReader {
   void collectInto(Study& study) { folder_.collectInto(study); }
 
   void readQuestionnaire() {
-    folder_.files() = readQuestionnaireFiles();
-    for (const std::string& name : folder_.files().unusable) {
-      folder_.warn(name, 0, 0, "no file that can be read: the runs are read without it");
+    folder_.files() = readQuestionnaireFiles(folder_.folder());
+    for (UnusableFile& file : folder_.files().unusable) {
+      if (file.unreadable) {
+        folder_.warnUnreadable(file.name, file.line, file.column, std::move(file.message));
+      } else {
+        folder_.warn(file.name, file.line, file.column, std::move(file.message));
+      }
     }
   }
 
@@ -48,11 +50,12 @@ class FolderReader {
     const std::string journalName = siblingName(run, at, journalFileExtension);
     std::optional<RunJournal> journal;
     bytes_.journalRead = false;
-    if (journalPresent) journal = loadJournal(journalName);
-    if (!readWholeFile(run, bytes_.answer)) {
-      folder_.fail(run, 0, 0, "the answer file cannot be read");
-      return;
+    if (journalPresent) {
+      bool unreadable = false;
+      journal = loadJournal(journalName, unreadable);
+      if (unreadable) return;
     }
+    if (!readRunFile(folder_, run, "answer file", bytes_.answer)) return;
     if (journal && journal->summary.ending != JournalEvent::complete) {
       addUnfinished(run, &*journal);
     } else if (isPlaceholder(bytes_.answer)) {
@@ -72,7 +75,8 @@ class FolderReader {
 
   // A journal whose answer file is not there.
   void readLoneJournal(const std::string& journalName, std::size_t at) {
-    const std::optional<RunJournal> journal = loadJournal(journalName);
+    bool unreadable = false;
+    const std::optional<RunJournal> journal = loadJournal(journalName, unreadable);
     if (!journal) return;
     const std::string run = siblingName(journalName, at, answerFileExtension);
     if (journal->summary.ending == JournalEvent::complete) {
@@ -84,12 +88,16 @@ class FolderReader {
   }
 
  private:
-  // The journal, its bytes kept in bytes_.journal.
-  std::optional<RunJournal> loadJournal(const std::string& name) {
+  // The journal, its bytes kept in bytes_.journal. One that is there but cannot be read
+  // leaves its run out (`unreadable`): what the run did is not known.
+  std::optional<RunJournal> loadJournal(const std::string& name, bool& unreadable) {
     RunJournal journal;
-    bytes_.journalRead = readJournalFile(name, bytes_.journal, journal.locked);
+    WholeFileFault fault;
+    bytes_.journalRead =
+        readWholeLockedFile(folder_.pathOf(name), bytes_.journal, journal.locked, fault);
     if (!bytes_.journalRead) {
-      folder_.warn(name, 0, 0, "the journal cannot be read; the run is read without it");
+      unreadable = true;
+      failUnreadable(folder_, name, "journal", bytes_.journal, fault);
       return std::nullopt;
     }
     journal.lines = readJournalRecords(bytes_.journal);
@@ -126,13 +134,16 @@ class FolderReader {
   RunBytes bytes_;  // the files of the run being read
 };
 
-// The entries of a folder that are files, by name, sorted.
+// The entries of a folder that are files, by name, sorted; folders too, so that a folder
+// where a run's file should be is named as a fault of that run.
 std::vector<std::string> fileNamesIn(const std::filesystem::path& folder, std::error_code& error) {
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+    if (it->is_regular_file(typeError) || it->is_directory(typeError)) {
+      names.push_back(it->path().filename().string());
+    }
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -262,7 +273,8 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
     if (error) {
-      study.issues.push_back({folder.string(), 0, 0, true, "the folder cannot be found"});
+      study.issues.push_back(
+          {folder.string(), 0, 0, true, "the folder cannot be found", false, {}});
       ++study.unreadableRuns;
       continue;
     }
@@ -273,7 +285,8 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     if (seen) continue;
     Listed entry{absolute.string(), fileNamesIn(absolute, error)};
     if (error) {
-      study.issues.push_back({absolute.string(), 0, 0, true, "the folder cannot be read"});
+      study.issues.push_back(
+          {absolute.string(), 0, 0, true, "the folder cannot be read", false, {}});
       ++study.unreadableRuns;
       continue;
     }
@@ -283,12 +296,6 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
 
   std::size_t done = 0;
   for (const Listed& entry : listed) {
-    const WorkingFolder working(entry.folder);
-    if (!working.entered) {
-      study.issues.push_back({entry.folder, 0, 0, true, "the folder cannot be entered"});
-      ++study.unreadableRuns;
-      continue;
-    }
     FolderReader reader(study, entry.folder, reading);
     reader.readQuestionnaire();
     const std::set<std::string> names(entry.names.begin(), entry.names.end());

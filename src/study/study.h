@@ -24,6 +24,12 @@ struct StudyIssue {
   int column = 0;
   bool error = false;  // an error leaves the run out; a warning keeps it
   std::string message;
+  // A file that is there but cannot be read: even as a warning (a questionnaire file, without
+  // which the runs are read), the tools end with the status of a study not read whole.
+  bool unreadable = false;
+  // The folder whose reading found it (absolute), where that is not the file's own folder: a
+  // questionnaire file that kvz.cfg names by an absolute path.
+  std::string folder;
 };
 
 // What the journal says about one item.

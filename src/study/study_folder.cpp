@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include <cerrno>
+
 #include "platform/codepage.h"
+#include "platform/numbers.h"
+#include "platform/text_reader.h"
+#include "record/result_file_name.h"
+#include "study/questionnaire_files.h"
 #include "tools/common/whole_file.h"
 
 namespace {
@@ -25,19 +31,48 @@ std::optional<int> StudyFolder::configuredItems() const {
   return files_.config->itemCount;
 }
 
+std::string StudyFolder::pathOf(const std::string& name) const {
+  return pathIn(folder_, name);
+}
+
 void StudyFolder::warn(const std::string& name, int line, int column, std::string message) {
-  study_->issues.push_back({folder_ + "/" + name, line, column, false, std::move(message)});
+  study_->issues.push_back({pathOf(name), line, column, false, std::move(message), false, folder_});
 }
 
 void StudyFolder::fail(const std::string& name, int line, int column, std::string message) {
-  study_->issues.push_back({folder_ + "/" + name, line, column, true, std::move(message)});
+  study_->issues.push_back({pathOf(name), line, column, true, std::move(message), false, folder_});
   ++study_->unreadableRuns;
 }
 
-std::optional<std::string> bytesOf(const std::string& name) {
-  std::string bytes;
-  if (!readWholeFile(name, bytes)) return std::nullopt;
-  return bytes;
+void StudyFolder::warnUnreadable(const std::string& name, int line, int column,
+                                 std::string message) {
+  study_->issues.push_back({pathOf(name), line, column, false, std::move(message), true, folder_});
+}
+
+bool readRunFile(StudyFolder& folder, const std::string& name, std::string_view role,
+                 std::string& bytes) {
+  WholeFileFault fault;
+  if (readWholeFile(folder.pathOf(name), bytes, fault)) return true;
+  failUnreadable(folder, name, role, bytes, fault);
+  return false;
+}
+
+void failUnreadable(StudyFolder& folder, const std::string& name, std::string_view role,
+                    const std::string& bytes, const WholeFileFault& fault) {
+  const std::string subject = "the run's " + std::string(role) + " ";
+  if (fault.error == ENOENT) {
+    folder.fail(name, 0, 0, subject + "is missing; the run is left out");
+    return;
+  }
+  int line = 0;
+  int column = 0;
+  if (fault.opened && fault.error != EISDIR) {
+    const TextPlace place = placeOf(bytes, fault.readBefore);
+    line = place.line;
+    column = place.column;
+  }
+  folder.fail(name, line, column, subject + wholeFileFaultText(fault) + "; the run is left out");
+  folder.study().issues.back().unreadable = true;
 }
 
 std::optional<int> itemCountOf(const RunJournal& journal) {

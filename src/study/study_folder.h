@@ -39,9 +39,14 @@ class StudyFolder {
   // The item count of the folder's kvz.cfg, if it is there.
   std::optional<int> configuredItems() const;
 
+  // The path of the folder's file `name`: the folder is never made the working folder.
+  std::string pathOf(const std::string& name) const;
+
   // A fault of the file `name` of the folder; an error leaves a run out.
   void warn(const std::string& name, int line, int column, std::string message);
   void fail(const std::string& name, int line, int column, std::string message);
+  // A warning about a file that cannot be read (StudyIssue::unreadable).
+  void warnUnreadable(const std::string& name, int line, int column, std::string message);
 
  private:
   Study* study_;  // where the runs and faults go
@@ -50,8 +55,15 @@ class StudyFolder {
   StudyReading reading_;
 };
 
-// The whole content of a file; nothing when it cannot be read.
-std::optional<std::string> bytesOf(const std::string& name);
+struct WholeFileFault;
+// A run's file `name` of the role `role` ("raw score file") read whole into `bytes`; when it is
+// missing or cannot be read, an error that leaves the run out, named where the reading stopped.
+bool readRunFile(StudyFolder& folder, const std::string& name, std::string_view role,
+                 std::string& bytes);
+// The error of a run's file that could not be read: `bytes` holds what was read before the
+// fault.
+void failUnreadable(StudyFolder& folder, const std::string& name, std::string_view role,
+                    const std::string& bytes, const WholeFileFault& fault);
 
 // The item count of the journal's start line.
 std::optional<int> itemCountOf(const RunJournal& journal);

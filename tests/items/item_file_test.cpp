@@ -1,5 +1,7 @@
-// How the item file is read, seen in the item screens and the result files of the real
-// program without a terminal.
+// How the item file is read: by its byte reader in process, and as the item screens and the
+// result files of the real program without a terminal show it.
+#include "items/item_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +49,26 @@ TEST(ItemFile, RecordsAreFoundByCountingLinesAndMissingOnesAreEmpty) {
   std::vector<std::string> scores(28, "0");
   scores[3 - 1] = "1";
   EXPECT_EQ(firstOf(resultFields(workspace.read("NovJan.v%1")), 28), scores);
+}
+
+// The byte reader over a whole text: records of fourteen lines cut at 80 characters, a record
+// cut short by the end of text, and empty records after it.
+TEST(ItemFile, TheByteReaderGivesRecordsOfFourteenLines) {
+  std::vector<std::string> lines = itemLines({numberedItem(1, "Otázka 1", "4", "2")});
+  lines[0] = repeated("A", 90);
+  lines.push_back("navic");
+  const std::string text = crlfLines(lines);
+  TextReader reader = textReaderOver(text);
+  const ItemRecord first = readItemRecord(reader);
+  EXPECT_EQ(first.lines[1], repeated("A", 80));
+  EXPECT_EQ(first.lines[itemScaleLine], "4");
+  EXPECT_EQ(first.lines[itemKeyLine], "2");
+  const ItemRecord second = readItemRecord(reader);
+  EXPECT_EQ(second.lines[1], "navic");
+  EXPECT_EQ(second.lines[2], "");
+  const ItemRecord third = readItemRecord(reader);
+  for (int line = 1; line <= itemRecordLines; ++line) EXPECT_EQ(third.lines[line], "") << line;
+  EXPECT_EQ(reader.line, itemRecordLines + 2);
 }
 
 }  // namespace

@@ -63,106 +63,52 @@ void giveUpRoot() {
 
 // ---------------------------------------------------------------- reading
 
-struct ReadStep {
-  enum Operation { field, line, skip } operation;
-  int maximum;
-  std::string expected;
-};
-
+// The rules themselves are the text reader's (tests/platform/text_reader_test.cpp); here the
+// run's file hands them its 128-byte buffer as it fills, and a line or a line end that
+// straddles two buffers reads as one.
 struct ReadCase {
   const char* title;
   std::string content;
-  std::vector<ReadStep> steps;
+  std::vector<std::pair<int, std::string>> lines;  // readTextLine's maximum, what it gives
 };
 
 const ReadCase readCases[] = {
-    {"CrEndsALine", "AB\rCD", {{ReadStep::line, 10, "AB"}, {ReadStep::line, 10, "CD"}}},
-    {"LfAfterCrBelongsToTheLineEnd",
-     "AB\r\nCD\r\n",
-     {{ReadStep::line, 10, "AB"}, {ReadStep::line, 10, "CD"}, {ReadStep::line, 10, ""}}},
-    {"LfAloneIsAnOrdinaryCharacter",
-     "AB\nCD\nEF",
-     {{ReadStep::field, 5, "AB\nCD"}, {ReadStep::field, 10, "\nEF"}, {ReadStep::field, 10, ""}}},
-    {"OnlyOneLfBelongsToACr",
-     "A\r\n\nB\r\r\nC",
-     {{ReadStep::line, 10, "A"},
-      {ReadStep::line, 10, "\nB"},
-      {ReadStep::line, 10, ""},
-      {ReadStep::line, 10, "C"}}},
-    {"CtrlZEndsTheText",
-     "AB\x1a"
-     "CD\r\nEF",
-     {{ReadStep::line, 10, "AB"},
-      {ReadStep::line, 10, ""},
-      {ReadStep::field, 10, ""},
-      {ReadStep::skip, 0, ""},
-      {ReadStep::line, 10, ""}}},
-    {"CtrlZRightAfterACr", "A\r\x1a\nB", {{ReadStep::line, 10, "A"}, {ReadStep::field, 10, ""}}},
-    {"ALongerLineIsCutAndItsRestDropped",
-     "ABCDE\r\nXY",
-     {{ReadStep::line, 3, "ABC"}, {ReadStep::field, 10, "XY"}, {ReadStep::field, 10, ""}}},
-    {"ReadFieldStopsBeforeTheCr",
-     "AB\rCD",
-     {{ReadStep::field, 10, "AB"},
-      {ReadStep::field, 10, ""},
-      {ReadStep::skip, 0, ""},
-      {ReadStep::field, 1, "C"},
-      {ReadStep::field, 1, "D"}}},
-    {"ReadingPastTheEndGivesEmptyTexts",
-     "A",
-     {{ReadStep::line, 10, "A"},
-      {ReadStep::skip, 0, ""},
-      {ReadStep::field, 10, ""},
-      {ReadStep::line, 10, ""}}},
-    {"AnEmptyFile", "", {{ReadStep::field, 10, ""}, {ReadStep::line, 10, ""}}},
-    {"BytesComeThroughUnchanged",
-     "\x87\x00\xff\t \x1b\r\n"s,
-     {{ReadStep::line, 10, "\x87\x00\xff\t \x1b"s}}},
     {"ALineStraddlesTheBufferBoundary",
      repeated("X", 126) + "\r\n" + repeated("Y", 200) + "\r\nZ",
-     {{ReadStep::line, 255, repeated("X", 126)},
-      {ReadStep::line, 255, repeated("Y", 200)},
-      {ReadStep::line, 255, "Z"}}},
+     {{255, repeated("X", 126)}, {255, repeated("Y", 200)}, {255, "Z"}, {255, ""}}},
     {"TheLfOfACrAtByte128IsInTheNextBuffer",
      repeated("A", 127) + "\r\nB",
-     {{ReadStep::line, 255, repeated("A", 127)}, {ReadStep::line, 255, "B"}}},
+     {{255, repeated("A", 127)}, {255, "B"}}},
     {"CtrlZAtTheStartOfTheSecondBuffer",
      repeated("A", 128) + "\x1a"
-                          "B",
-     {{ReadStep::field, 255, repeated("A", 128)}, {ReadStep::field, 255, ""}}},
+                          "B\r\nC",
+     {{255, repeated("A", 128)}, {255, ""}}},
+    {"ACutLineDropsItsRestAcrossBuffers",
+     repeated("A", 300) + "\r\nB",
+     {{80, repeated("A", 80)}, {255, "B"}}},
+    {"AnEmptyFile", "", {{10, ""}, {10, ""}}},
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) {
   *out << c.title;
 }
 
-class ReadRulesTest : public TextFileTest, public testing::WithParamInterface<ReadCase> {};
+class ReadThroughBufferTest : public TextFileTest, public testing::WithParamInterface<ReadCase> {};
 
-TEST_P(ReadRulesTest, ReadsAsTheLineRulesSay) {
+TEST_P(ReadThroughBufferTest, ReadsAsTheWholeTextReads) {
   const ReadCase& c = GetParam();
   put("fixture.txt", c.content);
   TextFile file;
   openForReading(file, "fixture.txt");
-  for (std::size_t i = 0; i < c.steps.size(); ++i) {
-    const ReadStep& step = c.steps[i];
-    switch (step.operation) {
-      case ReadStep::field:
-        EXPECT_EQ(std::string(readField(file, step.maximum).view()), step.expected) << "step " << i;
-        break;
-      case ReadStep::line:
-        EXPECT_EQ(std::string(readTextLine(file, step.maximum).view()), step.expected)
-            << "step " << i;
-        break;
-      case ReadStep::skip:
-        skipLine(file);
-        break;
-    }
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    EXPECT_EQ(std::string(readTextLine(file, c.lines[i].first).view()), c.lines[i].second)
+        << "line " << i + 1;
   }
   closeFile(file);
   EXPECT_EQ(file.state, TextFile::State::closed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReadRulesTest, testing::ValuesIn(readCases),
+INSTANTIATE_TEST_SUITE_P(Files, ReadThroughBufferTest, testing::ValuesIn(readCases),
                          [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(TextFileTest, TheEmptyNameReadsTheStandardInputStreamAndLeavesItOpen) {

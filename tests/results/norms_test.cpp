@@ -1,5 +1,7 @@
 #include "results/norms.h"
 
+#include "results/norms_file.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -223,6 +225,33 @@ TEST_F(NormsConversion, EmptyNameReadsTheBlockFromStandardInput) {
     EXPECT_EQ(child.status, exitedWith(kvztest::childReturnedStatus));
     EXPECT_EQ(child.output, expectedScores(c.block, raw));
   }
+}
+
+// The byte reader over a whole text: every block where the run finds it, a field that does
+// not parse and a row cut short read 0, and a text that ends early reads 0 from there on.
+TEST(NormsFile, TheByteReaderGivesTheTenBlocksAsTheRunReadsThem) {
+  std::vector<std::string> rows = normsRows(normsBlockLines * 3 + 5);
+  rows[1].replace(4, 4, " x 1");  // block 0, raw score 1, scale B
+  rows[2].resize(8);              // block 0, raw score 2: scales A and B only
+  const std::string text = kvztest::crlfLines(rows);
+  const auto blocks = normsBlocksOf(text);
+  for (int block = 0; block < normsBlocks; ++block) {
+    for (int raw = 0; raw <= maxRawScore; ++raw) {
+      const int row = block * normsBlockLines + raw;
+      for (int scale = 1; scale <= primaryScales; ++scale) {
+        int expected = row < static_cast<int>(rows.size()) ? normEntry(block, raw, scale) : 0;
+        if (row == 1 && scale == 2) expected = 0;
+        if (row == 2 && scale > 2) expected = 0;
+        ASSERT_EQ(blocks[block][scale][raw], expected)
+            << "block " << block << ", raw " << raw << ", scale " << scale;
+      }
+    }
+  }
+  // One block read alone, as the run reads it, is the same block.
+  TextReader reader = textReaderOver(text);
+  NormsTable third{};
+  readNormsBlock(reader, 2, third);
+  EXPECT_EQ(third, blocks[2]);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // How the real program reads kvz.cfg: each line's parse, seen in the item count refusal at
 // start-up, and what the lines do to a whole run.
+#include "start/configuration_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,6 +140,33 @@ TEST(Configuration, FileNamesAreTheFirst15CharactersOfTheirLinesBlanksIncluded) 
   ProgramRun run(workspace, withoutTerminal(wholeRunInput()));
   EXPECT_EQ(run.wait(), exitedWith(0));
   EXPECT_EQ(itemScreensShown(run.output()), 1);
+}
+
+// The byte reader over a whole text: five lines cut at 15 characters, empty where the text
+// ends early, a Ctrl-Z ending it, LF alone part of a line.
+TEST(Configuration, TheByteReaderGivesFiveLinesOfFifteenCharacters) {
+  const struct {
+    const char* what;
+    std::string text;
+    ConfigurationLines lines;
+  } cases[] = {
+      {"whole",
+       crlfLines({"210", "5", "polozky.kam", "pokyny.kam", "normy.kam", "more"}),
+       {"210", "5", "polozky.kam", "pokyny.kam", "normy.kam"}},
+      {"long lines",
+       crlfLines({"1234567890123456789", "0", "a"}),
+       {"123456789012345", "0", "a", "", ""}},
+      {"ctrl-z", "3\r\n1\x1a\r\nitems\r\n", {"3", "1", "", "", ""}},
+      {"lf only", "3\n1\nitems\n", {"3\n1\nitems\n", "", "", "", ""}},
+      {"empty", "", {"", "", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    TextReader reader = textReaderOver(c.text);
+    const ConfigurationLines lines = configurationLinesOf(reader);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].view(), c.lines[i].view()) << c.what << ", line " << i + 1;
+    }
+  }
 }
 
 }  // namespace

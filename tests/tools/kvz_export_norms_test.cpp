@@ -109,12 +109,23 @@ TEST(KvzExportNorms, AddsTheScoresOfASecondNormsFileAndKeepsTheOriginals) {
 TEST(KvzExportNorms, RefusesANormsFileItCannotRead) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);
-  Workspace output;
-  const ToolRun run = runTool(output.path(), KVZ_EXPORT_BINARY,
-                              {"--csv", "out", "--norms", "missing.txt", folder.path()});
-  EXPECT_EQ(run.status, exitedWith(2));
-  EXPECT_NE(run.standardError.find("missing.txt: the norms file cannot be read"), std::string::npos)
-      << run.standardError;
+  const struct {
+    std::string name, reason;
+  } cases[] = {{"missing.txt", "No such file or directory"},
+               {"a-folder", "Is a directory"},
+               {"/proc/self/mem", "Input/output error"}};
+  for (const auto& c : cases) {
+    Workspace output;
+    output.makeDirectory("a-folder");
+    const ToolRun run = runTool(output.path(), KVZ_EXPORT_BINARY,
+                                {"--csv", "out", "--norms", c.name, folder.path()});
+    EXPECT_EQ(run.status, exitedWith(2)) << c.name;
+    EXPECT_EQ(run.standardOutput, "") << c.name;
+    EXPECT_NE(run.standardError.find(c.name + ": the norms file cannot be read: " + c.reason),
+              std::string::npos)
+        << run.standardError;
+    EXPECT_FALSE(output.exists("out")) << c.name;
+  }
 }
 
 }  // namespace

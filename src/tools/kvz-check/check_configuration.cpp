@@ -129,7 +129,7 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
   const std::size_t blank = name.find(' ');
   if (blank != std::string_view::npos) {
     std::error_code error;
-    const bool exists = std::filesystem::exists(std::string(name), error);
+    const bool exists = std::filesystem::exists(context.folder / std::string(name), error);
     const std::string message = "the " + role + " name " + quotedText(name) +
                                 " holds a blank, which is part of the name the test opens";
     if (exists) {
@@ -137,7 +137,8 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
                         message);
     } else {
       const std::string trimmed(trimBlanks(name));
-      const bool trimmedExists = !trimmed.empty() && std::filesystem::exists(trimmed, error);
+      const bool trimmedExists =
+          !trimmed.empty() && std::filesystem::exists(context.folder / trimmed, error);
       addLineDiagnostic(context, file, line, blank + 1, Severity::error, "blank-in-name",
                         message + "; there is no such file" +
                             (trimmedExists ? ", but there is " + quotedText(trimmed) : ""));
@@ -166,7 +167,8 @@ std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFi
     return std::nullopt;
   }
   checkTextBytes(context, file, FileKind::configuration);
-  const ConfigurationLines lines = readConfigurationLines(configurationFileName);
+  TextReader reader = textReaderOver(file.raw.bytes);
+  const ConfigurationLines lines = configurationLinesOf(reader);
   const Configuration config = configurationFrom(lines);
   compareWithReader(context, file, lines);
   checkLineCount(context, file);

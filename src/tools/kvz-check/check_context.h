@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,14 +13,16 @@
 
 struct CheckContext {
   CheckReport& report;
-  std::string prefix;  // put in front of file names in the report ("" or "FOLDER/")
+  std::string prefix;            // put in front of file names in the report ("" or "FOLDER/")
+  std::filesystem::path folder;  // the folder checked: the names kvz.cfg gives are relative to it
 };
 
 // A data file as the test opens it, with its bytes for the diagnostics.
 struct CheckedFile {
-  std::string name;         // the name the test opens (relative to the folder)
-  std::string displayName;  // the name shown in the report
-  std::string role;         // what the test reads from it ("item file"), for the messages
+  std::string name;            // the name the test opens (relative to the folder)
+  std::filesystem::path path;  // where that is: in the folder, or the name when absolute
+  std::string displayName;     // the name shown in the report
+  std::string role;            // what the test reads from it ("item file"), for the messages
   RawFile raw;
 };
 

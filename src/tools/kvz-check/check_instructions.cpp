@@ -1,5 +1,6 @@
 #include "check_steps.h"
-#include "platform/text_file.h"
+#include "items/instruction_file.h"
+#include "platform/text_reader.h"
 #include "record/instruction_layout.h"
 
 namespace {
@@ -13,15 +14,13 @@ void checkInstructions(CheckContext& context, const CheckedFile& file) {
   checkTextBytes(context, file, FileKind::display);
   const RawFile& raw = file.raw;
 
-  TextFile reader;
-  openForReading(reader, file.name);
+  TextReader reader = textReaderOver(raw.bytes);
   for (std::size_t line = 1; line <= instructionLines; ++line) {
-    const Text255 shown = readTextLine(reader, static_cast<int>(screenWidth));
+    const Text80 shown = readInstructionLine(reader);
     if (raw.line(line).substr(0, screenWidth) != shown.view()) {
       addReaderDisagreement(context, file, line, "this line");
     }
   }
-  closeFile(reader);
 
   for (std::size_t line = 1; line <= instructionLines && line <= raw.lines.size(); ++line) {
     if (raw.line(line).size() <= screenWidth) continue;

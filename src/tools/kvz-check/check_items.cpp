@@ -4,7 +4,7 @@
 #include "check_steps.h"
 #include "items/item_file.h"
 #include "items/item_scoring.h"
-#include "platform/text_file.h"
+#include "platform/text_reader.h"
 #include "record/item_layout.h"
 
 namespace {
@@ -114,8 +114,7 @@ void checkItems(CheckContext& context, const CheckedFile& file, const Configurat
   std::array<int, maxScale + 1> overflowItem{};  // the item that took a scale above 26
   ShiftedRecords shifted;
 
-  TextFile reader;
-  openForReading(reader, file.name);
+  TextReader reader = textReaderOver(raw.bytes);
   for (int item = 1; item <= config.itemCount; ++item) {
     const ItemRecord record = readItemRecord(reader);
     const std::size_t firstLine = recordLines * static_cast<std::size_t>(item - 1) + 1;
@@ -151,7 +150,6 @@ void checkItems(CheckContext& context, const CheckedFile& file, const Configurat
     }
     checkScaleAndKey(context, file, firstLine, record);
   }
-  closeFile(reader);
 
   if (shifted.count > 0) {
     const std::size_t firstLine = recordLines * static_cast<std::size_t>(shifted.firstItem - 1) + 1;

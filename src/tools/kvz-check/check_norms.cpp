@@ -1,7 +1,7 @@
 #include <array>
 
 #include "check_steps.h"
-#include "platform/text_file.h"
+#include "platform/text_reader.h"
 #include "record/norms_layout.h"
 #include "results/norms_file.h"
 
@@ -117,13 +117,7 @@ void checkFallingScores(CheckContext& context, const CheckedFile& file, const No
 
 void checkNorms(CheckContext& context, const CheckedFile& file) {
   const bool lineFeedOnly = checkTextBytes(context, file, FileKind::numbers);
-  NormsBlocks norms{};
-  for (int block = 0; block < normsBlocks; ++block) {
-    TextFile reader;
-    openForReading(reader, file.name);
-    readNormsBlock(reader, block, norms[static_cast<std::size_t>(block)]);
-    closeFile(reader);
-  }
+  const NormsBlocks norms = normsBlocksOf(file.raw.bytes);
   context.report.norms = norms;
   // Read as one line, every row is wrong for the one reason already reported.
   if (lineFeedOnly) return;

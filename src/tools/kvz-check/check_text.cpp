@@ -3,7 +3,6 @@
 
 #include "check_steps.h"
 #include "platform/codepage.h"
-#include "platform/text_file.h"
 
 namespace {
 
@@ -125,6 +124,7 @@ bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kin
 bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
                      const CheckedFile* reportAt, std::size_t reportLine, std::string_view role) {
   file.name = std::string(name);
+  file.path = context.folder / file.name;
   file.displayName = context.prefix + file.name;
   file.role = std::string(role);
   const auto report = [&](std::string message) {
@@ -137,13 +137,13 @@ bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
     }
   };
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file.name, error);
+  const std::filesystem::file_status status = std::filesystem::status(file.path, error);
   const std::string what = std::string(role) + " " + quotedText(name);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     report("the " + what + " is not a regular file");
     return false;
   }
-  if (!canOpenForReading(file.name)) {
+  if (!opensForReading(file.path)) {
     report(std::filesystem::exists(status) ? "the " + what + " cannot be opened for reading"
                                            : "there is no " + what);
     return false;
@@ -152,7 +152,7 @@ bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
 }
 
 bool readCheckedFile(CheckContext& context, CheckedFile& file) {
-  const std::error_code failure = loadRawFile(file.name, file.raw);
+  const std::error_code failure = loadRawFile(file.path, file.raw);
   if (!failure) return true;
   addFileDiagnostic(context, file.displayName, Severity::error, "unreadable-file",
                     "the " + file.role + " " + quotedText(file.name) +

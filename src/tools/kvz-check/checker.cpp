@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "check_steps.h"
-#include "platform/working_folder.h"
 
 namespace {
 
@@ -30,9 +29,10 @@ std::string displayPrefix(const std::filesystem::path& folder) {
 CheckReport checkFolder(const std::filesystem::path& folder) {
   CheckReport report;
   report.folder = folder.string();
-  CheckContext context{report, displayPrefix(folder)};
-  const WorkingFolder working(folder);
-  if (!working.entered) {
+  CheckContext context{report, displayPrefix(folder), folder};
+  // "FOLDER/." is found only in a folder that can be entered, as the files in it are.
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder / ".", error)) {
     addFileDiagnostic(context, report.folder, Severity::error, "missing-folder",
                       "there is no folder of this name, or it cannot be entered");
     return report;

@@ -64,6 +64,11 @@ void splitRawFile(RawFile& file) {
 
 // C stdio rather than a stream: a failed read sets errno and ferror, where a file stream either
 // throws from its buffer or stops as at the end of the file, depending on the library.
+bool opensForReading(const std::filesystem::path& path) {
+  const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path.c_str(), "rb"));
+  return stream != nullptr;
+}
+
 std::error_code loadRawFile(const std::filesystem::path& path, RawFile& file) {
   errno = 0;
   const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path.c_str(), "rb"));

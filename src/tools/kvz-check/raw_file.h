@@ -2,7 +2,8 @@
 // lines an editor shows, so that a fault can be reported where its author will look for it.
 //
 // Only the checker's diagnostics use this view. The values the test reads always come from
-// the test's own readers (src/platform/text_file.h and the readers built on it).
+// the test's own byte readers over the same bytes (src/platform/text_reader.h and the readers
+// built on it).
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,9 @@ struct RawFile {
   std::size_t lineStart(std::size_t number) const;
   EditorPosition positionOf(std::size_t offset) const;
 };
+
+// Whether the file opens for reading (it is known to be a regular file: nothing waits).
+bool opensForReading(const std::filesystem::path& path);
 
 // Reads the whole file. Returns why, in the system's words, when it cannot be opened or read
 // to the end (a file can open and still fail to read, as /proc/self/mem does); an empty code

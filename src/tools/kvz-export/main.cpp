@@ -23,16 +23,16 @@
 #include "platform/digest.h"
 #include "postgresql_export.h"
 #include "pseudonyms.h"
+#include "results/norms_file.h"
 #include "sqlite_export.h"
 #include "study/issue_line.h"
-#include "study/questionnaire_files.h"
 #include "study/study.h"
 #include "study/study_ahead.h"
-#include "study/study_folder.h"
 #include "tools/common/command_line.h"
 #include "tools/common/host_name.h"
 #include "tools/common/output_files.h"
 #include "tools/common/stop_request.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
@@ -126,6 +126,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   reporting.progressShown = false;
   reporting.folderNumber = 0;
   int unreadableRuns = 0;
+  bool unreadableFiles = false;  // a questionnaire file that could not be read (a warning)
   std::optional<CsvExport> csv;
   if (job.csv) csv.emplace(*job.csv, job.options, job.keyed);
   std::optional<SqliteExport> database;
@@ -156,7 +157,10 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
     const Study study = readStudyAhead(
         {folder}, standardErrorIsTerminal() ? progress : nullptr,
         [&](Study& batch) {
-          for (const StudyIssue& issue : batch.issues) writeIssue(reporting, issue);
+          for (const StudyIssue& issue : batch.issues) {
+            writeIssue(reporting, issue);
+            unreadableFiles = unreadableFiles || issue.unreadable;
+          }
           if (csv) csv->addRuns(batch);
           if (dataFiles) holdRows(held, batch, job.options, job.keyed);
           eachDatabase([&](auto& output) { output.addRuns(batch); });
@@ -177,7 +181,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   if (shared) shared->commit();
   if (database) writeCounts(job, job.sqliteFile, database->counts());
   if (shared) writeCounts(job, shared->name(), shared->counts());
-  return unreadableRuns > 0 ? exitUnreadableRuns : exitClean;
+  return unreadableRuns > 0 || unreadableFiles ? exitUnreadableRuns : exitClean;
 }
 
 // A serialization failure or a deadlock among stations exporting at once ends the
@@ -244,15 +248,16 @@ struct ExportCommand {
 // The norms file of --norms, read for the second conversion; false after reporting why not.
 bool readSecondNorms(const std::string& normsFile, SecondNorms& secondNorms) {
   const std::string path = std::filesystem::absolute(normsFile).string();
-  const auto bytes = bytesOf(path);
-  const auto blocks = bytes ? readNormsBlocks(path) : std::nullopt;
-  if (!blocks) {
-    std::cerr << "kvz-export: " << normsFile << ": the norms file cannot be read\n";
+  std::string bytes;
+  WholeFileFault fault;
+  if (!readWholeFile(path, bytes, fault)) {
+    std::cerr << "kvz-export: " << normsFile << ": the norms file cannot be read: "
+              << std::system_category().message(fault.error) << '\n';
     return false;
   }
   secondNorms.name = std::filesystem::path(normsFile).filename().string();
-  secondNorms.digest = std::string(digestOf(*bytes).view());
-  secondNorms.blocks = *blocks;
+  secondNorms.digest = std::string(digestOf(bytes).view());
+  secondNorms.blocks = normsBlocksOf(bytes);
   return true;
 }
 
@@ -432,7 +437,8 @@ int main(int argc, char** argv) {
           "followed, for a database, by the counts of runs added, replaced, unchanged and\n"
           "newly missing.\n"
           "Exit status: 0 when every run was read (warnings allowed), 1 when some runs could\n"
-          "not be read (they are left out), 2 for bad usage or output that cannot be written.\n",
+          "not be read (they are left out) or a questionnaire file could not be read, 2 for bad\n"
+          "usage or output that cannot be written.\n",
       .helpColumn = 27,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.folders)) {

@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
           "\n"
           "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
           "Exit status: 0 when every run asked for has its page (warnings allowed), 1 when some\n"
-          "could not be read (they are left out), 2 for bad usage, pages that cannot be written,\n"
-          "or --pdf without Chromium.\n",
+          "could not be read (they are left out) or a questionnaire file could not be read, 2 for\n"
+          "bad usage, pages that cannot be written, or --pdf without Chromium.\n",
       .helpColumn = 27,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.runArguments)) {

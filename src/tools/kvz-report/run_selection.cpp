@@ -102,7 +102,7 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
 
   for (StudyIssue& issue : study.issues) {
     const std::filesystem::path file(issue.file);
-    const std::string folder = file.parent_path().string();
+    const std::string folder = issue.folder.empty() ? file.parent_path().string() : issue.folder;
     const std::string name = file.filename().string();
     bool concerns = wholeFolders.count(folder) > 0;
     for (const auto& [runFolder, run] : singleRuns) {
@@ -110,7 +110,7 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
                  (runFolder == folder && (isFileOfRun(name, run) || isQuestionnaireFile(name)));
     }
     if (!concerns) continue;
-    if (issue.error) selected.someLeftOut = true;
+    if (issue.error || issue.unreadable) selected.someLeftOut = true;
     selected.issues.push_back(std::move(issue));
   }
   return selected;
