@@ -52,6 +52,8 @@ class Backend {
   virtual void release() = 0;
   // What the first schema had beyond what the cases make of it with SQL both databases speak.
   virtual std::vector<std::string> firstSchemaKeys() const = 0;
+  // What the database's own check of its file says: "ok" when whole.
+  virtual std::string integrity() { return "ok"; }
 
   // Every row of every table and view, sorted, each after its table's name.
   Rows content() {
@@ -98,6 +100,7 @@ class SqliteBackend : public Backend {
   bool exportWaits() override { return std::filesystem::exists(file_ + "-journal"); }
   void release() override { reader_.reset(); }
   std::vector<std::string> firstSchemaKeys() const override { return {}; }
+  std::string integrity() override { return value("PRAGMA integrity_check"); }
 
  private:
   std::string file_;
@@ -414,6 +417,7 @@ void interruptedExport(Fixture& f) {
   exporting.sendSignal(SIGKILL);
   EXPECT_EQ(exporting.wait(), killedBy(SIGKILL));
   f.database->release();
+  EXPECT_EQ(f.database->integrity(), "ok");
   EXPECT_EQ(f.database->content(), before);
 
   EXPECT_TRUE(
