@@ -55,11 +55,11 @@ Table codebookColumns() {
   return codebookTable({}, "");
 }
 Table metaColumns() {
-  Table meta{"meta", "", {}, {}};
+  std::vector<Column> columns;
   for (const char* name : {"key", "value"}) {
-    meta.columns.push_back({name, "", ColumnType::text, "", {}, "", ""});
+    columns.push_back({name, "", ColumnType::text, "", {}, "", ""});
   }
-  return meta;
+  return tableWith("meta", "", std::move(columns));
 }
 
 std::vector<DatabaseValue> identityValues(const std::vector<std::string>& identity) {
@@ -77,7 +77,9 @@ std::string runKeyOf(std::string_view folder, std::string_view run) {
 
 std::vector<Table> databaseTables(const ExportOptions& options) {
   std::vector<Table> tables = emptyTables(options);
-  tables[0].columns.insert(tables[0].columns.begin(), runIdColumn());
+  std::vector<Column> runs = tables[0].columns;
+  runs.insert(runs.begin(), runIdColumn());
+  tables[0] = tableWith(tables[0].name, tables[0].title, std::move(runs));
   return tables;
 }
 

@@ -41,6 +41,9 @@ struct Table {
   TableRows rows;  // one value per column, "" for none
 };
 
+// A table of these columns with no rows yet; its rows have the width of its columns.
+Table tableWith(std::string name, std::string title, std::vector<Column> columns);
+
 // A second norms file whose norm scores stand beside the originals (--norms).
 struct SecondNorms {
   std::string name;    // as given, for the codebook

@@ -133,9 +133,9 @@ class PostgresqlDialect : public DatabaseDialect {
                      const RunNumbers& numbers) override {
     // The run's number in place of station, folder and run, in a table of its own for the
     // insert; rows of runs another export stored are left out.
-    Table rows{target, "", {Column{"run_id", "", ColumnType::integer, "", {}, "", ""}}, {}};
-    rows.columns.insert(rows.columns.end(), table.columns.begin() + identityColumnCount,
-                        table.columns.end());
+    std::vector<Column> columns = {{"run_id", "", ColumnType::integer, "", {}, "", ""}};
+    columns.insert(columns.end(), table.columns.begin() + identityColumnCount, table.columns.end());
+    Table rows = tableWith(target, "", std::move(columns));
     std::string number;
     bool stored = false;
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
