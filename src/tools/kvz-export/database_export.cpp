@@ -148,12 +148,13 @@ void DatabaseExport::refuseNewer(int version) {
 
 bool DatabaseExport::schemaNeedsChange(int version) {
   if (version != databaseSchemaVersion) return true;
+  // One look at the stored columns: most exports find them all, and a database that many
+  // share answers each question with a round trip.
+  const std::set<std::string> present = dialect_->storedColumns();
   const auto lacks = [&](const std::string& stored, const std::vector<Column>& columns,
                          std::size_t from) {
-    std::set<std::string> present;
-    for (const auto& [column, type] : dialect_->columnsOf(stored)) present.insert(column);
     for (std::size_t i = from; i < columns.size(); ++i) {
-      if (present.count(columns[i].name) == 0) return true;
+      if (present.count(stored + "." + columns[i].name) == 0) return true;
     }
     return false;
   };

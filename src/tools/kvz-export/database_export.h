@@ -72,6 +72,8 @@ class DatabaseDialect {
   virtual bool hasTable(const std::string& table) = 0;
   // The columns of a stored table with their declared types, in order.
   virtual std::vector<std::pair<std::string, std::string>> columnsOf(const std::string& table) = 0;
+  // Every column of every stored table, as "table.column".
+  virtual std::set<std::string> storedColumns() = 0;
 
   // The type of a column of this type, the run_id column of the runs table, what ends the
   // definition of a table keyed by run and rows (NAME_data), what locks the rows a SELECT

@@ -102,6 +102,17 @@ class PostgresqlDialect : public DatabaseDialect {
     return columns;
   }
 
+  std::set<std::string> storedColumns() override {
+    std::set<std::string> columns;
+    for (const DatabaseRow& row :
+         run("SELECT table_name || '.' || column_name FROM information_schema.columns WHERE "
+             "table_schema = current_schema()",
+             {})) {
+      columns.insert(row[0]);
+    }
+    return columns;
+  }
+
   std::string typeOf(ColumnType type) const override {
     return type == ColumnType::integer || type == ColumnType::flag ? "bigint" : "text";
   }

@@ -100,6 +100,17 @@ class SqliteDialect : public DatabaseDialect {
     return columns;
   }
 
+  std::set<std::string> storedColumns() override {
+    std::set<std::string> columns;
+    for (const DatabaseRow& row :
+         run("SELECT m.name || '.' || c.name FROM sqlite_master AS m, pragma_table_info(m.name) "
+             "AS c WHERE m.type = 'table'",
+             {})) {
+      columns.insert(row[0]);
+    }
+    return columns;
+  }
+
   std::string typeOf(ColumnType type) const override {
     return type == ColumnType::integer || type == ColumnType::flag ? "INTEGER" : "TEXT";
   }
