@@ -573,10 +573,6 @@ std::vector<Column> databaseRunColumns() {
                "zůstávají z dřívějšího exportu")};
 }
 
-bool isIdentifyingColumn(const std::string& name) {
-  return name == "code" || name == "name" || name == "date" || name == "resume";
-}
-
 std::string typeName(ColumnType type) {
   switch (type) {
     case ColumnType::text:

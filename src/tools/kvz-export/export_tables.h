@@ -76,8 +76,6 @@ std::vector<Column> databaseRunColumns();
 
 // The columns that say which run a row belongs to: station, folder, run.
 inline constexpr std::size_t identityColumnCount = 3;
-// The columns whose values could name a respondent or a place: left empty under pseudonyms.
-bool isIdentifyingColumn(const std::string& name);
 
 // The type's name in the codebook.
 std::string typeName(ColumnType type);

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   for (const std::string& message : selected.refused)
     std::cerr << "kvz-report: " << message << '\n';
   if (key) {
-    for (StudyRun& run : selected.runs) run = withPseudonyms(run, *key, station);
+    for (StudyRun& run : selected.runs) run = pseudonymousRun(run, *key, station);
   }
   PageOptions options;
   options.language = language == "en" ? ReportLanguage::english : ReportLanguage::czech;
