@@ -43,7 +43,8 @@ std::string numberedParameters(std::string_view sql) {
   int parameter = 0;
   for (const char c : sql) {
     if (c == '?') {
-      numbered += "$" + std::to_string(++parameter);
+      numbered += '$';
+      numbered += std::to_string(++parameter);
     } else {
       numbered += c;
     }
