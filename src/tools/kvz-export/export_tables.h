@@ -1,6 +1,7 @@
 // The tables of an export (runs, answers, unfinished runs, and for the database the scores
 // and the journals' keys): their columns, described once for the CSV header, the database,
-// the codebook and the R and SPSS loaders, and their rows.
+// the codebook and the R and SPSS loaders, and their rows: each table is one list of columns,
+// every column with how it gets its value, so a row always has its table's columns.
 #pragma once
 
 #include <array>
