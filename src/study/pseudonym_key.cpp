@@ -83,3 +83,18 @@ std::string PseudonymKey::ofRun(const std::string& station, const std::string& f
 std::string PseudonymKey::ofFolder(const std::string& station, const std::string& folder) const {
   return "f-" + digestOf(messageOf("folder", {station, folder})).substr(0, 2 * pseudonymBytes);
 }
+
+bool isIdentifyingColumn(std::string_view column) {
+  for (const IdentifyingFact& fact : identifyingFacts) {
+    if (fact.column == column) return true;
+  }
+  return column == "resume";
+}
+
+StudyRun pseudonymousRun(const StudyRun& run, const PseudonymKey& key, const std::string& station) {
+  StudyRun shown = run;
+  shown.run = key.ofRun(station, run.folder, run.run);
+  shown.folder = key.ofFolder(station, run.folder);
+  for (const IdentifyingFact& fact : identifyingFacts) (shown.*fact.field).clear();
+  return shown;
+}

@@ -4,9 +4,12 @@
 // on first use.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "study/study.h"
 
 class PseudonymKey {
  public:
@@ -27,3 +30,20 @@ class PseudonymKey {
  private:
   std::string key_;
 };
+
+// What a pseudonymous export or report leaves out of a run: the facts that could name the
+// respondent, by the names of the export's columns. (An unfinished run's resume command, made
+// of its folder and answer file name, goes too.)
+struct IdentifyingFact {
+  std::string_view column;
+  std::string StudyRun::*field;
+};
+inline const std::array<IdentifyingFact, 3> identifyingFacts = {
+    {{"code", &StudyRun::code}, {"name", &StudyRun::name}, {"date", &StudyRun::date}}};
+
+// Whether a column of the export holds an identifying fact (of a run, or of an unfinished one).
+bool isIdentifyingColumn(std::string_view column);
+
+// The run under pseudonyms: its folder and answer file name replaced by their pseudonyms under
+// the key, its identifying facts empty.
+StudyRun pseudonymousRun(const StudyRun& run, const PseudonymKey& key, const std::string& station);

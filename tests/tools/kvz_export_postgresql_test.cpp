@@ -28,8 +28,8 @@ const Respondent eva{"Dvořáková", "Eva", "2", "19", "1", "2.2.2002"};
 const Respondent ida{"Malá", "Ida", "2", "50", "2", "3.3.1975"};
 
 // The tables of an export.
-const std::vector<std::string> exportedTables = {"runs",       "scores",     "answers",
-                                                 "key_events", "unfinished", "codebook"};
+const std::vector<std::string> exportedTables = {"runs",       "scores",   "answers", "key_events",
+                                                 "unfinished", "codebook", "meta"};
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -60,18 +60,16 @@ class KvzExportPostgresql : public testing::Test {
     ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   }
 
-  // Every table of the PostgreSQL database equals the SQLite database's: the same columns
-  // in the same order, the same rows. (SQLite's own run numbers, run_id, and their codebook
-  // entry are left out: the shared database keys its rows by the run's identity alone.)
+  // Every table and view of the PostgreSQL database equals the SQLite database's: the same
+  // columns in the same order, the same rows. (The run numbers, run_id, are left out of the
+  // rows: each database numbers the runs as they come, and a run another export stored first
+  // takes a number in PostgreSQL.)
   void expectSameAsSqlite() {
     const SqliteFile sqlite(output.pathOf("study.sqlite"));
     for (const std::string& table : exportedTables) {
-      std::vector<std::string> sqliteColumns;
       std::string selected;
       for (const std::string& column : sqlite.columnsOf(table)) {
-        if (column == "run_id") continue;
-        sqliteColumns.push_back(column);
-        selected += (selected.empty() ? "\"" : ", \"") + column + "\"";
+        if (column != "run_id") selected += (selected.empty() ? "\"" : ", \"") + column + "\"";
       }
       const Rows columns = server->query(
           "SELECT column_name FROM information_schema.columns WHERE table_name = $1 ORDER BY "
@@ -79,17 +77,24 @@ class KvzExportPostgresql : public testing::Test {
           {table});
       std::vector<std::string> names;
       for (const auto& row : columns) names.push_back(row[0]);
-      EXPECT_EQ(names, sqliteColumns) << table;
-      Rows expected = sqlite.query("SELECT " + selected + " FROM \"" + table + "\"" +
-                                       (table == "codebook" ? " WHERE \"column\" <> 'run_id'" : ""),
-                                   {});
+      EXPECT_EQ(names, sqlite.columnsOf(table)) << table;
+      Rows expected = sqlite.query("SELECT " + selected + " FROM \"" + table + "\"", {});
       std::sort(expected.begin(), expected.end());
-      const Rows actual = server->sortedRows(table);
+      Rows actual = server->query("SELECT " + selected + " FROM \"" + table + "\"");
+      std::sort(actual.begin(), actual.end());
       ASSERT_EQ(actual.size(), expected.size()) << table;
       for (std::size_t i = 0; i < actual.size(); ++i) {
         ASSERT_EQ(actual[i], expected[i]) << table << " row " << i;
       }
     }
+  }
+
+  // The database emptied of every table and view an export makes.
+  void dropTables() {
+    server->query("DROP VIEW IF EXISTS scores, answers, key_events");
+    server->query(
+        "DROP TABLE IF EXISTS runs, scores_data, answers_data, key_events_data, unfinished, "
+        "codebook, meta");
   }
 
   std::string count(const std::string& table) {
@@ -114,6 +119,7 @@ void copyRun(const Workspace& folder, const std::string& stem, const std::string
 
 // The database holds what the SQLite database of the same folders holds, table by table and
 // value by value, also after it has grown: a new run, a changed one, one whose files are gone.
+// (How each database grows is the table of cases of kvz_export_database_test.)
 TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);
@@ -129,18 +135,7 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
       << first.standardError;
   exportIntoSqlite("lab-1", {folder.path()});
   expectSameAsSqlite();
-  EXPECT_EQ(server->query("SELECT value FROM meta WHERE key = 'schema_version'")[0][0], "1");
-  EXPECT_EQ(server->query("SELECT value FROM meta WHERE key = 'kvz_version'")[0][0], KVZ_VERSION);
   EXPECT_EQ(server->query("SELECT pg_typeof(age)::text FROM runs LIMIT 1")[0][0], "bigint");
-
-  // Again: nothing changes.
-  const Rows before = server->sortedRows("answers");
-  const ToolRun again = exportAs("lab-1", {folder.path()});
-  ASSERT_EQ(again.status, exitedWith(0)) << again.standardError;
-  EXPECT_NE(again.standardError.find(": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"),
-            std::string::npos)
-      << again.standardError;
-  EXPECT_EQ(server->sortedRows("answers"), before);
 
   // Grown: Ida's run completed, Eva's time file changed by hand, Jan's run deleted.
   folder.remove("MalIda.s%2");
@@ -183,9 +178,7 @@ TEST_F(KvzExportPostgresql, PseudonymsAndSecondNormsAsInSqlite) {
   };
   for (const std::vector<Step>& steps : variants) {
     SCOPED_TRACE(steps.back().options[0]);
-    server->query(
-        "DROP TABLE IF EXISTS runs, scores, answers, key_events, unfinished, "
-        "codebook, meta");
+    dropTables();
     if (output.exists("study.sqlite")) output.remove("study.sqlite");
     for (const Step& step : steps) {
       const ToolRun run = exportAs("lab-1", {folder.path()}, step.options);
@@ -198,14 +191,6 @@ TEST_F(KvzExportPostgresql, PseudonymsAndSecondNormsAsInSqlite) {
       ASSERT_EQ(runTool(output.path(), KVZ_EXPORT_BINARY, arguments).status, exitedWith(0));
     }
     expectSameAsSqlite();
-    const SqliteFile sqlite(output.pathOf("study.sqlite"));
-    const Rows meta = sqlite.query(
-        "SELECT key, value FROM meta WHERE key <> 'schema_version' "
-        "ORDER BY key",
-        {});
-    EXPECT_EQ(server->query("SELECT key, value FROM meta WHERE key <> 'schema_version' ORDER BY "
-                            "key"),
-              meta);
   }
   // A named export into the pseudonymous database is refused, and the other way round.
   const ToolRun named = exportAs("lab-1", {folder.path()}, {"--pseudonymize", key});
@@ -305,9 +290,7 @@ TEST_F(KvzExportPostgresql, ADeadlockIsTriedAgain) {
 TEST_F(KvzExportPostgresql, InterruptedExportLeavesNothingAndTheNextCompletesIt) {
   for (const bool stopServer : {false, true}) {
     SCOPED_TRACE(stopServer ? "the server stopped" : "the connection ended");
-    server->query(
-        "DROP TABLE IF EXISTS runs, scores, answers, key_events, unfinished, "
-        "codebook, meta");
+    dropTables();
     Workspace folder;
     writeStudyQuestionnaire(folder, 36);
     makeRun(folder, jan, studyAnswers(36));
@@ -381,24 +364,6 @@ TEST_F(KvzExportPostgresql, NamesArriveUnchanged) {
             (Rows{{station, folder, "Dvořáková Eva"}}));
   EXPECT_EQ(server->query("SELECT DISTINCT station, folder FROM answers"),
             (Rows{{station, folder}}));
-}
-
-// A database whose schema is newer than the program's is refused with a clear message and
-// left as it is.
-TEST_F(KvzExportPostgresql, RefusesANewerSchema) {
-  Workspace folder;
-  writeStudyQuestionnaire(folder, 36);
-  makeRun(folder, jan, studyAnswers(36));
-  ASSERT_EQ(exportAs("lab-1", {folder.path()}).status, exitedWith(0));
-  server->query("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
-  makeRun(folder, eva, studyAnswers(36));
-  const ToolRun refused = exportAs("lab-1", {folder.path()});
-  EXPECT_EQ(refused.status, exitedWith(2));
-  EXPECT_NE(refused.standardError.find("the database has schema version 2, newer than version 1 "
-                                       "that this kvz-export writes"),
-            std::string::npos)
-      << refused.standardError;
-  EXPECT_EQ(count("runs"), "1");
 }
 
 // A value in a key=value connection string: in single quotes, quote and backslash escaped.

@@ -288,7 +288,8 @@ TEST(KvzReport, EscapesTheDataAndWritesCzechOrEnglish) {
 }
 
 // With the same key and station, kvz-report shows a run under the pseudonym kvz-export gives
-// it, and no name, date, code or file name stands on any page.
+// it, and no name, typed date, code or file name stands on any page; the run's start stands
+// there as the export keeps it.
 TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);
@@ -318,6 +319,10 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
     const std::string page = output.read(name);
     EXPECT_NE(page.find(row.at("run")), std::string::npos);
     EXPECT_NE(page.find(row.at("folder")), std::string::npos);
+    // What the export keeps under pseudonyms the page shows too: the start of the run.
+    std::string started = row.at("started").substr(0, 19);
+    started[10] = ' ';
+    EXPECT_NE(page.find(started), std::string::npos) << started;
     EXPECT_NE(output.read("study/index.html").find(row.at("run")), std::string::npos);
   }
   EXPECT_EQ(output.files().size(), 4u);  // the key, csv, pages, study
@@ -329,7 +334,7 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
     for (const std::string& secret : std::vector<std::string>{
              realFolder, folder.path(), jan.surname, jan.firstName, jan.date, eva.surname,
              eva.firstName, eva.date, std::string("NovJan"), std::string("DvoEva"),
-             std::string(".s%"), std::string("2026-01-05")}) {
+             std::string(".s%")}) {
       EXPECT_EQ(page.find(secret), std::string::npos) << secret;
     }
   }

@@ -32,10 +32,12 @@ std::string cell(const std::string& text) {
 }  // namespace
 
 Table codebookTable(const std::vector<Table>& tables, const std::string& suffix) {
-  Table codebook{"codebook", "Kodebook (jeden řádek na sloupec tabulky)", {}, {}};
+  std::vector<Column> columns;
   for (const char* name : {"table", "column", "label", "type", "unit", "values", "source"}) {
-    codebook.columns.push_back({name, "", ColumnType::text, "", {}, "", ""});
+    columns.push_back({name, "", ColumnType::text, "", {}, "", ""});
   }
+  Table codebook =
+      tableWith("codebook", "Kodebook (jeden řádek na sloupec tabulky)", std::move(columns));
   for (const Table& table : tables) {
     for (const Column& column : table.columns) {
       codebook.rows.addRow({table.name + suffix, column.name, column.label, typeName(column.type),

@@ -10,7 +10,9 @@
 std::vector<Table> emptyTables(const ExportOptions& options) {
   const Study none;
   std::vector<Table> tables = exportTables(none, options);
-  for (const Column& column : databaseRunColumns()) tables[0].columns.push_back(column);
+  std::vector<Column> runs = tables[0].columns;
+  for (const Column& column : databaseRunColumns()) runs.push_back(column);
+  tables[0] = tableWith(tables[0].name, tables[0].title, std::move(runs));
   tables.insert(tables.begin() + 1, scoresTable(none, options));
   tables.insert(tables.begin() + 3, keyEventsTable(none, options));
   return tables;

@@ -1,5 +1,7 @@
 #include "export_tables.h"
 
+#include <functional>
+
 #include "record/journal_layout.h"
 #include "record/journal_reading.h"
 #include "record/norms_layout.h"
@@ -72,16 +74,46 @@ Column time(std::string name, std::string label, std::string source) {
           "ISO 8601",      std::move(source)};
 }
 
-// The columns that say which run a row belongs to.
-std::vector<Column> identityColumns() {
-  return {text("station", "stanice (počítač)",
-               "název počítače, na kterém běžel export, nebo volba --station"),
-          text("folder", "složka běhu", "absolutní cesta ke složce běhu (odkazy rozřešené)"),
-          text("run", "název souboru odpovědí", "název souboru .s% běhu, např. AbcFgh.s%1")};
+// A table's columns, each with how it gets its value from what a row is made of (a run, an
+// item of a run, ...): the header, the codebook, the loaders, the database's columns and the
+// rows all come from this one list, so they cannot disagree.
+template <typename Source>
+struct ColumnOf {
+  Column column;
+  std::function<void(TableRows&, const Source&)> value;
+};
+
+template <typename Source>
+struct TableOf {
+  std::string name, title;
+  std::vector<ColumnOf<Source>> columns;
+};
+
+// The table's columns, with no rows yet.
+template <typename Source>
+Table columnsOf(const TableOf<Source>& table) {
+  std::vector<Column> columns;
+  for (const ColumnOf<Source>& column : table.columns) columns.push_back(column.column);
+  return tableWith(table.name, table.title, std::move(columns));
 }
 
-std::string number(const std::optional<int>& value) {
-  return value ? std::to_string(*value) : "";
+// One row: a value from each column.
+template <typename Source>
+void addRow(TableRows& rows, const TableOf<Source>& table, const Source& source) {
+  for (const ColumnOf<Source>& column : table.columns) column.value(rows, source);
+  rows.endRow();
+}
+
+// The columns that say which run a row belongs to, from the source's station, folder and run.
+template <typename Source>
+std::vector<ColumnOf<Source>> identityColumns() {
+  return {{text("station", "stanice (počítač)",
+                "název počítače, na kterém běžel export, nebo volba --station"),
+           [](TableRows& rows, const Source& s) { rows.add(s.station); }},
+          {text("folder", "složka běhu", "absolutní cesta ke složce běhu (odkazy rozřešené)"),
+           [](TableRows& rows, const Source& s) { rows.add(s.folder); }},
+          {text("run", "název souboru odpovědí", "název souboru .s% běhu, např. AbcFgh.s%1"),
+           [](TableRows& rows, const Source& s) { rows.add(s.run); }}};
 }
 
 // The text as one word of a shell command: quoted when it holds anything but plain characters.
@@ -120,239 +152,270 @@ std::string secondNormsSource(const SecondNorms& norms) {
          norms.digest + "), blok podle pohlaví a věkové skupiny";
 }
 
-Table runsColumns(const ExportOptions& options) {
-  Table table{"runs", "Dokončené běhy (jeden řádek na běh)", identityColumns(), {}};
-  std::vector<Column>& columns = table.columns;
-  columns.push_back(
-      text("code", "kód respondenta", "soubor hrubých skórů (.v%), hodnota 29 (kód za 28 skóry)"));
-  columns.push_back(text("name", "jméno (příjmení a jméno, nejvýše 30 znaků)",
-                         "deník: odpovědi surname a first-name; bez deníku soubor odpovědí "
-                         "(.s%), pozice 206 (prázdné, když ji přepsala položka 206)"));
-  columns.push_back(integer("gender", "pohlaví", "",
-                            "text pohlaví (viz gender_text) přečtený jako číslo", genderValues));
-  columns.push_back(text("gender_text", "pohlaví, jak bylo napsáno",
-                         "soubor hrubých skórů (.v%), hodnota 31; od 207 položek (známka "
-                         "položky 207 ji přepíše) deník, bez něj konec názvu souborů"));
-  columns.push_back(integer("age", "věk", "roky",
-                            "soubor hrubých skórů (.v%), hodnota 32 (text věku) přečtená jako "
-                            "číslo; od 208 položek (známka položky 208 ji přepíše) deník, bez "
-                            "něj prázdné"));
-  columns.push_back(ordinal(integer("age_group", "věková skupina norem", "",
-                                    "odvozeno z věku jako v kvz (hranice 19, 24, 33, 45 let)",
-                                    ageGroupValues())));
-  columns.push_back(integer("biologist", "biolog nebo student biologie", "",
-                            "soubor odpovědí (.s%), hodnota 213", biologistValues,
-                            "číslo, jak ho kvz přečetlo z odpovědi"));
-  columns.push_back(text("date", "datum, jak bylo napsáno",
-                         "deník: odpověď date; bez deníku soubor odpovědí (.s%), pozice 209 "
-                         "(prázdné, když ji přepsala položka 209)"));
-  columns.push_back(
-      time("started", "začátek běhu", "deník: čas prvního řádku (start)." + journalOnly));
-  columns.push_back(
-      time("ended", "konec běhu", "deník: čas posledního řádku (complete)." + journalOnly));
-  columns.push_back(integer("items", "počet položek", "",
-                            "deník: pole items řádku start; bez deníku řádek 1 kvz.cfg složky"));
-  columns.push_back(integer("total_seconds", "celkový upravený čas škál 1–16", "s",
-                            "soubor odpovědí (.s%), poslední hodnota"));
-  columns.push_back(ordinal(integer("speed_class", "třída rychlosti", "",
-                                    "soubor odpovědí (.s%), hodnota 214", speedValues)));
+// A run as the runs table's columns read it: the run, and its norm scores with the second
+// norms file, made once for the row.
+struct RunSource {
+  std::string_view station, folder, run;
+  const StudyRun& of;
+  std::array<std::optional<int>, maxScale + 1> second{};
+};
+
+TableOf<RunSource> runsTable(const ExportOptions& options) {
+  TableOf<RunSource> table{"runs", "Dokončené běhy (jeden řádek na běh)",
+                           identityColumns<RunSource>()};
+  auto& columns = table.columns;
+  const auto value = [&](Column column, std::function<void(TableRows&, const RunSource&)> get) {
+    columns.push_back({std::move(column), std::move(get)});
+  };
+  value(text("code", "kód respondenta", "soubor hrubých skórů (.v%), hodnota 29 (kód za 28 skóry)"),
+        [](TableRows& rows, const RunSource& s) { rows.add(s.of.code); });
+  value(text("name", "jméno (příjmení a jméno, nejvýše 30 znaků)",
+             "deník: odpovědi surname a first-name; bez deníku soubor odpovědí "
+             "(.s%), pozice 206 (prázdné, když ji přepsala položka 206)"),
+        [](TableRows& rows, const RunSource& s) { rows.add(s.of.name); });
+  value(integer("gender", "pohlaví", "", "text pohlaví (viz gender_text) přečtený jako číslo",
+                genderValues),
+        [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.gender); });
+  value(text("gender_text", "pohlaví, jak bylo napsáno",
+             "soubor hrubých skórů (.v%), hodnota 31; od 207 položek (známka "
+             "položky 207 ji přepíše) deník, bez něj konec názvu souborů"),
+        [](TableRows& rows, const RunSource& s) { rows.add(s.of.genderText); });
+  value(integer("age", "věk", "roky",
+                "soubor hrubých skórů (.v%), hodnota 32 (text věku) přečtená jako "
+                "číslo; od 208 položek (známka položky 208 ji přepíše) deník, bez "
+                "něj prázdné"),
+        [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.age); });
+  value(
+      ordinal(integer("age_group", "věková skupina norem", "",
+                      "odvozeno z věku jako v kvz (hranice 19, 24, 33, 45 let)", ageGroupValues())),
+      [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.ageGroup); });
+  value(
+      integer("biologist", "biolog nebo student biologie", "", "soubor odpovědí (.s%), hodnota 213",
+              biologistValues, "číslo, jak ho kvz přečetlo z odpovědi"),
+      [](TableRows& rows, const RunSource& s) { rows.add(s.of.biologist); });
+  value(text("date", "datum, jak bylo napsáno",
+             "deník: odpověď date; bez deníku soubor odpovědí (.s%), pozice 209 "
+             "(prázdné, když ji přepsala položka 209)"),
+        [](TableRows& rows, const RunSource& s) { rows.add(s.of.date); });
+  value(time("started", "začátek běhu", "deník: čas prvního řádku (start)." + journalOnly),
+        [](TableRows& rows, const RunSource& s) { rows.add(s.of.started); });
+  value(time("ended", "konec běhu", "deník: čas posledního řádku (complete)." + journalOnly),
+        [](TableRows& rows, const RunSource& s) { rows.add(s.of.ended); });
+  value(integer("items", "počet položek", "",
+                "deník: pole items řádku start; bez deníku řádek 1 kvz.cfg složky"),
+        [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.items); });
+  value(integer("total_seconds", "celkový upravený čas škál 1–16", "s",
+                "soubor odpovědí (.s%), poslední hodnota"),
+        [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.totalSeconds); });
+  value(ordinal(integer("speed_class", "třída rychlosti", "", "soubor odpovědí (.s%), hodnota 214",
+                        speedValues)),
+        [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.speedClass); });
   for (int scale = 1; scale <= maxScale; ++scale) {
-    columns.push_back(integer("raw_" + std::string(scaleLabel(scale)),
-                              "hrubý skór " + std::string(scaleLabel(scale)), "body",
-                              "soubor hrubých skórů (.v%), hodnota " + std::to_string(scale)));
+    value(integer("raw_" + std::string(scaleLabel(scale)),
+                  "hrubý skór " + std::string(scaleLabel(scale)), "body",
+                  "soubor hrubých skórů (.v%), hodnota " + std::to_string(scale)),
+          [scale](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.rawScores[scale]); });
   }
   for (int scale = 1; scale <= primaryScales; ++scale) {
-    columns.push_back(integer("norm_" + std::string(scaleLabel(scale)),
-                              "normovaný skór " + std::string(scaleLabel(scale)), "",
-                              "soubor normovaných skórů (.h%), hodnota " + std::to_string(scale)));
+    value(integer("norm_" + std::string(scaleLabel(scale)),
+                  "normovaný skór " + std::string(scaleLabel(scale)), "",
+                  "soubor normovaných skórů (.h%), hodnota " + std::to_string(scale)),
+          [scale](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.normScores[scale]); });
   }
   if (options.norms != nullptr) {
     for (int scale = 1; scale <= primaryScales; ++scale) {
-      columns.push_back(integer(
-          "norm2_" + std::string(scaleLabel(scale)),
-          "normovaný skór " + std::string(scaleLabel(scale)) + " podle druhého souboru norem", "",
-          secondNormsSource(*options.norms)));
+      value(integer(
+                "norm2_" + std::string(scaleLabel(scale)),
+                "normovaný skór " + std::string(scaleLabel(scale)) + " podle druhého souboru norem",
+                "", secondNormsSource(*options.norms)),
+            [scale](TableRows& rows, const RunSource& s) { rows.addNumber(s.second[scale]); });
     }
   }
   for (int scale = 1; scale <= maxScale; ++scale) {
-    columns.push_back(integer("sec_" + std::string(scaleLabel(scale)),
-                              "čas odpovědí škály " + std::string(scaleLabel(scale)), "s",
-                              "časový soubor (.c%), hodnota " + std::to_string(scale) +
-                                  " (dvě nejpomalejší odpovědi běhu v něm nahradil průměrný čas)"));
+    value(
+        integer("sec_" + std::string(scaleLabel(scale)),
+                "čas odpovědí škály " + std::string(scaleLabel(scale)), "s",
+                "časový soubor (.c%), hodnota " + std::to_string(scale) +
+                    " (dvě nejpomalejší odpovědi běhu v něm nahradil průměrný čas)"),
+        [scale](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.scaleSeconds[scale]); });
   }
   for (int slot = 1; slot < fullNameSlot; ++slot) {
-    columns.push_back(ordinal(integer("item_" + std::to_string(slot),
-                                      "známka položky " + std::to_string(slot), "",
-                                      "soubor odpovědí (.s%), pozice " + std::to_string(slot) +
-                                          "; prázdné nad počtem položek běhu",
-                                      markValues)));
+    value(ordinal(integer("item_" + std::to_string(slot), "známka položky " + std::to_string(slot),
+                          "",
+                          "soubor odpovědí (.s%), pozice " + std::to_string(slot) +
+                              "; prázdné nad počtem položek běhu",
+                          markValues)),
+          [slot](TableRows& rows, const RunSource& s) { rows.add(s.of.marks[slot]); });
   }
-  columns.push_back(
-      integer("fast_items", "počet příliš rychlých odpovědí", "položky",
-              "deník: položky s časem 0 s nebo s odpovědí do 300 ms od zobrazení." + journalOnly));
-  columns.push_back(integer("longest_same_key", "nejdelší řada stejné odpovědi", "položky",
-                            "deník: přijaté klávesy v pořadí položek." + journalOnly));
-  columns.push_back(
-      integer("refused_keys_total", "počet odmítnutých kláves", "klávesy",
-              "deník: řádky key s refused (rozšířená klávesa se počítá jednou)." + journalOnly));
-  columns.push_back(flag("items_mismatch", "počet položek jiný než v kvz.cfg",
-                         "deník (items řádku start) proti řádku 1 kvz.cfg složky; prázdné bez "
-                         "deníku nebo bez kvz.cfg"));
-  columns.push_back(flag("recomputed_mismatch", "přepočtené skóry nesouhlasí",
-                         "hrubé skóry přepočtené ze známek (nebo odpovědí deníku) a škál a klíčů "
-                         "souboru položek, normované skóry ze souboru norem, s deníkem i časy "
-                         "škál; 1 = některá hodnota souborů výsledků nesouhlasí (podrobnosti "
-                         "jako varování na standardním chybovém výstupu); prázdné, když chybí "
-                         "soubor položek i deník"));
-  columns.push_back(
+  value(integer("fast_items", "počet příliš rychlých odpovědí", "položky",
+                "deník: položky s časem 0 s nebo s odpovědí do 300 ms od zobrazení." + journalOnly),
+        [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.fastItems); });
+  value(integer("longest_same_key", "nejdelší řada stejné odpovědi", "položky",
+                "deník: přijaté klávesy v pořadí položek." + journalOnly),
+        [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.longestSameKey); });
+  value(integer("refused_keys_total", "počet odmítnutých kláves", "klávesy",
+                "deník: řádky key s refused (rozšířená klávesa se počítá jednou)." + journalOnly),
+        [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.refusedKeysTotal); });
+  value(flag("items_mismatch", "počet položek jiný než v kvz.cfg",
+             "deník (items řádku start) proti řádku 1 kvz.cfg složky; prázdné bez "
+             "deníku nebo bez kvz.cfg"),
+        [](TableRows& rows, const RunSource& s) { rows.addFlag(s.of.itemsMismatch); });
+  value(flag("recomputed_mismatch", "přepočtené skóry nesouhlasí",
+             "hrubé skóry přepočtené ze známek (nebo odpovědí deníku) a škál a klíčů "
+             "souboru položek, normované skóry ze souboru norem, s deníkem i časy "
+             "škál; 1 = některá hodnota souborů výsledků nesouhlasí (podrobnosti "
+             "jako varování na standardním chybovém výstupu); prázdné, když chybí "
+             "soubor položek i deník"),
+        [](TableRows& rows, const RunSource& s) { rows.addFlag(s.of.recomputedMismatch); });
+  value(
       integer("respondent_slots_overwritten", "přepsané pozice údajů respondenta", "pozice",
               "počet položek nad 205 (0–5): položky 206–210 zapisují své známky do pozic jména, "
               "pohlaví, věku, data a kódu v souboru odpovědí; tyto údaje se pak berou z ostatních "
               "souborů a z deníku",
-              {}, "0–5"));
-  columns.push_back(flag("resumed", "běh pokračoval po přerušení (kvz --resume)",
-                         "deník: řádek resume." + journalOnly));
-
+              {}, "0–5"),
+      [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.respondentSlotsOverwritten); });
+  value(flag("resumed", "běh pokračoval po přerušení (kvz --resume)",
+             "deník: řádek resume." + journalOnly),
+        [](TableRows& rows, const RunSource& s) { rows.addFlag(s.of.resumed); });
   return table;
 }
 
 void addRunsRows(TableRows& rows, const Study& study, const ExportOptions& options) {
-  const std::string& station = options.station;
+  const TableOf<RunSource> table = runsTable(options);
   for (const StudyRun& run : study.runs) {
-    rows.addValues({station, run.folder, run.run, run.code, run.name});
-    rows.addNumber(run.gender);
-    rows.add(run.genderText);
-    rows.addNumber(run.age);
-    rows.addNumber(run.ageGroup);
-    rows.add(run.biologist);
-    rows.add(run.date);
-    rows.add(run.started);
-    rows.add(run.ended);
-    rows.addNumber(run.items);
-    rows.addNumber(run.totalSeconds);
-    rows.addNumber(run.speedClass);
-    for (int scale = 1; scale <= maxScale; ++scale) rows.addNumber(run.rawScores[scale]);
-    for (int scale = 1; scale <= primaryScales; ++scale) rows.addNumber(run.normScores[scale]);
-    if (options.norms != nullptr) {
-      const auto second = secondNormScores(run, *options.norms);
-      for (int scale = 1; scale <= primaryScales; ++scale) rows.addNumber(second[scale]);
-    }
-    for (int scale = 1; scale <= maxScale; ++scale) rows.addNumber(run.scaleSeconds[scale]);
-    for (int slot = 1; slot < fullNameSlot; ++slot) rows.add(run.marks[slot]);
-    rows.addNumber(run.fastItems);
-    rows.addNumber(run.longestSameKey);
-    rows.addNumber(run.refusedKeysTotal);
-    rows.addFlag(run.itemsMismatch);
-    rows.addFlag(run.recomputedMismatch);
-    rows.addNumber(run.respondentSlotsOverwritten);
-    rows.addFlag(run.resumed);
-    rows.endRow();
+    RunSource source{options.station, run.folder, run.run, run};
+    if (options.norms != nullptr) source.second = secondNormScores(run, *options.norms);
+    addRow(rows, table, source);
   }
 }
 
-Table answersColumns() {
-  Table table{"answers", "Odpovědi (jeden řádek na položku běhu)", identityColumns(), {}};
-  std::vector<Column>& columns = table.columns;
-  columns.push_back(integer("item", "číslo položky", "", "pořadí položky v běhu", {}, "1–210"));
-  columns.push_back(integer("scale", "škála položky", "",
-                            "soubor položek, řádek 13 záznamu položky; bez něj deník (shown)",
-                            scaleValues()));
-  columns.push_back(integer("key", "klíčová odpověď", "",
-                            "soubor položek, řádek 14 záznamu položky; bez něj deník (shown)",
-                            answerValues));
-  columns.push_back(
-      ordinal(integer("mark", "známka", "",
-                      "soubor odpovědí (.s%), pozice položky; u položek 206–210 známka, "
-                      "jak ji kvz zapisuje, přepočtená z odpovědi deníku. Klíč 1: odpověď "
-                      "1 = 2, 2 = 1, 3 = 0; klíč 2: 2 = 2, jinak 0; klíč 3: 3 = 2, 2 = 1, "
-                      "1 = 0; škála B (2): klíčová = 2, jinak 0",
-                      markValues)));
-  columns.push_back(integer("answer", "stisknutá odpověď", "",
-                            "deník: přijatá klávesa (řádek key, accepted)." + journalOnly,
-                            answerValues));
-  columns.push_back(integer("seconds", "čas položky", "s",
-                            "deník: pole item_seconds přijaté klávesy (celé sekundy, jak je "
-                            "počítají soubory výsledků)." +
-                                journalOnly));
-  columns.push_back(
-      integer("ms", "čas položky", "ms",
-              "deník: milisekundy od zobrazení položky do přijaté klávesy." + journalOnly));
-  columns.push_back(text("refused_keys", "poslední odmítnuté klávesy",
-                         "deník: kódy posledních čtyř odmítnutých kláves položky, oddělené "
-                         "mezerou (rozšířená klávesa jako 0+kód)." +
-                             journalOnly));
+// An item of a run as the answers table's columns read it, with its last refused keys.
+struct ItemSource {
+  std::string_view station, folder, run;
+  const ItemRecordOfRun& item;
+  std::string refused;  // the codes of the last four refused keys, by a blank
+};
+
+TableOf<ItemSource> answersTable() {
+  TableOf<ItemSource> table{"answers", "Odpovědi (jeden řádek na položku běhu)",
+                            identityColumns<ItemSource>()};
+  auto& columns = table.columns;
+  const auto value = [&](Column column, std::function<void(TableRows&, const ItemSource&)> get) {
+    columns.push_back({std::move(column), std::move(get)});
+  };
+  value(integer("item", "číslo položky", "", "pořadí položky v běhu", {}, "1–210"),
+        [](TableRows& rows, const ItemSource& s) { rows.addNumber(s.item.item); });
+  value(integer("scale", "škála položky", "",
+                "soubor položek, řádek 13 záznamu položky; bez něj deník (shown)", scaleValues()),
+        [](TableRows& rows, const ItemSource& s) { rows.addNumber(s.item.scale); });
+  value(integer("key", "klíčová odpověď", "",
+                "soubor položek, řádek 14 záznamu položky; bez něj deník (shown)", answerValues),
+        [](TableRows& rows, const ItemSource& s) { rows.addNumber(s.item.key); });
+  value(ordinal(integer("mark", "známka", "",
+                        "soubor odpovědí (.s%), pozice položky; u položek 206–210 známka, "
+                        "jak ji kvz zapisuje, přepočtená z odpovědi deníku. Klíč 1: odpověď "
+                        "1 = 2, 2 = 1, 3 = 0; klíč 2: 2 = 2, jinak 0; klíč 3: 3 = 2, 2 = 1, "
+                        "1 = 0; škála B (2): klíčová = 2, jinak 0",
+                        markValues)),
+        [](TableRows& rows, const ItemSource& s) { rows.add(s.item.mark); });
+  value(integer("answer", "stisknutá odpověď", "",
+                "deník: přijatá klávesa (řádek key, accepted)." + journalOnly, answerValues),
+        [](TableRows& rows, const ItemSource& s) { rows.addNumber(s.item.answer); });
+  value(integer("seconds", "čas položky", "s",
+                "deník: pole item_seconds přijaté klávesy (celé sekundy, jak je "
+                "počítají soubory výsledků)." +
+                    journalOnly),
+        [](TableRows& rows, const ItemSource& s) { rows.addNumber(s.item.seconds); });
+  value(integer("ms", "čas položky", "ms",
+                "deník: milisekundy od zobrazení položky do přijaté klávesy." + journalOnly),
+        [](TableRows& rows, const ItemSource& s) { rows.addNumber(s.item.milliseconds); });
+  value(text("refused_keys", "poslední odmítnuté klávesy",
+             "deník: kódy posledních čtyř odmítnutých kláves položky, oddělené "
+             "mezerou (rozšířená klávesa jako 0+kód)." +
+                 journalOnly),
+        [](TableRows& rows, const ItemSource& s) { rows.add(s.refused); });
   return table;
 }
 
 void addAnswersRows(TableRows& rows, const Study& study, const std::string& station) {
-  std::string refused;
+  const TableOf<ItemSource> table = answersTable();
   for (const StudyRun& run : study.runs) {
     for (const ItemRecordOfRun& item : run.itemRecords) {
-      refused.clear();
+      ItemSource source{station, run.folder, run.run, item, {}};
       const std::size_t shown = std::min<std::size_t>(item.refusedKeys.size(), 4);
       for (std::size_t i = item.refusedKeys.size() - shown; i < item.refusedKeys.size(); ++i) {
-        if (!refused.empty()) refused += ' ';
-        refused += item.refusedKeys[i];
+        if (!source.refused.empty()) source.refused += ' ';
+        source.refused += item.refusedKeys[i];
       }
-      rows.addValues({station, run.folder, run.run});
-      rows.addNumber(item.item);
-      rows.addNumber(item.scale);
-      rows.addNumber(item.key);
-      rows.add(item.mark);
-      rows.addNumber(item.answer);
-      rows.addNumber(item.seconds);
-      rows.addNumber(item.milliseconds);
-      rows.add(refused);
-      rows.endRow();
+      addRow(rows, table, source);
     }
   }
 }
 
-Table unfinishedColumns() {
-  Table table{"unfinished",
-              "Nedokončené běhy (rezervace a deníky bez dokončeného běhu)",
-              identityColumns(),
-              {}};
-  std::vector<Column>& columns = table.columns;
-  columns.push_back(text("name", "jméno", "deník: odpovědi surname a first-name"));
-  columns.push_back(integer("items_answered", "zodpovězené položky", "položky",
-                            "deník: položky 1 až N s přijatou klávesou." + journalOnly));
-  columns.push_back(integer("items", "počet položek", "",
-                            "deník: items řádku start; bez deníku řádek 1 kvz.cfg složky"));
-  columns.push_back(time("last_event", "čas posledního řádku deníku",
-                         "deník: čas posledního řádku." + journalOnly));
-  columns.push_back({"ended",
-                     "jak běh skončil",
-                     ColumnType::text,
-                     "",
-                     {{"broken-off", "přerušen (klávesa přerušení nebo signál)"},
-                      {"failed CODE", "selhal s kódem chyby CODE"},
-                      {"crashed", "deník bez posledního řádku: proces zanikl"},
-                      {"running", "běh stále probíhá (deník je zamčený)"},
-                      {"placeholder", "jen rezervace souboru odpovědí, bez deníku"},
-                      {"unreadable", "deník nelze přečíst"}},
-                     "",
-                     "deník: poslední řádek (failed, broken-off) nebo jeho zámek"});
-  columns.push_back(text("resume", "příkaz, který běh dokončí",
-                         "cd SLOŽKA && kvz --resume BĚH; prázdné bez deníku"));
+// An unfinished run as the unfinished table's columns read it.
+struct UnfinishedSource {
+  std::string_view station, folder, run;
+  const UnfinishedRun& of;
+};
+
+TableOf<UnfinishedSource> unfinishedTable() {
+  TableOf<UnfinishedSource> table{"unfinished",
+                                  "Nedokončené běhy (rezervace a deníky bez dokončeného běhu)",
+                                  identityColumns<UnfinishedSource>()};
+  auto& columns = table.columns;
+  const auto value = [&](Column column,
+                         std::function<void(TableRows&, const UnfinishedSource&)> get) {
+    columns.push_back({std::move(column), std::move(get)});
+  };
+  value(text("name", "jméno", "deník: odpovědi surname a first-name"),
+        [](TableRows& rows, const UnfinishedSource& s) { rows.add(s.of.name); });
+  value(integer("items_answered", "zodpovězené položky", "položky",
+                "deník: položky 1 až N s přijatou klávesou." + journalOnly),
+        [](TableRows& rows, const UnfinishedSource& s) { rows.addNumber(s.of.itemsAnswered); });
+  value(integer("items", "počet položek", "",
+                "deník: items řádku start; bez deníku řádek 1 kvz.cfg složky"),
+        [](TableRows& rows, const UnfinishedSource& s) { rows.addNumber(s.of.items); });
+  value(time("last_event", "čas posledního řádku deníku",
+             "deník: čas posledního řádku." + journalOnly),
+        [](TableRows& rows, const UnfinishedSource& s) { rows.add(s.of.lastEvent); });
+  value({"ended",
+         "jak běh skončil",
+         ColumnType::text,
+         "",
+         {{"broken-off", "přerušen (klávesa přerušení nebo signál)"},
+          {"failed CODE", "selhal s kódem chyby CODE"},
+          {"crashed", "deník bez posledního řádku: proces zanikl"},
+          {"running", "běh stále probíhá (deník je zamčený)"},
+          {"placeholder", "jen rezervace souboru odpovědí, bez deníku"},
+          {"unreadable", "deník nelze přečíst"}},
+         "",
+         "deník: poslední řádek (failed, broken-off) nebo jeho zámek"},
+        [](TableRows& rows, const UnfinishedSource& s) { rows.add(s.of.ended); });
+  value(text("resume", "příkaz, který běh dokončí",
+             "cd SLOŽKA && kvz --resume BĚH; prázdné bez deníku"),
+        [](TableRows& rows, const UnfinishedSource& s) {
+          // A placeholder has no journal to go on from, a running run goes on already.
+          if (s.of.ended == "placeholder" || s.of.ended == "running") {
+            rows.add("");
+          } else {
+            rows.add("cd " + shellWord(s.of.folder) + " && kvz --resume " + shellWord(s.of.run));
+          }
+        });
   return table;
 }
 
 void addUnfinishedRows(TableRows& rows, const Study& study, const std::string& station) {
+  const TableOf<UnfinishedSource> table = unfinishedTable();
   for (const UnfinishedRun& run : study.unfinished) {
-    std::string resume;
-    if (run.ended != "placeholder" && run.ended != "running") {
-      resume = "cd " + shellWord(run.folder) + " && kvz --resume " + shellWord(run.run);
-    }
-    rows.addRow({station, run.folder, run.run, run.name, number(run.itemsAnswered),
-                 number(run.items), run.lastEvent, run.ended, resume});
+    addRow(rows, table, UnfinishedSource{station, run.folder, run.run, run});
   }
 }
 
 }  // namespace
 
 std::vector<Table> exportTables(const Study& study, const ExportOptions& options) {
-  std::vector<Table> tables = {runsColumns(options), answersColumns(), unfinishedColumns()};
+  std::vector<Table> tables = {columnsOf(runsTable(options)), columnsOf(answersTable()),
+                               columnsOf(unfinishedTable())};
   addExportRows(tables, study, options);
   return tables;
 }
@@ -365,38 +428,52 @@ void addExportRows(std::vector<Table>& tables, const Study& study, const ExportO
 
 namespace {
 
-Table scoresColumns() {
-  Table table{"scores", "Skóry (jeden řádek na běh, škálu a soubor norem)", identityColumns(), {}};
-  std::vector<Column>& columns = table.columns;
-  columns.push_back(integer("scale", "škála", "", "pořadí škály (1–28)", scaleValues()));
-  columns.push_back(integer("norms", "soubor norem", "",
-                            "1 = normy složky běhu (soubor .h%), 2 = soubor norem volby --norms",
-                            {{"1", "normy běhu"}, {"2", "druhý soubor norem (--norms)"}}));
-  columns.push_back(integer("raw", "hrubý skór", "body", "soubor hrubých skórů (.v%)"));
-  columns.push_back(integer("norm", "normovaný skór", "",
-                            "norms 1: soubor normovaných skórů (.h%); norms 2: přepočteno "
-                            "druhým souborem norem; prázdné u škál nad 16"));
-  columns.push_back(integer("seconds", "čas odpovědí škály", "s", "časový soubor (.c%)"));
+// A scale of a run with one of its norms as the scores table's columns read it.
+struct ScoreSource {
+  std::string_view station, folder, run;
+  const StudyRun& of;
+  int scale, norms;
+  std::optional<int> norm;  // the norm score with these norms
+};
+
+TableOf<ScoreSource> scoresTableOf() {
+  TableOf<ScoreSource> table{"scores", "Skóry (jeden řádek na běh, škálu a soubor norem)",
+                             identityColumns<ScoreSource>()};
+  auto& columns = table.columns;
+  const auto value = [&](Column column, std::function<void(TableRows&, const ScoreSource&)> get) {
+    columns.push_back({std::move(column), std::move(get)});
+  };
+  value(integer("scale", "škála", "", "pořadí škály (1–28)", scaleValues()),
+        [](TableRows& rows, const ScoreSource& s) { rows.addNumber(s.scale); });
+  value(integer("norms", "soubor norem", "",
+                "1 = normy složky běhu (soubor .h%), 2 = soubor norem volby --norms",
+                {{"1", "normy běhu"}, {"2", "druhý soubor norem (--norms)"}}),
+        [](TableRows& rows, const ScoreSource& s) { rows.addNumber(s.norms); });
+  value(integer("raw", "hrubý skór", "body", "soubor hrubých skórů (.v%)"),
+        [](TableRows& rows, const ScoreSource& s) { rows.addNumber(s.of.rawScores[s.scale]); });
+  value(integer("norm", "normovaný skór", "",
+                "norms 1: soubor normovaných skórů (.h%); norms 2: přepočteno "
+                "druhým souborem norem; prázdné u škál nad 16"),
+        [](TableRows& rows, const ScoreSource& s) { rows.addNumber(s.norm); });
+  value(integer("seconds", "čas odpovědí škály", "s", "časový soubor (.c%)"),
+        [](TableRows& rows, const ScoreSource& s) { rows.addNumber(s.of.scaleSeconds[s.scale]); });
   return table;
 }
 
 }  // namespace
 
 void addScoresRows(TableRows& rows, const Study& study, const ExportOptions& options) {
+  const TableOf<ScoreSource> table = scoresTableOf();
   for (const StudyRun& run : study.runs) {
     const auto second = options.norms != nullptr ? secondNormScores(run, *options.norms)
                                                  : std::array<std::optional<int>, maxScale + 1>{};
     for (int set = 1; set <= (options.norms != nullptr ? 2 : 1); ++set) {
       for (int scale = 1; scale <= maxScale; ++scale) {
-        rows.addValues({options.station, run.folder, run.run});
-        rows.addNumber(scale);
-        rows.addNumber(set);
-        rows.addNumber(run.rawScores[scale]);
-        rows.addNumber(scale > primaryScales ? std::nullopt
-                       : set == 1            ? run.normScores[scale]
-                                             : second[scale]);
-        rows.addNumber(run.scaleSeconds[scale]);
-        rows.endRow();
+        const std::optional<int> norm = scale > primaryScales ? std::nullopt
+                                        : set == 1            ? run.normScores[scale]
+                                                              : second[scale];
+        addRow(rows, table,
+               ScoreSource{options.station, run.folder, run.run, run, scale, set, norm});
       }
     }
   }
@@ -404,14 +481,30 @@ void addScoresRows(TableRows& rows, const Study& study, const ExportOptions& opt
 
 namespace {
 
-Table keyEventsColumns() {
-  Table table{
-      "key_events", "Klávesy z deníků (jeden řádek na řádek key deníku)", identityColumns(), {}};
-  std::vector<Column>& columns = table.columns;
-  columns.push_back(integer("line", "řádek deníku", "", "pořadí řádku v deníku (od 1)"));
-  columns.push_back(time("time", "čas klávesy", "deník: čas řádku"));
-  columns.push_back(integer("run_ms", "milisekundy běhu", "ms",
-                            "deník: milisekundy od začátku běhu (od řádku resume od něj)"));
+// A key line of a run's journal as the key_events table's columns read it.
+struct KeySource {
+  std::string_view station, folder, run;
+  const KeyLineOfRun& key;
+};
+
+TableOf<KeySource> keyEventsTableOf() {
+  TableOf<KeySource> table{"key_events", "Klávesy z deníků (jeden řádek na řádek key deníku)",
+                           identityColumns<KeySource>()};
+  auto& columns = table.columns;
+  const auto value = [&](Column column, std::function<void(TableRows&, const KeySource&)> get) {
+    columns.push_back({std::move(column), std::move(get)});
+  };
+  value(integer("line", "řádek deníku", "", "pořadí řádku v deníku (od 1)"),
+        [](TableRows& rows, const KeySource& s) {
+          rows.addNumber(static_cast<long long>(s.key.line));
+        });
+  value(time("time", "čas klávesy", "deník: čas řádku"),
+        [](TableRows& rows, const KeySource& s) { rows.add(s.key.time); });
+  value(integer("run_ms", "milisekundy běhu", "ms",
+                "deník: milisekundy od začátku běhu (od řádku resume od něj)"),
+        [](TableRows& rows, const KeySource& s) {
+          rows.addNumber(static_cast<long long>(s.key.milliseconds));
+        });
   const std::vector<std::string> labels = {"položka",
                                            "kód klávesy (rozšířená klávesa: 0, pak její kód)",
                                            "přijata nebo odmítnuta",
@@ -419,19 +512,38 @@ Table keyEventsColumns() {
                                            "sekunda dne při klávese",
                                            "čas položky v celých sekundách",
                                            "milisekundy od zobrazení položky"};
+  // The key line's fields in their order (journalKeyFields), as the journal's record holds them.
+  using KeyField = void (*)(TableRows&, const JournalKey&);
+  const std::array<KeyField, journalKeyFields.size()> keyFields = {
+      [](TableRows& rows, const JournalKey& key) { rows.addNumber(key.item); },
+      [](TableRows& rows, const JournalKey& key) { rows.addNumber(key.code); },
+      [](TableRows& rows, const JournalKey& key) {
+        rows.add(key.accepted ? JournalValue::accepted : JournalValue::refused);
+      },
+      [](TableRows& rows, const JournalKey& key) { rows.addNumber(key.startSeconds); },
+      [](TableRows& rows, const JournalKey& key) { rows.addNumber(key.keySeconds); },
+      [](TableRows& rows, const JournalKey& key) { rows.addNumber(key.itemSeconds); },
+      [](TableRows& rows, const JournalKey& key) { rows.addNumber(key.milliseconds); },
+  };
+  static_assert(journalKeyFields.size() == 7);
   for (std::size_t i = 0; i < journalKeyFields.size(); ++i) {
     const std::string name(journalKeyFields[i]);
+    const auto field = [get = keyFields[i]](TableRows& rows, const KeySource& s) {
+      get(rows, s.key.key);
+    };
     if (name == "verdict") {
-      columns.push_back({name,
-                         labels[i],
-                         ColumnType::text,
-                         "",
-                         {{"accepted", "přijata"}, {"refused", "odmítnuta"}},
-                         "",
-                         "deník: pole verdict řádku key"});
+      value({name,
+             labels[i],
+             ColumnType::text,
+             "",
+             {{"accepted", "přijata"}, {"refused", "odmítnuta"}},
+             "",
+             "deník: pole verdict řádku key"},
+            field);
     } else {
-      columns.push_back(integer(name, labels[i], name == "milliseconds" ? "ms" : "",
-                                "deník: pole " + name + " řádku key"));
+      value(integer(name, labels[i], name == "milliseconds" ? "ms" : "",
+                    "deník: pole " + name + " řádku key"),
+            field);
     }
   }
   return table;
@@ -440,37 +552,29 @@ Table keyEventsColumns() {
 }  // namespace
 
 void addKeyEventsRows(TableRows& rows, const Study& study, const ExportOptions& options) {
+  const TableOf<KeySource> table = keyEventsTableOf();
   for (const StudyRun& run : study.runs) {
     for (const KeyLineOfRun& key : run.keyLines) {
-      rows.addValues({options.station, run.folder, run.run});
-      rows.addNumber(static_cast<long long>(key.line));
-      rows.add(key.time);
-      rows.addNumber(static_cast<long long>(key.milliseconds));
-      // The key line's fields in their order (journalKeyFields).
-      static_assert(journalKeyFields.size() == 7);
-      const JournalKey& fields = key.key;
-      rows.addNumber(fields.item);
-      rows.addNumber(fields.code);
-      rows.add(fields.accepted ? JournalValue::accepted : JournalValue::refused);
-      rows.addNumber(fields.startSeconds);
-      rows.addNumber(fields.keySeconds);
-      rows.addNumber(fields.itemSeconds);
-      rows.addNumber(fields.milliseconds);
-      rows.endRow();
+      addRow(rows, table, KeySource{options.station, run.folder, run.run, key});
     }
   }
 }
 
 Table scoresTable(const Study& study, const ExportOptions& options) {
-  Table table = scoresColumns();
+  Table table = columnsOf(scoresTableOf());
   addScoresRows(table.rows, study, options);
   return table;
 }
 
 Table keyEventsTable(const Study& study, const ExportOptions& options) {
-  Table table = keyEventsColumns();
+  Table table = columnsOf(keyEventsTableOf());
   addKeyEventsRows(table.rows, study, options);
   return table;
+}
+
+Table tableWith(std::string name, std::string title, std::vector<Column> columns) {
+  TableRows rows(columns.size());
+  return {std::move(name), std::move(title), std::move(columns), std::move(rows)};
 }
 
 std::vector<Column> databaseRunColumns() {
@@ -480,10 +584,6 @@ std::vector<Column> databaseRunColumns() {
           flag("missing", "soubory běhu chybí",
                "1 = soubory běhu při posledním exportu jeho složky nebyly nalezeny; řádky "
                "zůstávají z dřívějšího exportu")};
-}
-
-bool isIdentifyingColumn(const std::string& name) {
-  return name == "code" || name == "name" || name == "date" || name == "resume";
 }
 
 std::string typeName(ColumnType type) {

@@ -1,6 +1,7 @@
 // The tables of an export (runs, answers, unfinished runs, and for the database the scores
 // and the journals' keys): their columns, described once for the CSV header, the database,
-// the codebook and the R and SPSS loaders, and their rows.
+// the codebook and the R and SPSS loaders, and their rows: each table is one list of columns,
+// every column with how it gets its value, so a row always has its table's columns.
 #pragma once
 
 #include <array>
@@ -41,6 +42,9 @@ struct Table {
   TableRows rows;  // one value per column, "" for none
 };
 
+// A table of these columns with no rows yet; its rows have the width of its columns.
+Table tableWith(std::string name, std::string title, std::vector<Column> columns);
+
 // A second norms file whose norm scores stand beside the originals (--norms).
 struct SecondNorms {
   std::string name;    // as given, for the codebook
@@ -73,8 +77,6 @@ std::vector<Column> databaseRunColumns();
 
 // The columns that say which run a row belongs to: station, folder, run.
 inline constexpr std::size_t identityColumnCount = 3;
-// The columns whose values could name a respondent or a place: left empty under pseudonyms.
-bool isIdentifyingColumn(const std::string& name);
 
 // The type's name in the codebook.
 std::string typeName(ColumnType type);

@@ -35,7 +35,7 @@ void Pseudonyms::applyToRows(Table& table) const {
   }
   // station, folder, run: the run's pseudonym is made from the real folder and name. The rows
   // of one run follow each other, so its pseudonyms are made once.
-  TableRows named;
+  TableRows named(table.rows.width());
   std::swap(named, table.rows);
   bool made = false;
   std::string station, folder, run, folderPseudonym, runPseudonym;

@@ -97,6 +97,10 @@ void SqliteStatement::reset() {
   sqlite3_clear_bindings(statement_);
 }
 
+int SqliteStatement::columnCount() const {
+  return sqlite3_column_count(statement_);
+}
+
 std::string SqliteStatement::textColumn(int column) const {
   const unsigned char* text = sqlite3_column_text(statement_, column);
   if (text == nullptr) return {};

@@ -64,6 +64,7 @@ class SqliteStatement {
   void run();
   void reset();
 
+  int columnCount() const;                   // of the statement's rows
   std::string textColumn(int column) const;  // columns count from 0
   std::optional<std::int64_t> integerColumn(int column) const;
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <string>
 
 std::string_view TableRows::Row::at(std::size_t column) const {
   if (column >= size()) throw std::out_of_range("TableRows::Row::at");
@@ -38,7 +39,17 @@ void TableRows::addValues(std::initializer_list<std::string_view> values) {
   for (const std::string_view value : values) add(value);
 }
 
+void TableRows::refuseRow() const {
+  const std::size_t values = valueEnds_.size() - (rowEnds_.empty() ? 0 : rowEnds_.back());
+  throw std::logic_error("a row of " + std::to_string(values) + " values in rows of " +
+                         std::to_string(width_));
+}
+
 void TableRows::addRows(const TableRows& other) {
+  if (other.width_ != width_) {
+    throw std::logic_error("rows of " + std::to_string(other.width_) + " values added to rows of " +
+                           std::to_string(width_));
+  }
   const std::size_t textStart = text_.size();
   const std::size_t valueStart = valueEnds_.size();
   text_ += other.text_;

@@ -1,8 +1,10 @@
 // The rows of an export table, held flat: the text of every value one after another in one
 // string, with where each value and each row ends. A batch of runs thus costs a handful of
-// allocations instead of one a value, and a row is read as a list of string views.
+// allocations instead of one a value, and a row is read as a list of string views. Every row
+// has the width the rows were made with, the number of their table's columns: a row of
+// another width is refused as it ends (std::logic_error).
 //
-//   TableRows rows;
+//   TableRows rows(2);
 //   rows.add("lab1"); rows.addNumber(run.age); rows.endRow();
 //   for (const TableRows::Row row : rows) use(row[0], row[1]);
 #pragma once
@@ -45,6 +47,10 @@ class TableRows {
     std::size_t row_;
   };
 
+  // Rows of `width` values each.
+  explicit TableRows(std::size_t width = 0) : width_(width) {}
+
+  std::size_t width() const { return width_; }
   std::size_t size() const { return rowEnds_.size(); }
   bool empty() const { return rowEnds_.empty(); }
   Row operator[](std::size_t row) const {
@@ -62,10 +68,13 @@ class TableRows {
   void addNumber(const std::optional<int>& value);
   void addNumber(const std::optional<long long>& value);
   void addFlag(const std::optional<bool>& value);
-  // Every row of `other`, after those here.
+  // Every row of `other` (of the same width), after those here.
   void addRows(const TableRows& other);
-  // Ends the row being added.
-  void endRow() { rowEnds_.push_back(valueEnds_.size()); }
+  // Ends the row being added; throws std::logic_error when it has not `width` values.
+  void endRow() {
+    if (valueEnds_.size() - (rowEnds_.empty() ? 0 : rowEnds_.back()) != width_) refuseRow();
+    rowEnds_.push_back(valueEnds_.size());
+  }
   void addValues(std::initializer_list<std::string_view> values);
   // A whole row at once.
   void addRow(std::initializer_list<std::string_view> values) {
@@ -76,11 +85,14 @@ class TableRows {
   void clear();
 
  private:
+  [[noreturn]] void refuseRow() const;
+
   std::string_view value(std::size_t index) const {
     const std::size_t start = index == 0 ? 0 : valueEnds_[index - 1];
     return std::string_view(text_).substr(start, valueEnds_[index] - start);
   }
 
+  std::size_t width_;                   // the values of every row
   std::string text_;                    // every value's text, one after another
   std::vector<std::size_t> valueEnds_;  // where each value ends in text_
   std::vector<std::size_t> rowEnds_;    // where each row ends in valueEnds_

@@ -103,7 +103,7 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   for (const std::string& message : selected.refused)
     std::cerr << "kvz-report: " << message << '\n';
   if (key) {
-    for (StudyRun& run : selected.runs) run = withPseudonyms(run, *key, station);
+    for (StudyRun& run : selected.runs) run = pseudonymousRun(run, *key, station);
   }
   PageOptions options;
   options.language = command.language == "en" ? ReportLanguage::english : ReportLanguage::czech;

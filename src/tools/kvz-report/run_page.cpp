@@ -61,10 +61,8 @@ std::string factsTables(const StudyRun& run, const ReportWords& words, bool pseu
   left += row(words.gender, genderOf(run, words));
   left += row(words.age, ageOf(run, words));
   left += row(words.biologist, biologistOf(run, words));
-  if (!pseudonymous) {
-    left += row(words.typedDate, run.date);
-    if (!run.started.empty()) left += row(words.started, readableTime(run.started));
-  }
+  if (!pseudonymous) left += row(words.typedDate, run.date);
+  if (!run.started.empty()) left += row(words.started, readableTime(run.started));
   left += "</table>\n";
 
   std::string right = "<table class=\"facts\">\n";
@@ -104,18 +102,6 @@ std::string scaleTable(
 }
 
 }  // namespace
-
-StudyRun withPseudonyms(const StudyRun& run, const PseudonymKey& key, const std::string& station) {
-  StudyRun shown = run;
-  shown.run = key.ofRun(station, run.folder, run.run);
-  shown.folder = key.ofFolder(station, run.folder);
-  shown.code.clear();
-  shown.name.clear();
-  shown.date.clear();
-  shown.started.clear();
-  shown.ended.clear();
-  return shown;
-}
 
 std::string pageNameOf(const std::string& run) {
   std::string name = run;

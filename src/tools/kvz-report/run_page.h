@@ -14,10 +14,6 @@ struct PageOptions {
   bool pseudonymous = false;  // the runs carry pseudonyms in place of folder and run names
 };
 
-// The run with its folder and answer file name replaced by their pseudonyms under the key,
-// and its name, typed date, code and times of day taken out.
-StudyRun withPseudonyms(const StudyRun& run, const PseudonymKey& key, const std::string& station);
-
 // The page's file name: the answer file's name with "%" written as "-", and ".html".
 std::string pageNameOf(const std::string& run);
 

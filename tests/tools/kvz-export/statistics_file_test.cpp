@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "support/tool_run.h"
 #include "support/study_folder.h"
+#include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace kvztest {
 namespace {
 
 Table smallTable() {
-  Table table{"runs", "zkouška", {}, {}};
-  table.columns.push_back({"count", "počet", ColumnType::integer, "", {}, "", ""});
-  table.columns.push_back({"mark", "známka", ColumnType::integer, "", {}, "", ""});
-  table.columns.push_back({"note", "poznámka", ColumnType::text, "", {}, "", ""});
+  Table table = tableWith("runs", "zkouška",
+                          {{"count", "počet", ColumnType::integer, "", {}, "", ""},
+                           {"mark", "známka", ColumnType::integer, "", {}, "", ""},
+                           {"note", "poznámka", ColumnType::text, "", {}, "", ""}});
   table.rows.addRow({"12", "2", std::string(3000, 'a') + "ž"});
   table.rows.addRow({"-7", "x5", "krátká, \"s\""});
   return table;

@@ -18,13 +18,13 @@ namespace {
 TEST(Workbook, GoesOnOverFurtherSheetsWithTheHeaderOnEach) {
   const std::string unzip = programOnPath("unzip");
   if (unzip.empty()) GTEST_SKIP() << "unzip is not installed";
-  Table table{"answers", "", {}, {}};
-  table.columns.push_back({"item", "položka", ColumnType::integer, "", {}, "", ""});
-  table.columns.push_back({"note", "poznámka", ColumnType::text, "", {}, "", ""});
+  Table table = tableWith("answers", "",
+                          {{"item", "položka", ColumnType::integer, "", {}, "", ""},
+                           {"note", "poznámka", ColumnType::text, "", {}, "", ""}});
   for (const char* item : {"1", "2", "3", "4", "x5"}) {
     table.rows.addRow({item, std::string("řádek ") + item});
   }
-  Table other{"codebook", "", {table.columns[1]}, {}};
+  Table other = tableWith("codebook", "", {table.columns[1]});
   other.rows.addRow({"jediný"});
   Workspace workspace;
   const std::string file = workspace.pathOf("book.xlsx");
