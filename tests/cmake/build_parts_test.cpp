@@ -63,6 +63,7 @@ TEST(BuildParts, OnlyNettleBuildsKvzAndItsCheckingToolsAndNamesWhatIsLeftOut) {
   for (const char* message : {
            "kvz-export, kvz-report: libsodium-dev not found: they are not built",
            "kvz-export: libsqlite3-dev not found: kvz-export is not built",
+           "kvz-export: libpq-dev not found: --postgresql is not built",
            "kvz-export: libreadstat-dev not found: --sav and --dta are not built",
            "kvz-export: libxlsxwriter-dev not found: --xlsx is not built",
        }) {
@@ -87,10 +88,9 @@ TEST(BuildParts, OnlyNettleBuildsKvzAndItsCheckingToolsAndNamesWhatIsLeftOut) {
       << required.standardError;
 }
 
-TEST(BuildParts, KvzExportWithoutReadStatAndLibxlsxwriterRefusesTheirOutputsInOneLine) {
+TEST(BuildParts, KvzExportWithoutLibpqReadStatAndLibxlsxwriterRefusesTheirOutputsInOneLine) {
   Workspace workspace;
-  showOnly({"nettle", "libsodium", "sqlite3", "libpq", "libssl", "libcrypto"},
-           workspace.pathOf("pkgconfig"));
+  showOnly({"nettle", "libsodium", "sqlite3"}, workspace.pathOf("pkgconfig"));
   const ToolRun configure = runHidden(
       workspace, cmake(),
       {"-S", KVZ_SOURCE_DIR, "-B", workspace.pathOf("build"), "-G", "Ninja",
@@ -108,6 +108,8 @@ TEST(BuildParts, KvzExportWithoutReadStatAndLibxlsxwriterRefusesTheirOutputsInOn
     std::string option, line;
   };
   for (const Refusal& refusal : std::vector<Refusal>{
+           {"--postgresql",
+            "kvz-export: --postgresql: built without libpq: install libpq-dev and build again\n"},
            {"--sav",
             "kvz-export: --sav: built without ReadStat: install libreadstat-dev and "
             "build again\n"},
