@@ -6,6 +6,6 @@
 
 #include <string>
 
-#include "study/study.h"
+#include "study/study_runs.h"
 
 std::string issueLine(const StudyIssue& issue);

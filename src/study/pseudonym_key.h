@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "study/study.h"
+#include "study/study_runs.h"
 
 class PseudonymKey {
  public:

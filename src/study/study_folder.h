@@ -8,7 +8,7 @@
 
 #include "record/journal_reading.h"
 #include "study/questionnaire_files.h"
-#include "study/study.h"
+#include "study/study_runs.h"
 
 // A run's journal, read.
 struct RunJournal {

@@ -1,6 +1,5 @@
 // The modules of src/ (a header and its source file together) include each other one way only:
-// no module reaches itself through its includes. src/study is not held to it yet: its run
-// types share study.h with readStudy, which study_folder and complete_run need and use.
+// no module reaches itself through its includes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +31,6 @@ IncludeGraph includeGraph(const fs::path& source) {
     const fs::path& file = entry.path();
     if (file.extension() != ".h" && file.extension() != ".cpp") continue;
     const fs::path relative = fs::relative(file, source);
-    if (*relative.begin() == "study") continue;
     const std::string module = moduleOf(relative);
     std::set<std::string>& included = graph[module];
     std::ifstream text(file);
