@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
@@ -17,49 +16,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The .pc files of these pkg-config modules (and of the modules they require) in `folder`.
-void showOnly(const std::vector<std::string>& modules, const std::string& folder) {
-  fs::create_directories(folder);
+// The .pc files of these pkg-config modules in the workspace's folder pkgconfig/.
+void showOnly(const Workspace& workspace, const std::vector<std::string>& modules) {
+  workspace.makeDirectory("pkgconfig");
   for (const std::string& module : modules) {
     const ToolRun where = runTool(".", "/usr/bin/pkg-config", {"--variable=pcfiledir", module});
     ASSERT_EQ(where.status, exitedWith(0)) << module << " has no .pc file";
     std::string directory = where.standardOutput;
     while (!directory.empty() && directory.back() == '\n') directory.pop_back();
-    fs::copy_file(fs::path(directory) / (module + ".pc"), fs::path(folder) / (module + ".pc"),
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(directory) / (module + ".pc"),
+                  fs::path(workspace.pathOf("pkgconfig")) / (module + ".pc"));
   }
 }
 
-// Runs a command with pkg-config looking only into `pkgConfigFolder` (none: no change).
+// Runs a command with pkg-config looking only into the workspace's folder pkgconfig/.
 ToolRun runHidden(const Workspace& workspace, const std::string& program,
-                  const std::vector<std::string>& arguments, const std::string& pkgConfigFolder,
-                  std::chrono::seconds timeout = std::chrono::seconds(300)) {
-  RunOptions options = withoutTerminal("", Input::devNull);
-  options.program = program;
-  options.arguments = arguments;
-  options.timeout = timeout;
-  if (!pkgConfigFolder.empty()) options.environment = {"PKG_CONFIG_LIBDIR=" + pkgConfigFolder};
-  ProgramRun run(workspace, options);
-  ToolRun result;
-  result.status = run.wait();
-  result.standardOutput = run.output();
-  result.standardError = run.errorOutput();
-  return result;
+                  const std::vector<std::string>& arguments) {
+  return runTool(workspace.path(), program, arguments, std::chrono::minutes(5),
+                 {"PKG_CONFIG_LIBDIR=" + workspace.pathOf("pkgconfig")});
 }
 
-std::string cmake() {
-  return programOnPath("cmake");
+// Configures the source into the workspace's folder `build` with pkg-config's view
+// restricted, ReadStat hidden and `more` settings.
+ToolRun configure(const Workspace& workspace, const std::string& build,
+                  const std::vector<std::string>& more = {}) {
+  std::vector<std::string> arguments = {"-S",
+                                        KVZ_SOURCE_DIR,
+                                        "-B",
+                                        workspace.pathOf(build),
+                                        "-G",
+                                        "Ninja",
+                                        "-DKVZ_TESTS=OFF",
+                                        "-DCMAKE_DISABLE_FIND_PACKAGE_ReadStat=ON"};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return runHidden(workspace, programOnPath("cmake"), arguments);
+}
+
+ToolRun build(const Workspace& workspace, const std::vector<std::string>& targets) {
+  std::vector<std::string> arguments = {"--build", workspace.pathOf("build"), "--target"};
+  arguments.insert(arguments.end(), targets.begin(), targets.end());
+  return runHidden(workspace, programOnPath("cmake"), arguments);
 }
 
 TEST(BuildParts, OnlyNettleBuildsKvzAndItsCheckingToolsAndNamesWhatIsLeftOut) {
   Workspace workspace;
-  showOnly({"nettle"}, workspace.pathOf("pkgconfig"));
-  const ToolRun configure = runHidden(
-      workspace, cmake(),
-      {"-S", KVZ_SOURCE_DIR, "-B", workspace.pathOf("build"), "-G", "Ninja",
-       "-DCMAKE_BUILD_TYPE=Release", "-DKVZ_TESTS=OFF", "-DCMAKE_DISABLE_FIND_PACKAGE_ReadStat=ON"},
-      workspace.pathOf("pkgconfig"));
-  ASSERT_EQ(configure.status, exitedWith(0)) << configure.standardError;
+  showOnly(workspace, {"nettle"});
+  const ToolRun configured = configure(workspace, "build", {"-DCMAKE_BUILD_TYPE=Release"});
+  ASSERT_EQ(configured.status, exitedWith(0)) << configured.standardError;
   for (const char* message : {
            "kvz-export, kvz-report: libsodium-dev not found: they are not built",
            "kvz-export: libsqlite3-dev not found: kvz-export is not built",
@@ -67,22 +70,17 @@ TEST(BuildParts, OnlyNettleBuildsKvzAndItsCheckingToolsAndNamesWhatIsLeftOut) {
            "kvz-export: libreadstat-dev not found: --sav and --dta are not built",
            "kvz-export: libxlsxwriter-dev not found: --xlsx is not built",
        }) {
-    EXPECT_NE(configure.standardError.find(message), std::string::npos) << message << " in:\n"
-                                                                        << configure.standardError;
+    EXPECT_NE(configured.standardError.find(message), std::string::npos)
+        << message << " in:\n"
+        << configured.standardError;
   }
-  const ToolRun build = runHidden(
-      workspace, cmake(),
-      {"--build", workspace.pathOf("build"), "--target", "kvz", "kvz-check", "kvz-recode"},
-      workspace.pathOf("pkgconfig"));
-  ASSERT_EQ(build.status, exitedWith(0)) << build.standardOutput << build.standardError;
+  const ToolRun built = build(workspace, {"kvz", "kvz-check", "kvz-recode"});
+  ASSERT_EQ(built.status, exitedWith(0)) << built.standardOutput << built.standardError;
   const ToolRun version = runTool(workspace.path(), workspace.pathOf("build/kvz"), {"--version"});
   EXPECT_EQ(version.status, exitedWith(0));
 
   // Asked to build everything, the same machine stops at the first missing library.
-  const ToolRun required = runHidden(workspace, cmake(),
-                                     {"-S", KVZ_SOURCE_DIR, "-B", workspace.pathOf("all"), "-G",
-                                      "Ninja", "-DKVZ_REQUIRE_ALL=ON", "-DKVZ_TESTS=OFF"},
-                                     workspace.pathOf("pkgconfig"));
+  const ToolRun required = configure(workspace, "all", {"-DKVZ_REQUIRE_ALL=ON"});
   EXPECT_NE(required.status, exitedWith(0));
   EXPECT_NE(required.standardError.find("libsodium-dev not found"), std::string::npos)
       << required.standardError;
@@ -90,17 +88,11 @@ TEST(BuildParts, OnlyNettleBuildsKvzAndItsCheckingToolsAndNamesWhatIsLeftOut) {
 
 TEST(BuildParts, KvzExportWithoutLibpqReadStatAndLibxlsxwriterRefusesTheirOutputsInOneLine) {
   Workspace workspace;
-  showOnly({"nettle", "libsodium", "sqlite3"}, workspace.pathOf("pkgconfig"));
-  const ToolRun configure = runHidden(
-      workspace, cmake(),
-      {"-S", KVZ_SOURCE_DIR, "-B", workspace.pathOf("build"), "-G", "Ninja",
-       "-DCMAKE_BUILD_TYPE=Release", "-DKVZ_TESTS=OFF", "-DCMAKE_DISABLE_FIND_PACKAGE_ReadStat=ON"},
-      workspace.pathOf("pkgconfig"));
-  ASSERT_EQ(configure.status, exitedWith(0)) << configure.standardError;
-  const ToolRun build = runHidden(workspace, cmake(),
-                                  {"--build", workspace.pathOf("build"), "--target", "kvz-export"},
-                                  workspace.pathOf("pkgconfig"));
-  ASSERT_EQ(build.status, exitedWith(0)) << build.standardOutput << build.standardError;
+  showOnly(workspace, {"nettle", "libsodium", "sqlite3"});
+  const ToolRun configured = configure(workspace, "build", {"-DCMAKE_BUILD_TYPE=Release"});
+  ASSERT_EQ(configured.status, exitedWith(0)) << configured.standardError;
+  const ToolRun built = build(workspace, {"kvz-export"});
+  ASSERT_EQ(built.status, exitedWith(0)) << built.standardOutput << built.standardError;
 
   workspace.makeDirectory("study");
   const std::string program = workspace.pathOf("build/src/tools/kvz-export/kvz-export");
@@ -141,8 +133,7 @@ TEST(BuildParts, RunDemoShowsCMakesMessageNamingALibraryHiddenFromPkgConfig) {
              fs::copy_options::recursive);
   }
   workspace.makeDirectory("pkgconfig");
-  const ToolRun run = runHidden(workspace, workspace.pathOf("source/scripts/run-demo"), {},
-                                workspace.pathOf("pkgconfig"));
+  const ToolRun run = runHidden(workspace, workspace.pathOf("source/scripts/run-demo"), {});
   EXPECT_EQ(run.status, exitedWith(1));
   EXPECT_NE(run.standardError.find("install Debian's nettle-dev"), std::string::npos)
       << run.standardError;

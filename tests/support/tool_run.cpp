@@ -8,11 +8,13 @@
 namespace kvztest {
 
 ToolRun runTool(const std::string& folder, const std::string& program,
-                const std::vector<std::string>& arguments, std::chrono::milliseconds timeout) {
+                const std::vector<std::string>& arguments, std::chrono::milliseconds timeout,
+                const std::vector<std::string>& environment) {
   RunOptions options = withoutTerminal("", Input::devNull);
   options.program = program;
   options.arguments = arguments;
   options.timeout = timeout;
+  options.environment = environment;
   ProgramRun run(folder, options);
   ToolRun result;
   result.status = run.wait();

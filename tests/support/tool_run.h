@@ -19,10 +19,12 @@ struct ToolRun {
   std::string standardError;   // everything written to file descriptor 2
 };
 
-// A tool that has not ended after `timeout` is killed and fails the test.
+// A tool that has not ended after `timeout` is killed and fails the test. `environment`
+// ("NAME=value") is added to the test's, each in place of one of its name.
 ToolRun runTool(const std::string& folder, const std::string& program,
                 const std::vector<std::string>& arguments,
-                std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                const std::vector<std::string>& environment = {});
 
 // The path of a program on PATH, or "" when it is not there (a test then skips).
 std::string programOnPath(const std::string& program);
