@@ -180,7 +180,7 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
   // data (the longest name has 24 bytes, no age more than two digits).
   const bool keyed = std::string(GetParam().name) == "keyed";
   // With --norms and --pseudonymize the file has the second norm scores and no name.
-  EXPECT_EQ(rowsWhere(variables, "Name", "norm2_Q4").size(), keyed ? 1u : 0u);
+  EXPECT_EQ(rowsWhere(variables, "Name", "norm2_q4").size(), keyed ? 1u : 0u);
   EXPECT_EQ(rowsWhere(read, "name", "").size(), keyed ? 3u : 0u);
   const std::vector<VariableCase> cases = {
       {"name", "jméno (příjmení a jméno, nejvýše 30 znaků)", "Nominal", keyed ? "A1" : "A24"},
@@ -189,7 +189,7 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
       {"age_group", "věková skupina norem", "Ordinal", "F1.0"},
       {"speed_class", "třída rychlosti", "Ordinal", "F1.0"},
       {"item_1", "známka položky 1", "Ordinal", "F1.0"},
-      {"sec_T11", "čas odpovědí škály T11 [s]", "Scale", "F1.0"},
+      {"sec_t11", "čas odpovědí škály T11 [s]", "Scale", "F1.0"},
       {"recomputed_mismatch", "přepočtené skóry nesouhlasí", "Nominal", "F1.0"},
   };
   for (const VariableCase& c : cases) {
@@ -235,7 +235,7 @@ TEST_P(DataFiles, HavenReadsTheStataFileWithTheValuesAndLabelsOfTheCsv) {
                    "  if (!is.character(v)) v <- format(v, scientific = FALSE, trim = TRUE)\n"
                    "  v[missing] <- ''\n"
                    "  say(n, v) }\n"
-                   "say(attr(d$name, 'label'), attr(d$gender, 'label'), attr(d$sec_T11, 'label'))\n"
+                   "say(attr(d$name, 'label'), attr(d$gender, 'label'), attr(d$sec_t11, 'label'))\n"
                    "say(names(attr(d$gender, 'labels')), attr(d$gender, 'labels'))\n"
                    "say(names(attr(d$age_group, 'labels')))\n"
                    "say(names(attr(d$item_5, 'labels')), attr(d$item_5, 'labels'))\n"

@@ -251,7 +251,7 @@ void sameContentTwice(Fixture& f) {
   const Rows before = f.database->content();
   EXPECT_EQ(f.database->value("SELECT count(*) FROM unfinished"), "1");
   expectCodebookOfEveryColumn(*f.database);
-  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'schema_version'"), "2");
+  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
   EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'kvz_version'"), KVZ_VERSION);
   EXPECT_TRUE(
       exported(f.exportStudy(), ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
@@ -327,21 +327,21 @@ void secondNormsThenWithout(Fixture& f) {
   EXPECT_TRUE(
       exported(f.exportStudy({f.folder.path()}, {"--norms", f.output.pathOf("norms-2027.txt")}),
                ": 0 runs added, 2 replaced, 0 unchanged"));
-  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs WHERE \"norm2_A\" IS NOT NULL"), "2");
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs WHERE norm2_a IS NOT NULL"), "2");
   EXPECT_EQ(f.database->value("SELECT count(*) FROM scores WHERE norms = 2"), "56");
   EXPECT_EQ(f.database->value("SELECT count(*) FROM codebook WHERE \"column\" LIKE 'norm2%'"),
             "16");
   const std::string norm2Source =
-      f.database->value("SELECT source FROM codebook WHERE \"column\" = 'norm2_A'");
+      f.database->value("SELECT source FROM codebook WHERE \"column\" = 'norm2_a'");
   EXPECT_NE(norm2Source.find("norms-2027.txt"), std::string::npos) << norm2Source;
   expectCodebookOfEveryColumn(*f.database);
 
   EXPECT_TRUE(exported(f.exportStudy(), ": 0 runs added, 2 replaced, 0 unchanged"));
-  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs WHERE \"norm2_A\" IS NOT NULL"), "0");
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs WHERE norm2_a IS NOT NULL"), "0");
   EXPECT_EQ(f.database->value("SELECT count(*) FROM scores WHERE norms = 2"), "0");
   EXPECT_EQ(f.database->value("SELECT count(*) FROM codebook WHERE \"column\" LIKE 'norm2%'"),
             "16");
-  EXPECT_EQ(f.database->value("SELECT source FROM codebook WHERE \"column\" = 'norm2_A'"),
+  EXPECT_EQ(f.database->value("SELECT source FROM codebook WHERE \"column\" = 'norm2_a'"),
             norm2Source);
   expectCodebookOfEveryColumn(*f.database);
   EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'norms2_digest'"), "");
@@ -382,12 +382,12 @@ void pseudonyms(Fixture& f) {
 
 void newerSchemaRefused(Fixture& f) {
   EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
-  f.database->query("UPDATE meta SET value = '3' WHERE key = 'schema_version'");
+  f.database->query("UPDATE meta SET value = '4' WHERE key = 'schema_version'");
   const Rows before = f.database->content();
   const ToolRun refused = f.exportStudy();
   EXPECT_EQ(refused.status, exitedWith(2));
-  EXPECT_NE(refused.standardError.find(": the database is of schema version 3, made by a newer "
-                                       "kvz-export; this one knows versions up to 2"),
+  EXPECT_NE(refused.standardError.find(": the database is of schema version 4, made by a newer "
+                                       "kvz-export; this one knows versions up to 3"),
             std::string::npos)
       << refused.standardError;
   EXPECT_EQ(f.database->content(), before);

@@ -44,7 +44,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
       "say(class(kvz_runs$gender), class(kvz_runs$name), class(kvz_runs$item_1),"
       " class(kvz_answers$ms))\n"
       "woman <- kvz_runs[kvz_runs$gender == 2, ]\n"
-      "say(woman$name, '|', woman$age, '|', woman$raw_A, '|', is.na(woman$item_36))\n"
+      "say(woman$name, '|', woman$age, '|', woman$raw_a, '|', is.na(woman$item_36))\n"
       "say(attr(kvz_runs$gender, 'label'), '|', attr(kvz_runs$sec_T11, 'label'))\n"
       "say(names(attr(kvz_runs$gender, 'labels')),"
       " as.character(kvz_factor(kvz_runs$gender))[kvz_runs$gender == 2])\n"
@@ -60,7 +60,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
   EXPECT_EQ(lines[0], "2 300 72 11 1 9");
   EXPECT_EQ(lines[1], "integer character integer integer");
   const std::string womanRawA =
-      rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_A");
+      rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_a");
   EXPECT_EQ(lines[2], "Černá, \"Ž\" Eva | 25 | " + womanRawA + " | FALSE");
   EXPECT_EQ(lines[3], "pohlaví | čas odpovědí škály T11 [s]");
   EXPECT_EQ(lines[4], "muž žena žena");

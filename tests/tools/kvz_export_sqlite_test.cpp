@@ -100,8 +100,8 @@ TEST(KvzExportSqlite, HoldsWhatTheCsvTablesHold) {
       {"NovJan.s%1"});
   ASSERT_EQ(scaleA.size(), 1u);
   const auto jansRun = database.rowsByName("runs", "folder, run")[1];
-  EXPECT_EQ(scaleA[0], (std::vector<std::string>{jansRun.at("raw_A"), jansRun.at("norm_A"),
-                                                 jansRun.at("sec_A")}));
+  EXPECT_EQ(scaleA[0], (std::vector<std::string>{jansRun.at("raw_a"), jansRun.at("norm_a"),
+                                                 jansRun.at("sec_a")}));
   EXPECT_EQ(
       database.query("SELECT norm FROM scores WHERE scale = 17 AND run = ?", {"NovJan.s%1"})[0][0],
       nullValue);
