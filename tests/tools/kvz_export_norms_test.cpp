@@ -97,7 +97,7 @@ TEST(KvzExportNorms, AddsTheScoresOfASecondNormsFileAndKeepsTheOriginals) {
   // The codebook and meta name the file and its digest.
   const std::string digest(digestOf(output.read("norms-2027.txt")).view());
   const auto described = database.query(
-      "SELECT source FROM codebook WHERE \"table\" = 'runs' AND \"column\" = 'norm2_A'", {});
+      "SELECT source FROM codebook WHERE \"table\" = 'runs' AND \"column\" = 'norm2_a'", {});
   ASSERT_EQ(described.size(), 1u);
   EXPECT_NE(described[0][0].find("norms-2027.txt"), std::string::npos) << described[0][0];
   EXPECT_NE(described[0][0].find(digest), std::string::npos) << described[0][0];

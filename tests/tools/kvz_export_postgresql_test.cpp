@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,15 +62,31 @@ class KvzExportPostgresql : public testing::Test {
   }
 
   // Every table and view of the PostgreSQL database equals the SQLite database's: the same
-  // columns in the same order, the same rows. (The run numbers, run_id, are left out of the
-  // rows: each database numbers the runs as they come, and a run another export stored first
-  // takes a number in PostgreSQL.)
+  // columns in the same order, the same rows, the times the same instants (timestamptz there,
+  // ISO 8601 text with its offset here, both read as UTC). (The run numbers, run_id, are left
+  // out of the rows: each database numbers the runs as they come, and a run another export
+  // stored first takes a number in PostgreSQL.)
   void expectSameAsSqlite() {
     const SqliteFile sqlite(output.pathOf("study.sqlite"));
     for (const std::string& table : exportedTables) {
-      std::string selected;
+      std::set<std::string> times;
+      for (const auto& row :
+           sqlite.query("SELECT \"column\" FROM codebook WHERE \"table\" = ? AND type = 'datetime'",
+                        {table})) {
+        times.insert(row[0]);
+      }
+      std::string selected, selectedInSqlite;
       for (const std::string& column : sqlite.columnsOf(table)) {
-        if (column != "run_id") selected += (selected.empty() ? "\"" : ", \"") + column + "\"";
+        if (column == "run_id") continue;
+        const std::string separator = selected.empty() ? "" : ", ";
+        if (times.count(column) > 0) {
+          selected += separator + "to_char(" + column +
+                      " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+          selectedInSqlite += separator + "strftime('%Y-%m-%dT%H:%M:%fZ', " + column + ")";
+        } else {
+          selected += separator + "\"" + column + "\"";
+          selectedInSqlite += separator + "\"" + column + "\"";
+        }
       }
       const Rows columns = server->query(
           "SELECT column_name FROM information_schema.columns WHERE table_name = $1 ORDER BY "
@@ -78,7 +95,7 @@ class KvzExportPostgresql : public testing::Test {
       std::vector<std::string> names;
       for (const auto& row : columns) names.push_back(row[0]);
       EXPECT_EQ(names, sqlite.columnsOf(table)) << table;
-      Rows expected = sqlite.query("SELECT " + selected + " FROM \"" + table + "\"", {});
+      Rows expected = sqlite.query("SELECT " + selectedInSqlite + " FROM \"" + table + "\"", {});
       std::sort(expected.begin(), expected.end());
       Rows actual = server->query("SELECT " + selected + " FROM \"" + table + "\"");
       std::sort(actual.begin(), actual.end());
@@ -136,6 +153,20 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
   exportIntoSqlite("lab-1", {folder.path()});
   expectSameAsSqlite();
   EXPECT_EQ(server->query("SELECT pg_typeof(age)::text FROM runs LIMIT 1")[0][0], "bigint");
+  // The times are times, and every column carries its label from the codebook.
+  EXPECT_EQ(server->query("SELECT count(*) FROM information_schema.columns WHERE data_type = "
+                          "'timestamp with time zone'")[0][0],
+            "5");  // runs.started, runs.ended, unfinished.last_event, key_events(_data).time
+  EXPECT_EQ(server->query("SELECT col_description('runs'::regclass, ordinal_position) FROM "
+                          "information_schema.columns WHERE table_name = 'runs' AND column_name "
+                          "= 'norm_q4'")[0][0],
+            "normovaný skór Q4");
+  EXPECT_EQ(server->query(
+                "SELECT count(*) FROM information_schema.columns AS c JOIN codebook "
+                "AS b ON b.\"table\" = c.table_name AND b.\"column\" = c.column_name "
+                "WHERE col_description(c.table_name::regclass, c.ordinal_position) = "
+                "b.label || CASE WHEN b.unit = '' THEN '' ELSE ' [' || b.unit || ']' END")[0][0],
+            server->query("SELECT count(*) FROM codebook")[0][0]);
 
   // Grown: Ida's run completed, Eva's time file changed by hand, Jan's run deleted.
   folder.remove("MalIda.s%2");
