@@ -154,8 +154,8 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
   expectSameAsSqlite();
   EXPECT_EQ(server->query("SELECT pg_typeof(age)::text FROM runs LIMIT 1")[0][0], "bigint");
   // The times are times, and every column carries its label from the codebook.
-  EXPECT_EQ(server->query("SELECT count(*) FROM information_schema.columns WHERE data_type = "
-                          "'timestamp with time zone'")[0][0],
+  EXPECT_EQ(server->query("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                          "current_schema() AND data_type = 'timestamp with time zone'")[0][0],
             "5");  // runs.started, runs.ended, unfinished.last_event, key_events(_data).time
   EXPECT_EQ(server->query("SELECT col_description('runs'::regclass, ordinal_position) FROM "
                           "information_schema.columns WHERE table_name = 'runs' AND column_name "
@@ -164,7 +164,8 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
   EXPECT_EQ(server->query(
                 "SELECT count(*) FROM information_schema.columns AS c JOIN codebook "
                 "AS b ON b.\"table\" = c.table_name AND b.\"column\" = c.column_name "
-                "WHERE col_description(c.table_name::regclass, c.ordinal_position) = "
+                "WHERE c.table_schema = current_schema() AND "
+                "col_description(c.table_name::regclass, c.ordinal_position) = "
                 "b.label || CASE WHEN b.unit = '' THEN '' ELSE ' [' || b.unit || ']' END")[0][0],
             server->query("SELECT count(*) FROM codebook")[0][0]);
 
