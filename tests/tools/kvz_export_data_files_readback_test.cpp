@@ -537,6 +537,32 @@ TEST_P(DataFiles, LibreOfficeOpensTheWorkbookAsTheCsvTables) {
                   "the workbook's runs sheet");
 }
 
+// A 120-item study: every run's item count lies above what Stata's byte holds (101 to 127 are
+// its missing values), and reads back from the .dta as it is.
+TEST(DataFilesOfALongStudy, ItemCountsAboveAStataByteReadBackInTheDta) {
+  const std::string readstat = programOnPath("readstat");
+  if (readstat.empty()) GTEST_SKIP() << "readstat is not installed";
+  Workspace folder, output;
+  writeStudyQuestionnaire(folder, 120);
+  makeRun(folder, {"Novák", "Jan", "1", "30", "2", "1.1.2000"}, studyAnswers(120));
+  makeRun(folder, {"Malá", "Ida", "2", "50", "2", "3.3.1975"}, std::string(120, '3'));
+  const ToolRun run = runTool(output.path(), KVZ_EXPORT_BINARY,
+                              {"--csv", output.pathOf("out"), "--dta", output.pathOf("runs.dta"),
+                               "--station", "lab", folder.path()});
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  const ToolRun read = runTool(output.path(), readstat, {"runs.dta", "runs-dta.csv"});
+  ASSERT_EQ(read.status, exitedWith(0)) << read.standardError;
+  const CsvTable runs = readCsv(withCrLf(output.read("runs-dta.csv")));
+  ASSERT_EQ(runs.rows.size(), 2u);
+  for (const auto& row : runs.rows) EXPECT_EQ(row.at("items"), "120");
+  expectSameTable(runs,
+                  withTimes(readCsv(output.read("out/runs.csv")), {"started", "ended"},
+                            [](long long instant) {
+                              return std::to_string(instant + 315619200000LL) + ".000000";
+                            }),
+                  "runs.dta of 120 items");
+}
+
 INSTANTIATE_TEST_SUITE_P(KvzExport, DataFiles, testing::ValuesIn(setups),
                          [](const testing::TestParamInfo<Setup>& info) {
                            return std::string(info.param.name);

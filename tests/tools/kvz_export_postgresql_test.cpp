@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +108,45 @@ class KvzExportPostgresql : public testing::Test {
     }
   }
 
+  // The queries an analyst writes (the README's, a norm score's mean by gender) give the same
+  // answers in both databases, with the names unquoted; numbers the same numbers (each
+  // database writes a mean its own way).
+  void expectSameAnswersAsSqlite() {
+    const SqliteFile sqlite(output.pathOf("study.sqlite"));
+    const std::vector<std::string> queries = {
+        "SELECT gender, avg(norm) FROM runs JOIN scores_data USING (run_id) WHERE scale = 1 AND "
+        "norms = 1 AND missing = 0 GROUP BY gender ORDER BY gender",
+        "SELECT station, count(*) FROM runs WHERE missing = 0 GROUP BY station ORDER BY station",
+        "SELECT gender, avg(norm_a), avg(norm_q4), max(raw_t11), sum(sec_x) FROM runs GROUP BY "
+        "gender ORDER BY gender",
+        "SELECT scale, sum(mark), count(*) FROM answers GROUP BY scale ORDER BY scale",
+        "SELECT run, count(*) FROM key_events WHERE verdict = 'accepted' GROUP BY run ORDER BY run",
+    };
+    const auto number = [](const std::string& text) -> std::optional<double> {
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str(), &end);
+      if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+      return value;
+    };
+    for (const std::string& query : queries) {
+      const Rows expected = sqlite.query(query, {});
+      const Rows actual = server->query(query);
+      ASSERT_EQ(actual.size(), expected.size()) << query;
+      ASSERT_FALSE(expected.empty()) << query;
+      for (std::size_t row = 0; row < expected.size(); ++row) {
+        ASSERT_EQ(actual[row].size(), expected[row].size()) << query;
+        for (std::size_t i = 0; i < expected[row].size(); ++i) {
+          const auto a = number(actual[row][i]), e = number(expected[row][i]);
+          if (a && e) {
+            EXPECT_NEAR(*a, *e, 1e-9) << query << " row " << row;
+          } else {
+            EXPECT_EQ(actual[row][i], expected[row][i]) << query << " row " << row;
+          }
+        }
+      }
+    }
+  }
+
   // The database emptied of every table and view an export makes.
   void dropTables() {
     server->query("DROP VIEW IF EXISTS scores, answers, key_events");
@@ -152,6 +193,7 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
       << first.standardError;
   exportIntoSqlite("lab-1", {folder.path()});
   expectSameAsSqlite();
+  expectSameAnswersAsSqlite();
   EXPECT_EQ(server->query("SELECT pg_typeof(age)::text FROM runs LIMIT 1")[0][0], "bigint");
   // The times are times, and every column carries its label from the codebook.
   EXPECT_EQ(server->query("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
