@@ -139,13 +139,15 @@ std::string spssTable(const Table& table, const ColumnWidths& widths, const std:
   // The times as date-times in UTC, in their columns' places.
   if (timed) {
     std::string keep;
-    for (const Column& column : table.columns) {
-      keep += " " + column.name;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      const Column& column = table.columns[i];
+      // Short lines, as older SPSS reads syntax.
+      keep += (i % 8 == 0 ? "\n    " : " ") + column.name;
       if (column.type != ColumnType::time) continue;
       text += "\nNUMERIC " + column.name + " (DATETIME24.3).\nIF (" + spssTextOf(column) +
               " <> \"\") " + column.name + " = " + spssInstant(spssTextOf(column)) + ".";
     }
-    text += "\nMATCH FILES /FILE=* /KEEP=" + keep.substr(1) + ".\nEXECUTE.\n";
+    text += "\nMATCH FILES /FILE=*\n  /KEEP=" + keep + ".\nEXECUTE.\n";
   }
   text += "\nVARIABLE LABELS";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
