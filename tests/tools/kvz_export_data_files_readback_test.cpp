@@ -291,6 +291,38 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
   }
 }
 
+// R's haven reads the system file's times as POSIXct of the instants in UTC.
+TEST_P(DataFiles, HavenReadsTheTimesOfTheSystemFileAsInstantsInUtc) {
+  const std::string rscript = programOnPath("Rscript");
+  if (rscript.empty()) GTEST_SKIP() << "Rscript is not installed";
+  const Export& e = exported(GetParam());
+  const Workspace& output = study().output;
+  const std::string script = e.folder + "-haven-sav.R";
+  const std::string result = e.folder + "-haven-sav.txt";
+  output.write(script,
+               "if (!requireNamespace('haven', quietly = TRUE)) quit(status = 3)\n"
+               "d <- haven::read_sav('" +
+                   e.folder + ".sav')\nout <- file('" + result +
+                   "', open = 'wb')\n"
+                   "for (n in c('started', 'ended')) writeLines(paste(n, class(d[[n]])[1],"
+                   " attr(d[[n]], 'tzone'), paste(format(d[[n]], '%Y-%m-%d %H:%M:%OS3',"
+                   " tz = 'UTC'), collapse = '|')), out)\n"
+                   "close(out)\n");
+  const ToolRun run = runTool(output.path(), rscript, {script});
+  if (run.status == exitedWith(3)) GTEST_SKIP() << "R's haven is not installed";
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  const CsvTable runs = withTimes(e.runs, timeColumns(e, "runs.csv"), [](long long instant) {
+    return utcText(instant, "%Y-%m-%d %H:%M:%S", true);
+  });
+  std::string expected;
+  for (const std::string column : {"started", "ended"}) {
+    std::string values;
+    for (const auto& row : runs.rows) values += (values.empty() ? "" : "|") + row.at(column);
+    expected += column + " POSIXct UTC " + values + "\n";
+  }
+  EXPECT_EQ(output.read(result), expected);
+}
+
 // ----- Stata
 
 // R's haven reads the Stata file: the CSV's column names, every value, the Czech variable
