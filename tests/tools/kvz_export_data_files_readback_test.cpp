@@ -6,17 +6,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "support/tool_run.h"
 #include "support/questionnaire.h"
 #include "support/study_folder.h"
 #include "support/texts.h"
+#include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace kvztest {
@@ -24,7 +27,9 @@ namespace {
 
 // One study of two folders: 36 items (a name with Czech letters, a comma and quotes, a plain
 // name, a placeholder) and 187 items (another such name), exported twice: as it is, and with a
-// second norms file and pseudonyms.
+// second norms file and pseudonyms. The long test's journal gives its times in another zone and
+// with milliseconds (the same instant and 250 ms), so that every reader's times are seen to be
+// the instants in UTC.
 struct Study {
   Workspace shortTest, longTest, output;
 };
@@ -40,6 +45,15 @@ const Study& study() {
     writeStudyQuestionnaire(study->longTest, 187);
     makeRun(study->longTest, {"Šťastný, \"Ř\"", "Ondřej", "1", "47", "2", "2.2.2002"},
             studyAnswers(187));
+    for (const auto& entry : std::filesystem::directory_iterator(study->longTest.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".j%") == std::string::npos) continue;
+      std::string journal = study->longTest.read(name);
+      const std::string utc = "T10:00:00.000+00:00", zoned = "T11:00:00.250+01:00";
+      for (std::size_t at = journal.find(utc); at != std::string::npos; at = journal.find(utc, at))
+        journal.replace(at, utc.size(), zoned);
+      study->longTest.write(name, journal);
+    }
     return study;
   }();
   return *made;
@@ -102,6 +116,62 @@ std::vector<std::string> numericColumns(const Export& e, const std::string& tabl
   return names;
 }
 
+// The columns of a table whose values are times, by the codebook.
+std::vector<std::string> timeColumns(const Export& e, const std::string& table) {
+  std::vector<std::string> names;
+  for (const auto& row : rowsWhere(e.codebook, "table", table)) {
+    if (row.at("type") == "datetime") names.push_back(row.at("column"));
+  }
+  return names;
+}
+
+// A time as the CSV writes it (2026-01-05T11:00:00.250+01:00) as the instant: milliseconds
+// since 1970-01-01 in UTC; -1 for none.
+long long instantOf(const std::string& text) {
+  int year, month, day, hour, minute, second, millisecond, offsetHours, offsetMinutes;
+  char sign;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c%2d:%2d", &year, &month, &day, &hour,
+                  &minute, &second, &millisecond, &sign, &offsetHours, &offsetMinutes) != 10) {
+    return -1;
+  }
+  std::tm broken{};
+  broken.tm_year = year - 1900;
+  broken.tm_mon = month - 1;
+  broken.tm_mday = day;
+  broken.tm_hour = hour;
+  broken.tm_min = minute;
+  broken.tm_sec = second;
+  const long long offset = (sign == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes) * 60;
+  return (static_cast<long long>(timegm(&broken)) - offset) * 1000 + millisecond;
+}
+
+// The instant in UTC by strftime's format, then ".mmm" where the format ends in %S.
+std::string utcText(long long instant, const char* format, bool milliseconds) {
+  const std::time_t seconds = static_cast<std::time_t>(instant / 1000);
+  std::tm broken{};
+  gmtime_r(&seconds, &broken);
+  char text[64];
+  std::strftime(text, sizeof text, format, &broken);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03lld", instant % 1000);
+  return std::string(text) + (milliseconds ? fraction : "");
+}
+
+// The table with each time as `render` gives it from the instant ("" stays "").
+CsvTable withTimes(CsvTable table, const std::vector<std::string>& times,
+                   const std::function<std::string(long long)>& render) {
+  for (auto& row : table.rows) {
+    for (const std::string& column : times) {
+      std::string& value = row.at(column);
+      if (value.empty()) continue;
+      const long long instant = instantOf(value);
+      EXPECT_GE(instant, 0) << column << ": " << value;
+      value = render(instant);
+    }
+  }
+  return table;
+}
+
 // The variable label of each column of the runs table, by the codebook: label [unit].
 std::map<std::string, std::string> variableLabels(const Export& e) {
   std::map<std::string, std::string> labels;
@@ -147,7 +217,17 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
   const ToolRun run = runTool(output.path(), convert, {e.folder + ".sav", converted});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   const CsvTable read = readCsv(withCrLf(output.read(converted)));
-  expectSameTable(read, e.runs, "runs.sav", numericColumns(e, "runs.csv"), " ");
+  // PSPP writes a date-time as mm/dd/yyyy hh:mm:ss, whole seconds; the value holds the rest.
+  const std::vector<std::string> times = timeColumns(e, "runs.csv");
+  ASSERT_EQ(times, (std::vector<std::string>{"started", "ended"}));
+  if (std::string(GetParam().name) == "plain") {
+    EXPECT_EQ(rowsWhere(e.runs, "started", "2026-01-05T11:00:00.250+01:00").size(), 1u);
+  }
+  expectSameTable(
+      read,
+      withTimes(e.runs, times,
+                [](long long instant) { return utcText(instant, "%m/%d/%Y %H:%M:%S", false); }),
+      "runs.sav", numericColumns(e, "runs.csv"), " ");
   ASSERT_EQ(e.runs.rows.size(), 3u);
   EXPECT_EQ(e.runs.rows.size(), read.rows.size());
 
@@ -180,7 +260,7 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
   // data (the longest name has 24 bytes, no age more than two digits).
   const bool keyed = std::string(GetParam().name) == "keyed";
   // With --norms and --pseudonymize the file has the second norm scores and no name.
-  EXPECT_EQ(rowsWhere(variables, "Name", "norm2_Q4").size(), keyed ? 1u : 0u);
+  EXPECT_EQ(rowsWhere(variables, "Name", "norm2_q4").size(), keyed ? 1u : 0u);
   EXPECT_EQ(rowsWhere(read, "name", "").size(), keyed ? 3u : 0u);
   const std::vector<VariableCase> cases = {
       {"name", "jméno (příjmení a jméno, nejvýše 30 znaků)", "Nominal", keyed ? "A1" : "A24"},
@@ -189,8 +269,9 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
       {"age_group", "věková skupina norem", "Ordinal", "F1.0"},
       {"speed_class", "třída rychlosti", "Ordinal", "F1.0"},
       {"item_1", "známka položky 1", "Ordinal", "F1.0"},
-      {"sec_T11", "čas odpovědí škály T11 [s]", "Scale", "F1.0"},
+      {"sec_t11", "čas odpovědí škály T11 [s]", "Scale", "F1.0"},
       {"recomputed_mismatch", "přepočtené skóry nesouhlasí", "Nominal", "F1.0"},
+      {"started", "začátek běhu", "Scale", "DATETIME24.3"},
   };
   for (const VariableCase& c : cases) {
     const auto row = rowsWhere(variables, "Name", c.name);
@@ -208,6 +289,38 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
         << expected << "\n"
         << text.substr(std::min(text.size(), text.find("Table: Value Labels")), 600);
   }
+}
+
+// R's haven reads the system file's times as POSIXct of the instants in UTC.
+TEST_P(DataFiles, HavenReadsTheTimesOfTheSystemFileAsInstantsInUtc) {
+  const std::string rscript = programOnPath("Rscript");
+  if (rscript.empty()) GTEST_SKIP() << "Rscript is not installed";
+  const Export& e = exported(GetParam());
+  const Workspace& output = study().output;
+  const std::string script = e.folder + "-haven-sav.R";
+  const std::string result = e.folder + "-haven-sav.txt";
+  output.write(script,
+               "if (!requireNamespace('haven', quietly = TRUE)) quit(status = 3)\n"
+               "d <- haven::read_sav('" +
+                   e.folder + ".sav')\nout <- file('" + result +
+                   "', open = 'wb')\n"
+                   "for (n in c('started', 'ended')) writeLines(paste(n, class(d[[n]])[1],"
+                   " attr(d[[n]], 'tzone'), paste(format(d[[n]], '%Y-%m-%d %H:%M:%OS3',"
+                   " tz = 'UTC'), collapse = '|')), out)\n"
+                   "close(out)\n");
+  const ToolRun run = runTool(output.path(), rscript, {script});
+  if (run.status == exitedWith(3)) GTEST_SKIP() << "R's haven is not installed";
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  const CsvTable runs = withTimes(e.runs, timeColumns(e, "runs.csv"), [](long long instant) {
+    return utcText(instant, "%Y-%m-%d %H:%M:%S", true);
+  });
+  std::string expected;
+  for (const std::string column : {"started", "ended"}) {
+    std::string values;
+    for (const auto& row : runs.rows) values += (values.empty() ? "" : "|") + row.at(column);
+    expected += column + " POSIXct UTC " + values + "\n";
+  }
+  EXPECT_EQ(output.read(result), expected);
 }
 
 // ----- Stata
@@ -232,10 +345,12 @@ TEST_P(DataFiles, HavenReadsTheStataFileWithTheValuesAndLabelsOfTheCsv) {
                    "say(nrow(d), ncol(d))\n"
                    "for (n in names(d)) { v <- unclass(d[[n]]); attributes(v) <- NULL\n"
                    "  missing <- is.na(v)\n"
+                   "  if (inherits(d[[n]], 'POSIXct')) v <- paste(format(d[[n]],\n"
+                   "    '%Y-%m-%d %H:%M:%OS3', tz = 'UTC'), attr(d[[n]], 'tzone'))\n"
                    "  if (!is.character(v)) v <- format(v, scientific = FALSE, trim = TRUE)\n"
                    "  v[missing] <- ''\n"
                    "  say(n, v) }\n"
-                   "say(attr(d$name, 'label'), attr(d$gender, 'label'), attr(d$sec_T11, 'label'))\n"
+                   "say(attr(d$name, 'label'), attr(d$gender, 'label'), attr(d$sec_t11, 'label'))\n"
                    "say(names(attr(d$gender, 'labels')), attr(d$gender, 'labels'))\n"
                    "say(names(attr(d$age_group, 'labels')))\n"
                    "say(names(attr(d$item_5, 'labels')), attr(d$item_5, 'labels'))\n"
@@ -248,10 +363,14 @@ TEST_P(DataFiles, HavenReadsTheStataFileWithTheValuesAndLabelsOfTheCsv) {
   ASSERT_EQ(lines.size(), 1 + 2 * e.runs.columns.size() + 4) << output.read(result);
   EXPECT_EQ(lines[0],
             std::to_string(e.runs.rows.size()) + "\t" + std::to_string(e.runs.columns.size()));
-  for (std::size_t c = 0; c < e.runs.columns.size(); ++c) {
-    const std::string& column = e.runs.columns[c];
+  // The times are POSIXct of their instants in UTC.
+  const CsvTable runs = withTimes(e.runs, timeColumns(e, "runs.csv"), [](long long instant) {
+    return utcText(instant, "%Y-%m-%d %H:%M:%S", true) + " UTC";
+  });
+  for (std::size_t c = 0; c < runs.columns.size(); ++c) {
+    const std::string& column = runs.columns[c];
     std::string expected = column;
-    for (const auto& row : e.runs.rows) expected += "\t" + row.at(column);
+    for (const auto& row : runs.rows) expected += "\t" + row.at(column);
     EXPECT_EQ(lines[1 + c], expected);
   }
   const std::size_t labels = 1 + e.runs.columns.size();
@@ -285,7 +404,13 @@ TEST_P(DataFiles, ReadstatReadsTheStataFileWithTheValuesOfTheCsv) {
   const std::string converted = e.folder + "-dta.csv";
   const ToolRun run = runTool(output.path(), readstat, {e.folder + ".dta", converted});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
-  expectSameTable(readCsv(withCrLf(output.read(converted))), e.runs, "runs.dta");
+  // A %tc value: milliseconds since 1960-01-01 in UTC.
+  expectSameTable(readCsv(withCrLf(output.read(converted))),
+                  withTimes(e.runs, timeColumns(e, "runs.csv"),
+                            [](long long instant) {
+                              return std::to_string(instant + 315619200000LL) + ".000000";
+                            }),
+                  "runs.dta");
 }
 
 // ----- Excel
@@ -381,6 +506,7 @@ TEST_P(DataFiles, WorkbookSheetsHoldTheCsvTablesCellByCell) {
         << name;
     const std::map<std::string, Cell> cells = cellsOf(xml);
     const std::vector<std::string> numeric = numericColumns(e, name + ".csv");
+    const std::vector<std::string> times = timeColumns(e, name + ".csv");
     std::size_t expectedCells = 0;
     for (std::size_t c = 0; c < table->columns.size(); ++c) {
       const std::string& column = table->columns[c];
@@ -399,6 +525,13 @@ TEST_P(DataFiles, WorkbookSheetsHoldTheCsvTablesCellByCell) {
         }
         ++expectedCells;
         ASSERT_TRUE(cells.contains(at)) << name << " " << at << " " << column;
+        if (std::find(times.begin(), times.end(), column) != times.end()) {
+          // A date cell: days since 1899-12-30 of the instant in UTC.
+          EXPECT_TRUE(cells.at(at).number) << name << " " << at << " " << column;
+          const double days = static_cast<double>(instantOf(value)) / 86'400'000.0 + 25569.0;
+          EXPECT_NEAR(std::stod(cells.at(at).value), days, 1e-9) << name << " " << at;
+          continue;
+        }
         EXPECT_EQ(cells.at(at).value, value) << name << " " << at << " " << column;
         EXPECT_EQ(cells.at(at).number, isNumber) << name << " " << at << " " << column;
       }
@@ -428,8 +561,38 @@ TEST_P(DataFiles, LibreOfficeOpensTheWorkbookAsTheCsvTables) {
                output.pathOf(converted), output.pathOf(e.folder + ".xlsx")},
               std::chrono::seconds(120));
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardOutput << run.standardError;
-  expectSameTable(readCsv(withCrLf(output.read(converted + "/" + e.folder + ".csv"))), e.runs,
+  expectSameTable(readCsv(withCrLf(output.read(converted + "/" + e.folder + ".csv"))),
+                  withTimes(e.runs, timeColumns(e, "runs.csv"),
+                            [](long long instant) {
+                              return utcText(instant, "%Y-%m-%d %H:%M:%S", true) + " UTC";
+                            }),
                   "the workbook's runs sheet");
+}
+
+// A 120-item study: every run's item count lies above what Stata's byte holds (101 to 127 are
+// its missing values), and reads back from the .dta as it is.
+TEST(DataFilesOfALongStudy, ItemCountsAboveAStataByteReadBackInTheDta) {
+  const std::string readstat = programOnPath("readstat");
+  if (readstat.empty()) GTEST_SKIP() << "readstat is not installed";
+  Workspace folder, output;
+  writeStudyQuestionnaire(folder, 120);
+  makeRun(folder, {"Novák", "Jan", "1", "30", "2", "1.1.2000"}, studyAnswers(120));
+  makeRun(folder, {"Malá", "Ida", "2", "50", "2", "3.3.1975"}, std::string(120, '3'));
+  const ToolRun run = runTool(output.path(), KVZ_EXPORT_BINARY,
+                              {"--csv", output.pathOf("out"), "--dta", output.pathOf("runs.dta"),
+                               "--station", "lab", folder.path()});
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  const ToolRun read = runTool(output.path(), readstat, {"runs.dta", "runs-dta.csv"});
+  ASSERT_EQ(read.status, exitedWith(0)) << read.standardError;
+  const CsvTable runs = readCsv(withCrLf(output.read("runs-dta.csv")));
+  ASSERT_EQ(runs.rows.size(), 2u);
+  for (const auto& row : runs.rows) EXPECT_EQ(row.at("items"), "120");
+  expectSameTable(runs,
+                  withTimes(readCsv(output.read("out/runs.csv")), {"started", "ended"},
+                            [](long long instant) {
+                              return std::to_string(instant + 315619200000LL) + ".000000";
+                            }),
+                  "runs.dta of 120 items");
 }
 
 INSTANTIATE_TEST_SUITE_P(KvzExport, DataFiles, testing::ValuesIn(setups),

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "record/scale_labels.h"
 #include "support/exit_status.h"
 #include "support/postgresql_server.h"
 #include "support/program_run.h"
@@ -52,6 +54,8 @@ class Backend {
   virtual void release() = 0;
   // What the first schema had beyond what the cases make of it with SQL both databases speak.
   virtual std::vector<std::string> firstSchemaKeys() const = 0;
+  // A time column made the text that the second schema kept ("" for none).
+  virtual void makeTimeText(const std::string& table, const std::string& column) = 0;
   // What the database's own check of its file says: "ok" when whole.
   virtual std::string integrity() { return "ok"; }
 
@@ -100,6 +104,9 @@ class SqliteBackend : public Backend {
   bool exportWaits() override { return std::filesystem::exists(file_ + "-journal"); }
   void release() override { reader_.reset(); }
   std::vector<std::string> firstSchemaKeys() const override { return {}; }
+  void makeTimeText(const std::string& table, const std::string& column) override {
+    query("UPDATE " + table + " SET \"" + column + "\" = '' WHERE \"" + column + "\" IS NULL");
+  }
   std::string integrity() override { return value("PRAGMA integrity_check"); }
 
  private:
@@ -163,6 +170,12 @@ class PostgresqlBackend : public Backend {
   }
   std::vector<std::string> firstSchemaKeys() const override {
     return {"ALTER TABLE runs ADD PRIMARY KEY (station, folder, run)"};
+  }
+  // The journal's own text of the time: the tests' runs are made in UTC.
+  void makeTimeText(const std::string& table, const std::string& column) override {
+    query("ALTER TABLE " + table + " ALTER COLUMN \"" + column +
+          "\" TYPE text USING coalesce(to_char(\"" + column +
+          "\" AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"+00:00\"'), '')");
   }
 
  private:
@@ -251,7 +264,7 @@ void sameContentTwice(Fixture& f) {
   const Rows before = f.database->content();
   EXPECT_EQ(f.database->value("SELECT count(*) FROM unfinished"), "1");
   expectCodebookOfEveryColumn(*f.database);
-  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'schema_version'"), "2");
+  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
   EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'kvz_version'"), KVZ_VERSION);
   EXPECT_TRUE(
       exported(f.exportStudy(), ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
@@ -327,21 +340,21 @@ void secondNormsThenWithout(Fixture& f) {
   EXPECT_TRUE(
       exported(f.exportStudy({f.folder.path()}, {"--norms", f.output.pathOf("norms-2027.txt")}),
                ": 0 runs added, 2 replaced, 0 unchanged"));
-  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs WHERE \"norm2_A\" IS NOT NULL"), "2");
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs WHERE norm2_a IS NOT NULL"), "2");
   EXPECT_EQ(f.database->value("SELECT count(*) FROM scores WHERE norms = 2"), "56");
   EXPECT_EQ(f.database->value("SELECT count(*) FROM codebook WHERE \"column\" LIKE 'norm2%'"),
             "16");
   const std::string norm2Source =
-      f.database->value("SELECT source FROM codebook WHERE \"column\" = 'norm2_A'");
+      f.database->value("SELECT source FROM codebook WHERE \"column\" = 'norm2_a'");
   EXPECT_NE(norm2Source.find("norms-2027.txt"), std::string::npos) << norm2Source;
   expectCodebookOfEveryColumn(*f.database);
 
   EXPECT_TRUE(exported(f.exportStudy(), ": 0 runs added, 2 replaced, 0 unchanged"));
-  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs WHERE \"norm2_A\" IS NOT NULL"), "0");
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs WHERE norm2_a IS NOT NULL"), "0");
   EXPECT_EQ(f.database->value("SELECT count(*) FROM scores WHERE norms = 2"), "0");
   EXPECT_EQ(f.database->value("SELECT count(*) FROM codebook WHERE \"column\" LIKE 'norm2%'"),
             "16");
-  EXPECT_EQ(f.database->value("SELECT source FROM codebook WHERE \"column\" = 'norm2_A'"),
+  EXPECT_EQ(f.database->value("SELECT source FROM codebook WHERE \"column\" = 'norm2_a'"),
             norm2Source);
   expectCodebookOfEveryColumn(*f.database);
   EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'norms2_digest'"), "");
@@ -382,12 +395,12 @@ void pseudonyms(Fixture& f) {
 
 void newerSchemaRefused(Fixture& f) {
   EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
-  f.database->query("UPDATE meta SET value = '3' WHERE key = 'schema_version'");
+  f.database->query("UPDATE meta SET value = '4' WHERE key = 'schema_version'");
   const Rows before = f.database->content();
   const ToolRun refused = f.exportStudy();
   EXPECT_EQ(refused.status, exitedWith(2));
-  EXPECT_NE(refused.standardError.find(": the database is of schema version 3, made by a newer "
-                                       "kvz-export; this one knows versions up to 2"),
+  EXPECT_NE(refused.standardError.find(": the database is of schema version 4, made by a newer "
+                                       "kvz-export; this one knows versions up to 3"),
             std::string::npos)
       << refused.standardError;
   EXPECT_EQ(f.database->content(), before);
@@ -426,6 +439,76 @@ void interruptedExport(Fixture& f) {
             (Rows{{"DvoEva.s%2", "0"}, {"MalIda.s%2", "0"}, {"NovJan.s%1", "1"}}));
 }
 
+// The tables that keep their rows by the run's number, shown by a view of the same name.
+const std::vector<std::string> runRowTables = {"scores", "answers", "key_events"};
+
+// The database made into what the second schema wrote: the scales' columns with the scale's
+// label as it is written (raw_A, norm_Q4), the times as text, the views over them.
+void asSecondSchema(Backend& database) {
+  for (const std::string& table : runRowTables) database.query("DROP VIEW " + table);
+  for (int scale = 1; scale <= maxScale; ++scale) {
+    const std::string label(scaleLabel(scale));
+    std::string lower = label;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string prefix : {"raw_", "norm_", "norm2_", "sec_"}) {
+      const std::vector<std::string> columns = database.columnsOf("runs");
+      if (std::find(columns.begin(), columns.end(), prefix + lower) == columns.end()) continue;
+      database.query("ALTER TABLE runs RENAME COLUMN " + prefix + lower + " TO \"" + prefix +
+                     label + "\"");
+      database.query("UPDATE codebook SET \"column\" = ? WHERE \"column\" = ?",
+                     {prefix + label, prefix + lower});
+    }
+  }
+  for (const auto& [table, column] :
+       std::vector<std::pair<std::string, std::string>>{{"runs", "started"},
+                                                        {"runs", "ended"},
+                                                        {"unfinished", "last_event"},
+                                                        {"key_events_data", "time"}}) {
+    database.makeTimeText(table, column);
+  }
+  for (const std::string& table : runRowTables) {
+    std::string view = "CREATE VIEW " + table +
+                       " AS SELECT r.station AS station, r.folder AS folder, r.run AS run";
+    for (const std::string& column : database.columnsOf(table + "_data")) {
+      if (column != "run_id") view += ", d.\"" + column + "\" AS \"" + column + "\"";
+    }
+    database.query(view + " FROM " + table + "_data AS d JOIN runs AS r ON r.run_id = d.run_id");
+  }
+  database.query("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
+}
+
+// A database of the second schema, a run marked missing in it, is made over into the present
+// one in the export's transaction: every row kept, each column under its lower-case name once
+// (in the codebook too), the times typed as times; the runs are then unchanged, and the
+// queries of the README work with unquoted names.
+void secondSchemaTakenOver(Fixture& f) {
+  EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
+  removeRun(f.folder, "NovJan", "1");
+  EXPECT_TRUE(
+      exported(f.exportStudy(), ": 0 runs added, 0 replaced, 1 unchanged, 1 newly missing"));
+  Backend& database = *f.database;
+  const Rows before = analystsView(database);
+  const std::string meanOfA = database.value("SELECT avg(norm_a) FROM runs");
+  asSecondSchema(database);
+  const std::vector<std::string> secondColumns = database.columnsOf("runs");
+  ASSERT_NE(std::find(secondColumns.begin(), secondColumns.end(), "norm_Q4"), secondColumns.end());
+
+  EXPECT_TRUE(
+      exported(f.exportStudy(), ": 0 runs added, 0 replaced, 1 unchanged, 0 newly missing"));
+  EXPECT_EQ(analystsView(database), before);
+  EXPECT_EQ(database.value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
+  EXPECT_EQ(database.query("SELECT run, missing FROM runs ORDER BY run"),
+            (Rows{{"DvoEva.s%2", "0"}, {"NovJan.s%1", "1"}}));
+  EXPECT_EQ(database.value("SELECT count(*) FROM answers WHERE run = 'NovJan.s%1'"), "36");
+  EXPECT_EQ(database.value("SELECT count(*) FROM key_events WHERE time IS NOT NULL"),
+            database.value("SELECT count(*) FROM key_events"));
+  EXPECT_EQ(database.value("SELECT avg(norm_a) FROM runs"), meanOfA);
+  expectCodebookOfEveryColumn(database);
+  // And the database grows on as one of this schema.
+  makeRun(f.folder, jan, studyAnswers(36));
+  EXPECT_TRUE(exported(f.exportStudy(), ": 0 runs added, 0 replaced, 2 unchanged"));
+}
+
 // A database of the first schema, which kept the station, folder and run in every row of
 // scores, answers and key_events, is made over into the present one in the export's
 // transaction, every row kept: the runs are then unchanged.
@@ -433,6 +516,7 @@ void firstSchemaTakenOver(Fixture& f) {
   EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
   Backend& database = *f.database;
   const Rows before = analystsView(database);
+  asSecondSchema(database);
   // The same rows in the tables of the first schema, as that version wrote them.
   std::string runsColumns;
   for (const std::string& column : database.columnsOf("runs")) {
@@ -455,7 +539,7 @@ void firstSchemaTakenOver(Fixture& f) {
 
   EXPECT_TRUE(exported(f.exportStudy(), ": 0 runs added, 0 replaced, 2 unchanged"));
   EXPECT_EQ(analystsView(database), before);
-  EXPECT_EQ(database.value("SELECT value FROM meta WHERE key = 'schema_version'"), "2");
+  EXPECT_EQ(database.value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
   EXPECT_EQ(database.value("SELECT count(*) FROM answers_data"), "72");
   EXPECT_EQ(database.columnsOf("runs")[0], "run_id");
   expectCodebookOfEveryColumn(database);
@@ -480,6 +564,7 @@ const DatabaseCase databaseCases[] = {
     {"Pseudonyms", pseudonyms},
     {"NewerSchemaRefused", newerSchemaRefused},
     {"InterruptedExport", interruptedExport},
+    {"SecondSchemaTakenOver", secondSchemaTakenOver},
     {"FirstSchemaTakenOver", firstSchemaTakenOver},
 };
 

@@ -17,11 +17,31 @@
 namespace kvztest {
 namespace {
 
-// Two runs (a name with a comma and Czech letters) and a placeholder, exported into `output`.
+// The journal of the run of this gender (the folder holds one) with its times (all
+// 10:00:00.000 UTC) written in another zone: the same instant and `zoned`'s milliseconds.
+void rezoneJournal(const Workspace& folder, const std::string& gender, const std::string& zoned) {
+  std::string journal;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".j%" + gender)) journal = name;
+  }
+  ASSERT_FALSE(journal.empty());
+  std::string text = folder.read(journal);
+  const std::string utc = "T10:00:00.000+00:00";
+  for (std::size_t at = text.find(utc); at != std::string::npos; at = text.find(utc, at)) {
+    text.replace(at, utc.size(), zoned);
+  }
+  folder.write(journal, text);
+}
+
+// Two runs (a name with a comma and Czech letters) and a placeholder, exported into `output`;
+// the runs' journals give their times an hour ahead of UTC and an hour and a half behind it.
 void exportTwoRuns(const Workspace& folder, const Workspace& output) {
   writeStudyQuestionnaire(folder, 36);
   makeRun(folder, {"Černá, \"Ž\"", "Eva", "2", "25", "1", "3.3.2003"}, studyAnswers(36));
   makeRun(folder, {"Novák", "Jan", "1", "30", "2", "1.1.2000"}, std::string(36, '1'));
+  rezoneJournal(folder, "2", "T11:00:00.250+01:00");
+  rezoneJournal(folder, "1", "T08:30:00.500-01:30");
   folder.write("DvoEva.s%2", placeholder());
   const ToolRun run = runTool(output.path(), KVZ_EXPORT_BINARY,
                               {"--csv", output.pathOf("out"), "--station", "lab", folder.path()});
@@ -44,11 +64,13 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
       "say(class(kvz_runs$gender), class(kvz_runs$name), class(kvz_runs$item_1),"
       " class(kvz_answers$ms))\n"
       "woman <- kvz_runs[kvz_runs$gender == 2, ]\n"
-      "say(woman$name, '|', woman$age, '|', woman$raw_A, '|', is.na(woman$item_36))\n"
-      "say(attr(kvz_runs$gender, 'label'), '|', attr(kvz_runs$sec_T11, 'label'))\n"
+      "say(woman$name, '|', woman$age, '|', woman$raw_a, '|', is.na(woman$item_36))\n"
+      "say(attr(kvz_runs$gender, 'label'), '|', attr(kvz_runs$sec_t11, 'label'))\n"
       "say(names(attr(kvz_runs$gender, 'labels')),"
       " as.character(kvz_factor(kvz_runs$gender))[kvz_runs$gender == 2])\n"
       "say(kvz_unfinished$ended, is.na(kvz_unfinished$items_answered))\n"
+      "say(class(kvz_runs$started), attr(kvz_runs$started, 'tzone'),"
+      " format(kvz_runs$ended, '%Y-%m-%d %H:%M:%OS3'), is.na(kvz_unfinished$last_event))\n"
       "close(out)\n";
   // Moved away from where it was written, the loader finds the tables beside itself.
   std::filesystem::rename(output.pathOf("out"), output.pathOf("moved"));
@@ -56,15 +78,18 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
   const ToolRun run = runTool(output.path(), rscript, {"check.R"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   const std::vector<std::string> lines = splitLines(output.read("result.txt"), "\n");
-  ASSERT_GE(lines.size(), 6u) << output.read("result.txt");
+  ASSERT_GE(lines.size(), 7u) << output.read("result.txt");
   EXPECT_EQ(lines[0], "2 300 72 11 1 9");
   EXPECT_EQ(lines[1], "integer character integer integer");
   const std::string womanRawA =
-      rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_A");
+      rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_a");
   EXPECT_EQ(lines[2], "Černá, \"Ž\" Eva | 25 | " + womanRawA + " | FALSE");
   EXPECT_EQ(lines[3], "pohlaví | čas odpovědí škály T11 [s]");
   EXPECT_EQ(lines[4], "muž žena žena");
   EXPECT_EQ(lines[5], "placeholder TRUE");
+  // The times are the instants in UTC, whatever zone the journal wrote them in (Jan's run
+  // first, then Eva's).
+  EXPECT_EQ(lines[6], "POSIXct POSIXt UTC 2026-01-05 10:00:00.500 2026-01-05 10:00:00.250 TRUE");
 }
 
 TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
@@ -76,7 +101,9 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
                "INCLUDE FILE=\"out/kvz.sps\".\n"
                "DATASET ACTIVATE runs.\n"
                "LIST /VARIABLES=name gender age item_1.\n"
-               "DISPLAY DICTIONARY /VARIABLES=gender sec_T11.\n"
+               "DISPLAY DICTIONARY /VARIABLES=gender sec_t11.\n"
+               "DISPLAY DICTIONARY /VARIABLES=started.\n"
+               "LIST /VARIABLES=name ended.\n"
                "DATASET ACTIVATE answers.\n"
                "DESCRIPTIVES /VARIABLES=item.\n"
                "DATASET ACTIVATE unfinished.\n"
@@ -97,7 +124,13 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
   EXPECT_NE(result.find("muž"), std::string::npos) << result;
   EXPECT_NE(result.find("žena"), std::string::npos) << result;
   // PSPP wraps a long label over the lines of its cell.
-  EXPECT_NE(result.find("|sec_T11|      88|čas "), std::string::npos) << result;
+  EXPECT_NE(result.find("|sec_t11|      88|čas "), std::string::npos) << result;
+  // The times are date-times of the instants in UTC, in their columns' places.
+  EXPECT_NE(result.find("|started|      12|"), std::string::npos) << result;
+  EXPECT_NE(result.find("|DATETIME24.3"), std::string::npos) << result;
+  EXPECT_NE(result.find("|Černá, \"Ž\" Eva|05-JAN-2026 10:00:00.250|"), std::string::npos)
+      << result;
+  EXPECT_NE(result.find("|Novák Jan     |05-JAN-2026 10:00:00.500|"), std::string::npos) << result;
   EXPECT_NE(result.find("|škály T11 |"), std::string::npos) << result;
   EXPECT_NE(result.find("|číslo položky       |72|"), std::string::npos) << result;
   EXPECT_NE(result.find("|DvoEva.s%2|placeholder|"), std::string::npos) << result;

@@ -2,6 +2,7 @@
 // of a second norms file beside the originals, in the CSV table and the database.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,8 @@ TEST(KvzExportNorms, AddsTheScoresOfASecondNormsFileAndKeepsTheOriginals) {
     const int gender = std::stoi(row.at("gender"));
     const int block = normsBlockOf(gender, std::stoi(row.at("age_group")));
     for (int scale = 1; scale <= primaryScales; ++scale) {
-      const std::string label(scaleLabel(scale));
+      std::string label(scaleLabel(scale));  // in lower case, as the columns' names
+      for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       const int raw = std::stoi(row.at("raw_" + label));
       EXPECT_EQ(row.at("norm_" + label), std::to_string(normEntry(block, raw, scale))) << label;
       EXPECT_EQ(row.at("norm2_" + label), std::to_string(renewedEntry(block, raw, scale))) << label;
@@ -95,7 +97,7 @@ TEST(KvzExportNorms, AddsTheScoresOfASecondNormsFileAndKeepsTheOriginals) {
   // The codebook and meta name the file and its digest.
   const std::string digest(digestOf(output.read("norms-2027.txt")).view());
   const auto described = database.query(
-      "SELECT source FROM codebook WHERE \"table\" = 'runs' AND \"column\" = 'norm2_A'", {});
+      "SELECT source FROM codebook WHERE \"table\" = 'runs' AND \"column\" = 'norm2_a'", {});
   ASSERT_EQ(described.size(), 1u);
   EXPECT_NE(described[0][0].find("norms-2027.txt"), std::string::npos) << described[0][0];
   EXPECT_NE(described[0][0].find(digest), std::string::npos) << described[0][0];

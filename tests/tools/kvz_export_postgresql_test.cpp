@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,15 +64,31 @@ class KvzExportPostgresql : public testing::Test {
   }
 
   // Every table and view of the PostgreSQL database equals the SQLite database's: the same
-  // columns in the same order, the same rows. (The run numbers, run_id, are left out of the
-  // rows: each database numbers the runs as they come, and a run another export stored first
-  // takes a number in PostgreSQL.)
+  // columns in the same order, the same rows, the times the same instants (timestamptz there,
+  // ISO 8601 text with its offset here, both read as UTC). (The run numbers, run_id, are left
+  // out of the rows: each database numbers the runs as they come, and a run another export
+  // stored first takes a number in PostgreSQL.)
   void expectSameAsSqlite() {
     const SqliteFile sqlite(output.pathOf("study.sqlite"));
     for (const std::string& table : exportedTables) {
-      std::string selected;
+      std::set<std::string> times;
+      for (const auto& row :
+           sqlite.query("SELECT \"column\" FROM codebook WHERE \"table\" = ? AND type = 'datetime'",
+                        {table})) {
+        times.insert(row[0]);
+      }
+      std::string selected, selectedInSqlite;
       for (const std::string& column : sqlite.columnsOf(table)) {
-        if (column != "run_id") selected += (selected.empty() ? "\"" : ", \"") + column + "\"";
+        if (column == "run_id") continue;
+        const std::string separator = selected.empty() ? "" : ", ";
+        if (times.count(column) > 0) {
+          selected += separator + "to_char(" + column +
+                      " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+          selectedInSqlite += separator + "strftime('%Y-%m-%dT%H:%M:%fZ', " + column + ")";
+        } else {
+          selected += separator + "\"" + column + "\"";
+          selectedInSqlite += separator + "\"" + column + "\"";
+        }
       }
       const Rows columns = server->query(
           "SELECT column_name FROM information_schema.columns WHERE table_name = $1 ORDER BY "
@@ -78,13 +97,52 @@ class KvzExportPostgresql : public testing::Test {
       std::vector<std::string> names;
       for (const auto& row : columns) names.push_back(row[0]);
       EXPECT_EQ(names, sqlite.columnsOf(table)) << table;
-      Rows expected = sqlite.query("SELECT " + selected + " FROM \"" + table + "\"", {});
+      Rows expected = sqlite.query("SELECT " + selectedInSqlite + " FROM \"" + table + "\"", {});
       std::sort(expected.begin(), expected.end());
       Rows actual = server->query("SELECT " + selected + " FROM \"" + table + "\"");
       std::sort(actual.begin(), actual.end());
       ASSERT_EQ(actual.size(), expected.size()) << table;
       for (std::size_t i = 0; i < actual.size(); ++i) {
         ASSERT_EQ(actual[i], expected[i]) << table << " row " << i;
+      }
+    }
+  }
+
+  // The queries an analyst writes (the README's, a norm score's mean by gender) give the same
+  // answers in both databases, with the names unquoted; numbers the same numbers (each
+  // database writes a mean its own way).
+  void expectSameAnswersAsSqlite() {
+    const SqliteFile sqlite(output.pathOf("study.sqlite"));
+    const std::vector<std::string> queries = {
+        "SELECT gender, avg(norm) FROM runs JOIN scores_data USING (run_id) WHERE scale = 1 AND "
+        "norms = 1 AND missing = 0 GROUP BY gender ORDER BY gender",
+        "SELECT station, count(*) FROM runs WHERE missing = 0 GROUP BY station ORDER BY station",
+        "SELECT gender, avg(norm_a), avg(norm_q4), max(raw_t11), sum(sec_x) FROM runs GROUP BY "
+        "gender ORDER BY gender",
+        "SELECT scale, sum(mark), count(*) FROM answers GROUP BY scale ORDER BY scale",
+        "SELECT run, count(*) FROM key_events WHERE verdict = 'accepted' GROUP BY run ORDER BY run",
+    };
+    const auto number = [](const std::string& text) -> std::optional<double> {
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str(), &end);
+      if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+      return value;
+    };
+    for (const std::string& query : queries) {
+      const Rows expected = sqlite.query(query, {});
+      const Rows actual = server->query(query);
+      ASSERT_EQ(actual.size(), expected.size()) << query;
+      ASSERT_FALSE(expected.empty()) << query;
+      for (std::size_t row = 0; row < expected.size(); ++row) {
+        ASSERT_EQ(actual[row].size(), expected[row].size()) << query;
+        for (std::size_t i = 0; i < expected[row].size(); ++i) {
+          const auto a = number(actual[row][i]), e = number(expected[row][i]);
+          if (a && e) {
+            EXPECT_NEAR(*a, *e, 1e-9) << query << " row " << row;
+          } else {
+            EXPECT_EQ(actual[row][i], expected[row][i]) << query << " row " << row;
+          }
+        }
       }
     }
   }
@@ -135,7 +193,23 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
       << first.standardError;
   exportIntoSqlite("lab-1", {folder.path()});
   expectSameAsSqlite();
+  expectSameAnswersAsSqlite();
   EXPECT_EQ(server->query("SELECT pg_typeof(age)::text FROM runs LIMIT 1")[0][0], "bigint");
+  // The times are times, and every column carries its label from the codebook.
+  EXPECT_EQ(server->query("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                          "current_schema() AND data_type = 'timestamp with time zone'")[0][0],
+            "5");  // runs.started, runs.ended, unfinished.last_event, key_events(_data).time
+  EXPECT_EQ(server->query("SELECT col_description('runs'::regclass, ordinal_position) FROM "
+                          "information_schema.columns WHERE table_name = 'runs' AND column_name "
+                          "= 'norm_q4'")[0][0],
+            "normovaný skór Q4");
+  EXPECT_EQ(server->query(
+                "SELECT count(*) FROM information_schema.columns AS c JOIN codebook "
+                "AS b ON b.\"table\" = c.table_name AND b.\"column\" = c.column_name "
+                "WHERE c.table_schema = current_schema() AND "
+                "col_description(c.table_name::regclass, c.ordinal_position) = "
+                "b.label || CASE WHEN b.unit = '' THEN '' ELSE ' [' || b.unit || ']' END")[0][0],
+            server->query("SELECT count(*) FROM codebook")[0][0]);
 
   // Grown: Ida's run completed, Eva's time file changed by hand, Jan's run deleted.
   folder.remove("MalIda.s%2");

@@ -100,8 +100,8 @@ TEST(KvzExportSqlite, HoldsWhatTheCsvTablesHold) {
       {"NovJan.s%1"});
   ASSERT_EQ(scaleA.size(), 1u);
   const auto jansRun = database.rowsByName("runs", "folder, run")[1];
-  EXPECT_EQ(scaleA[0], (std::vector<std::string>{jansRun.at("raw_A"), jansRun.at("norm_A"),
-                                                 jansRun.at("sec_A")}));
+  EXPECT_EQ(scaleA[0], (std::vector<std::string>{jansRun.at("raw_a"), jansRun.at("norm_a"),
+                                                 jansRun.at("sec_a")}));
   EXPECT_EQ(
       database.query("SELECT norm FROM scores WHERE scale = 17 AND run = ?", {"NovJan.s%1"})[0][0],
       nullValue);
@@ -121,7 +121,7 @@ TEST(KvzExportSqlite, HoldsWhatTheCsvTablesHold) {
         database.query("SELECT \"column\" FROM codebook WHERE \"table\" = ?", {table});
     EXPECT_EQ(described.size(), database.columnsOf(table).size()) << table;
   }
-  EXPECT_EQ(database.query("SELECT value FROM meta WHERE key = 'schema_version'", {})[0][0], "2");
+  EXPECT_EQ(database.query("SELECT value FROM meta WHERE key = 'schema_version'", {})[0][0], "3");
   EXPECT_EQ(database.query("SELECT value FROM meta WHERE key = 'kvz_version'", {})[0][0],
             KVZ_VERSION);
 }

@@ -22,9 +22,10 @@
 namespace kvztest {
 namespace {
 
+// The scales as the columns' names write them: in lower case, as every name of the export.
 const std::vector<std::string> scaleNames = {
-    "A",  "B",  "C", "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",  "Q1",  "Q2",
-    "Q3", "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
+    "a",  "b",  "c", "e",  "f",  "g",  "h",  "i",  "l",  "m",  "n",  "o",  "q1",  "q2",
+    "q3", "q4", "x", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10", "t11"};
 
 struct Exported {
   ToolRun run;
@@ -450,7 +451,7 @@ TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
     EXPECT_EQ(row.at("items"), c.items) << c.file;
     EXPECT_EQ(row.at("recomputed_mismatch"), c.mismatch) << c.file;
     EXPECT_EQ(row.at("item_37"), c.item37) << c.file;
-    EXPECT_EQ(row.at("raw_A"), valuesOf(folder, "NovJan.v%1")[0]);
+    EXPECT_EQ(row.at("raw_a"), valuesOf(folder, "NovJan.v%1")[0]);
   }
 }
 

@@ -59,8 +59,10 @@ std::string codebookMarkdown(const std::vector<Table>& tables) {
       "Soubory výsledků kvz jsou v kódování Kamenických; export je převádí do UTF-8. "
       "Načtení: v R `source(\"read_kvz.R\")`, v SPSS nebo PSPP `kvz.sps`, v LibreOffice "
       "otevřít CSV a v dialogu importu zvolit znakovou sadu UTF-8 a oddělovač čárku.\n\n"
-      "Typy: `text`, `integer` (celé číslo), `flag` (0 = ne, 1 = ano), `datetime` (text ISO "
-      "8601 s časovou zónou).\n";
+      "Typy: `text`, `integer` (celé číslo), `flag` (0 = ne, 1 = ano), `datetime` (okamžik: "
+      "v CSV a SQLite text ISO 8601 s posunem od UTC, v PostgreSQL `timestamptz`, v souborech "
+      ".sav a .dta a v sešitu .xlsx datum a čas v UTC, v R (`read_kvz.R`) `POSIXct` v UTC, v "
+      "SPSS (`kvz.sps`) proměnná DATETIME v UTC).\n";
   for (const Table& table : tables) {
     text += "\n## " + table.name + ".csv: " + table.title + "\n\n";
     text += "| sloupec | popis | typ | jednotka | hodnoty | zdroj |\n";

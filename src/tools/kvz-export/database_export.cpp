@@ -62,6 +62,18 @@ Table metaColumns() {
   return tableWith("meta", "", std::move(columns));
 }
 
+std::string lowerCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// A column's label as the database keeps it: the label with its unit.
+std::string labelOf(const Column& column) {
+  return column.unit.empty() ? column.label : column.label + " [" + column.unit + "]";
+}
+
 std::vector<DatabaseValue> identityValues(const std::vector<std::string>& identity) {
   return {identity[0], identity[1], identity[2]};
 }
@@ -170,7 +182,11 @@ bool DatabaseExport::schemaNeedsChange(int version) {
 
 void DatabaseExport::makeSchema(int version) {
   if (version == 1) {
+    takeOverNamesAndTypes(false);
     migrateFromVersion1();
+  } else if (version == 2) {
+    takeOverNamesAndTypes(true);
+    createTables();
   } else {
     createTables();
   }
@@ -230,6 +246,20 @@ void DatabaseExport::createTables() {
     dialect_->run("DROP VIEW IF EXISTS " + sqlName(table.name));
     dialect_->run(view);
   }
+  // Each column with its label, where the database keeps one (the views' columns too).
+  for (const Table& table : describedTables()) {
+    const RunRowTable* rowTable = runRowTableNamed(table.name);
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      const Column& column = table.columns[i];
+      dialect_->describeColumn(table.name, column.name, labelOf(column));
+      if (rowTable != nullptr && i >= identityColumnCount) {
+        dialect_->describeColumn(dataTableOf(table.name), column.name, labelOf(column));
+      }
+    }
+    if (rowTable != nullptr) {
+      dialect_->describeColumn(dataTableOf(table.name), "run_id", labelOf(runIdColumn()));
+    }
+  }
   for (const Table& table : {codebookColumns(), metaColumns()}) {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + sqlName(table.name) + " (";
     for (const Column& column : table.columns) {
@@ -274,6 +304,48 @@ void DatabaseExport::migrateFromVersion1() {
   for (const RunRowTable& table : runRowTables) {
     copy(std::string(table.name) + "_v1", dataTableOf(table.name), true);
   }
+}
+
+void DatabaseExport::takeOverNamesAndTypes(bool keyedByRun) {
+  // The views show the old columns; they are made again with the tables.
+  if (keyedByRun) {
+    for (const RunRowTable& table : runRowTables) {
+      dialect_->run("DROP VIEW IF EXISTS " + sqlName(table.name));
+    }
+  }
+  for (const Table& table : databaseTables(options_)) {
+    const std::string stored = keyedByRun && runRowTableNamed(table.name) != nullptr
+                                   ? dataTableOf(table.name)
+                                   : table.name;
+    if (!dialect_->hasTable(stored)) continue;
+    std::set<std::string> present;
+    for (const auto& [column, type] : dialect_->columnsOf(stored)) {
+      const std::string lower = lowerCase(column);
+      if (lower != column) {
+        dialect_->run("ALTER TABLE " + sqlName(stored) + " RENAME COLUMN " + sqlName(column) +
+                      " TO " + sqlName(lower));
+      }
+      present.insert(lower);
+    }
+    for (const Column& column : table.columns) {
+      if (column.type == ColumnType::time && present.count(column.name) > 0) {
+        dialect_->retypeAsTime(stored, column.name);
+      }
+    }
+  }
+  // The codebook describes each column once, by its name now.
+  if (dialect_->hasTable("codebook")) {
+    dialect_->run(
+        "UPDATE codebook SET \"column\" = lower(\"column\") WHERE \"column\" <> lower(\"column\")");
+  }
+}
+
+std::vector<Table> DatabaseExport::describedTables() const {
+  std::vector<Table> described = databaseTables(options_);
+  if (pseudonyms_ != nullptr) {
+    for (Table& table : described) pseudonyms_->applyToColumns(table);
+  }
+  return described;
 }
 
 void DatabaseExport::deleteRun(const std::vector<std::string>& identity) {
@@ -396,11 +468,7 @@ void DatabaseExport::endFolder(const std::string& folder) {
 void DatabaseExport::commit() {
   // Every column's entry is written again; an entry of a column that this export does not
   // write (a norm2_ column of an export with --norms before) stays, as the column stays.
-  std::vector<Table> described = databaseTables(options_);
-  if (pseudonyms_ != nullptr) {
-    for (Table& table : described) pseudonyms_->applyToColumns(table);
-  }
-  dialect_->upsert(codebookTable(described, ""), 2);
+  dialect_->upsert(codebookTable(describedTables(), ""), 2);
   Table meta = metaColumns();
   meta.rows.addRow({"schema_version", std::to_string(databaseSchemaVersion)});
   meta.rows.addRow({"kvz_version", KVZ_VERSION});

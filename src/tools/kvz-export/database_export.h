@@ -35,8 +35,9 @@
 
 // The version of the tables, kept in meta as schema_version. Version 1 kept the rows of
 // scores, answers and key_events in tables of their own with the run's station, folder and
-// name in each row; version 2 keeps them by the run's number (run_id).
-inline constexpr int databaseSchemaVersion = 2;
+// name in each row; version 2 keeps them by the run's number (run_id); version 3 names every
+// column in lower case (raw_a, not raw_A) and types the times as times.
+inline constexpr int databaseSchemaVersion = 3;
 
 // The numbers of the runs by their folder and name as the rows hold them (runKeyOf).
 using RunNumbers = std::map<std::string, std::int64_t>;
@@ -83,6 +84,12 @@ class DatabaseDialect {
   virtual std::string keyedTableEnd() const = 0;
   virtual std::string lockingRead() const = 0;
   virtual void setAside(const std::string& table, const std::string& newName) = 0;
+  // A stored column's label, where the database keeps one beside the codebook table.
+  virtual void describeColumn(const std::string& table, const std::string& column,
+                              const std::string& label) = 0;
+  // A stored time column of an earlier schema, kept as text, made the type of a time now
+  // (an empty text none).
+  virtual void retypeAsTime(const std::string& table, const std::string& column) = 0;
 
   // The runs table's rows, with their digests, not missing; the numbers of the runs it stored
   // (a run that another export stored first is left out).
@@ -127,6 +134,12 @@ class DatabaseExport {
   void createTables();
   // The tables of schema version 1 made into those of this version, rows and all.
   void migrateFromVersion1();
+  // The stored tables of an earlier schema (those of version 1, or the NAME_data tables of
+  // version 2 with `keyedByRun`) given this version's names and types, rows and all: every
+  // column named in lower case, every time typed as a time, the codebook's entries renamed.
+  void takeOverNamesAndTypes(bool keyedByRun);
+  // The tables as the codebook and the columns' labels describe them.
+  std::vector<Table> describedTables() const;
   void deleteRun(const std::vector<std::string>& identity);
   std::string folderKey(const std::string& folder) const;
 

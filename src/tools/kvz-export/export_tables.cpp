@@ -50,6 +50,16 @@ std::vector<ValueLabel> scaleValues() {
   return values;
 }
 
+// A scale's label as a part of a column's name: lower-case, as every name of every output is,
+// so that no database needs its names quoted (norm_q4, not "norm_Q4").
+std::string columnWordOf(int scale) {
+  std::string word(scaleLabel(scale));
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return word;
+}
+
 const std::string journalOnly = " Prázdné bez deníku.";
 
 Column text(std::string name, std::string label, std::string source) {
@@ -70,8 +80,14 @@ Column ordinal(Column column) {
   return column;
 }
 Column time(std::string name, std::string label, std::string source) {
-  return {std::move(name), std::move(label), ColumnType::time, "", {},
-          "ISO 8601",      std::move(source)};
+  return {std::move(name),
+          std::move(label),
+          ColumnType::time,
+          "",
+          {},
+          "okamžik: v CSV a SQLite ISO 8601 s posunem od UTC (2026-12-23T09:15:02.431+01:00), "
+          "v PostgreSQL timestamptz, v .sav, .dta, .xlsx, R a SPSS datum a čas v UTC",
+          std::move(source)};
 }
 
 // A table's columns, each with how it gets its value from what a row is made of (a run, an
@@ -211,21 +227,19 @@ TableOf<RunSource> runsTable(const ExportOptions& options) {
                         speedValues)),
         [](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.speedClass); });
   for (int scale = 1; scale <= maxScale; ++scale) {
-    value(integer("raw_" + std::string(scaleLabel(scale)),
-                  "hrubý skór " + std::string(scaleLabel(scale)), "body",
-                  "soubor hrubých skórů (.v%), hodnota " + std::to_string(scale)),
+    value(integer("raw_" + columnWordOf(scale), "hrubý skór " + std::string(scaleLabel(scale)),
+                  "body", "soubor hrubých skórů (.v%), hodnota " + std::to_string(scale)),
           [scale](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.rawScores[scale]); });
   }
   for (int scale = 1; scale <= primaryScales; ++scale) {
-    value(integer("norm_" + std::string(scaleLabel(scale)),
-                  "normovaný skór " + std::string(scaleLabel(scale)), "",
-                  "soubor normovaných skórů (.h%), hodnota " + std::to_string(scale)),
+    value(integer("norm_" + columnWordOf(scale), "normovaný skór " + std::string(scaleLabel(scale)),
+                  "", "soubor normovaných skórů (.h%), hodnota " + std::to_string(scale)),
           [scale](TableRows& rows, const RunSource& s) { rows.addNumber(s.of.normScores[scale]); });
   }
   if (options.norms != nullptr) {
     for (int scale = 1; scale <= primaryScales; ++scale) {
       value(integer(
-                "norm2_" + std::string(scaleLabel(scale)),
+                "norm2_" + columnWordOf(scale),
                 "normovaný skór " + std::string(scaleLabel(scale)) + " podle druhého souboru norem",
                 "", secondNormsSource(*options.norms)),
             [scale](TableRows& rows, const RunSource& s) { rows.addNumber(s.second[scale]); });
@@ -233,7 +247,7 @@ TableOf<RunSource> runsTable(const ExportOptions& options) {
   }
   for (int scale = 1; scale <= maxScale; ++scale) {
     value(
-        integer("sec_" + std::string(scaleLabel(scale)),
+        integer("sec_" + columnWordOf(scale),
                 "čas odpovědí škály " + std::string(scaleLabel(scale)), "s",
                 "časový soubor (.c%), hodnota " + std::to_string(scale) +
                     " (dvě nejpomalejší odpovědi běhu v něm nahradil průměrný čas)"),

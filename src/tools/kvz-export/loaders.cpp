@@ -34,7 +34,8 @@ std::string rString(const std::string& text) {
 }
 
 std::string rClass(ColumnType type) {
-  return type == ColumnType::text || type == ColumnType::time ? "character" : "integer";
+  if (type == ColumnType::time) return "POSIXct";
+  return type == ColumnType::text ? "character" : "integer";
 }
 
 std::string rTableCall(const Table& table) {
@@ -92,6 +93,24 @@ std::size_t widthOf(const Table& table, const ColumnWidths& widths, std::size_t 
   return std::min<std::size_t>(width, 32767);
 }
 
+// A time column is read as text under this name beside its own, then made a date-time.
+std::string spssTextOf(const Column& column) {
+  return column.name + "_text";
+}
+
+// The instant in UTC (seconds since 1582-10-14, SPSS's date-time) of a time as the journal
+// writes it, yyyy-mm-ddThh:mm:ss.sss+hh:mm.
+std::string spssInstant(const std::string& text) {
+  const auto part = [&](int from, int length, const char* format) {
+    return "NUMBER(SUBSTR(" + text + ", " + std::to_string(from) + ", " + std::to_string(length) +
+           "), " + format + ")";
+  };
+  return "DATE.MDY(" + part(6, 2, "F2.0") + ", " + part(9, 2, "F2.0") + ", " + part(1, 4, "F4.0") +
+         ")\n    + " + part(12, 2, "F2.0") + " * 3600 + " + part(15, 2, "F2.0") + " * 60 + " +
+         part(18, 6, "F6.3") + "\n    - (1 - 2 * (SUBSTR(" + text + ", 24, 1) = \"-\")) * (" +
+         part(25, 2, "F2.0") + " * 3600 + " + part(28, 2, "F2.0") + " * 60)";
+}
+
 std::string spssFormat(const Table& table, const ColumnWidths& widths, std::size_t column) {
   const ColumnType type = table.columns[column].type;
   if (type == ColumnType::integer || type == ColumnType::flag) return "F8.0";
@@ -108,10 +127,29 @@ std::string spssTable(const Table& table, const ColumnWidths& widths, const std:
       "GET DATA\n  /TYPE=TXT\n  /FILE=" + spssString(folder + "/" + table.name + ".csv") +
       "\n  /ENCODING=\"UTF-8\"\n  /ARRANGEMENT=DELIMITED\n  /DELCASE=LINE\n"
       "  /FIRSTCASE=2\n  /DELIMITERS=\",\"\n  /QUALIFIER='\"'\n  /VARIABLES=";
+  bool timed = false;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    text += "\n    " + table.columns[i].name + " " + spssFormat(table, widths, i);
+    const Column& column = table.columns[i];
+    const bool time = column.type == ColumnType::time;
+    timed = timed || time;
+    text +=
+        "\n    " + (time ? spssTextOf(column) : column.name) + " " + spssFormat(table, widths, i);
   }
-  text += ".\n\nVARIABLE LABELS";
+  text += ".\n";
+  // The times as date-times in UTC, in their columns' places.
+  if (timed) {
+    std::string keep;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      const Column& column = table.columns[i];
+      // Short lines, as older SPSS reads syntax.
+      keep += (i % 8 == 0 ? "\n    " : " ") + column.name;
+      if (column.type != ColumnType::time) continue;
+      text += "\nNUMERIC " + column.name + " (DATETIME24.3).\nIF (" + spssTextOf(column) +
+              " <> \"\") " + column.name + " = " + spssInstant(spssTextOf(column)) + ".";
+    }
+    text += "\nMATCH FILES /FILE=*\n  /KEEP=" + keep + ".\nEXECUTE.\n";
+  }
+  text += "\nVARIABLE LABELS";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     const Column& column = table.columns[i];
     std::string label = column.label;
@@ -142,20 +180,39 @@ std::string rLoader(const std::vector<Table>& tables, const std::string& folder)
       "# gives the data frames kvz_runs, kvz_answers and kvz_unfinished. Every column has its\n"
       "# label in attr(x, \"label\"); columns with a closed set of values have them in\n"
       "# attr(x, \"labels\") (value = label); kvz_factor(x) makes a factor of such a column.\n"
+      "# Times are POSIXct in UTC.\n"
       "# The tables are found beside this script, else in the folder it was written to.\n\n"
       "kvz_dir <- local({\n"
       "  here <- tryCatch(dirname(sys.frame(1)$ofile), error = function(e) NULL)\n"
       "  if (!is.null(here) && file.exists(file.path(here, \"runs.csv\"))) here else " +
       rString(folder) +
       "\n})\n\n"
+      "# A time as written (ISO 8601 with its offset, 2026-12-23T09:15:02.431+01:00) as the\n"
+      "# instant it names, in UTC; NA for none.\n"
+      "kvz_time <- function(x) {\n"
+      "  x[is.na(x)] <- \"\"\n"
+      "  zone <- \"(Z|[+-][0-9][0-9]:?[0-9][0-9])$\"\n"
+      "  offset <- ifelse(grepl(\"[0-9]$\", x),\n"
+      "    sub(\"^.*([+-][0-9][0-9]):?([0-9][0-9])$\", \"\\\\1\\\\2\", x), \"+0000\")\n"
+      "  sign <- ifelse(substr(offset, 1, 1) == \"-\", -1, 1)\n"
+      "  seconds <- sign * (as.numeric(substr(offset, 2, 3)) * 3600 +\n"
+      "    as.numeric(substr(offset, 4, 5)) * 60)\n"
+      "  time <- as.POSIXct(sub(zone, \"\", x), format = \"%Y-%m-%dT%H:%M:%OS\", tz = \"UTC\") - "
+      "seconds\n"
+      "  attr(time, \"tzone\") <- \"UTC\"\n"
+      "  time\n"
+      "}\n\n"
       "kvz_read <- function(file, classes, labels, value_labels) {\n"
+      "  read <- ifelse(classes == \"POSIXct\", \"character\", classes)\n"
       "  data <- utils::read.csv(file.path(kvz_dir, file), encoding = \"UTF-8\",\n"
-      "    colClasses = unname(classes), col.names = names(classes), na.strings = \"\",\n"
+      "    colClasses = unname(read), col.names = names(classes), na.strings = \"\",\n"
       "    check.names = FALSE, stringsAsFactors = FALSE)\n"
       "  for (name in names(classes)[classes == \"character\"]) {\n"
       "    data[[name]][is.na(data[[name]])] <- \"\"\n"
       "    Encoding(data[[name]]) <- \"UTF-8\"\n"
       "  }\n"
+      "  for (name in names(classes)[classes == \"POSIXct\"]) data[[name]] <- "
+      "kvz_time(data[[name]])\n"
       "  for (name in names(labels)) attr(data[[name]], \"label\") <- labels[[name]]\n"
       "  for (name in names(value_labels)) attr(data[[name]], \"labels\") <- value_labels[[name]]\n"
       "  data\n"
@@ -180,7 +237,8 @@ std::string spssSyntax(const std::vector<Table>& tables, const std::vector<Colum
   std::string text =
       "* Loads the tables of a kvz export (made by kvz-export) as the datasets runs, answers\n"
       "  and unfinished, with variable and value labels. Runs in SPSS and in PSPP\n"
-      "  (pspp kvz.sps). The files are named by the export folder's path.\n\n";
+      "  (pspp kvz.sps). The files are named by the export folder's path. Times are\n"
+      "  date-times in UTC.\n\n";
   // The runs table is read last, so that it is the active dataset at the end.
   for (std::size_t i = tables.size(); i-- > 0;) {
     text += spssTable(tables[i], i < widths.size() ? widths[i] : ColumnWidths{}, folder, i == 0);

@@ -21,8 +21,17 @@ std::string sqlName(const std::string& identifier) {
   return "\"" + identifier + "\"";
 }
 
-bool isNumber(const Column& column) {
-  return column.type == ColumnType::integer || column.type == ColumnType::flag;
+// An empty value of a number or a time is none (NULL); of a text the empty text.
+bool emptyIsNull(const Column& column) {
+  return column.type != ColumnType::text;
+}
+
+// A text as a literal of SQL, for the statements that take no parameters (COMMENT): in single
+// quotes, doubled inside (standard_conforming_strings, on since PostgreSQL 9.1).
+std::string sqlText(const std::string& text) {
+  std::string literal = "'";
+  for (const char c : text) literal += c == '\'' ? std::string("''") : std::string(1, c);
+  return literal + "'";
 }
 
 // A value as an element of an array that PostgreSQL reads from a parameter: in double quotes,
@@ -115,6 +124,7 @@ class PostgresqlDialect : public DatabaseDialect {
   }
 
   std::string typeOf(ColumnType type) const override {
+    if (type == ColumnType::time) return "timestamptz";
     return type == ColumnType::integer || type == ColumnType::flag ? "bigint" : "text";
   }
   std::string runNumberColumn() const override {
@@ -129,6 +139,17 @@ class PostgresqlDialect : public DatabaseDialect {
     run("ALTER TABLE " + sqlName(table) + " DROP CONSTRAINT IF EXISTS " + sqlName(table + "_pkey"),
         {});
     run("ALTER TABLE " + sqlName(table) + " RENAME TO " + sqlName(newName), {});
+  }
+
+  void describeColumn(const std::string& table, const std::string& column,
+                      const std::string& label) override {
+    run("COMMENT ON COLUMN " + sqlName(table) + "." + sqlName(column) + " IS " + sqlText(label),
+        {});
+  }
+  void retypeAsTime(const std::string& table, const std::string& column) override {
+    run("ALTER TABLE " + sqlName(table) + " ALTER COLUMN " + sqlName(column) +
+            " TYPE timestamptz USING NULLIF(" + sqlName(column) + "::text, '')::timestamptz",
+        {});
   }
 
   RunNumbers insertRuns(const Table& runs, const std::vector<std::string>& digests) override {
@@ -213,7 +234,7 @@ class PostgresqlDialect : public DatabaseDialect {
         for (std::size_t i = 0; i < table.columns.size(); ++i) {
           texts.emplace_back(values[i]);
           parameters.push_back(
-              isNumber(table.columns[i]) && values[i].empty() ? nullptr : texts.back().c_str());
+              emptyIsNull(table.columns[i]) && values[i].empty() ? nullptr : texts.back().c_str());
           sql += (i > 0 ? ", $" : "$") + std::to_string(parameters.size());
         }
         if (digests != nullptr) {
@@ -239,7 +260,7 @@ class PostgresqlDialect : public DatabaseDialect {
       for (std::size_t i = 0; i < table.columns.size(); ++i) {
         std::string& array = arrays[i];
         if (array.size() > 1) array += ',';
-        if (isNumber(table.columns[i]) && row[i].empty()) {
+        if (emptyIsNull(table.columns[i]) && row[i].empty()) {
           array += "NULL";
         } else {
           appendArrayElement(array, row[i]);

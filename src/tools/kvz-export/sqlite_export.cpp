@@ -19,10 +19,15 @@ std::string sqlName(const std::string& identifier) {
   return "\"" + identifier + "\"";
 }
 
-// The value as its column's type: a number, NULL for none, else the text (lent: it is run
-// before the rows change).
+// The value as its column's type: a number, NULL for none (an empty number or time), else
+// the text (lent: it is run before the rows change). A time is its ISO 8601 text with its
+// offset, which SQLite's date and time functions read.
 void bindValue(SqliteStatement& statement, int parameter, const Column& column,
                std::string_view value) {
+  if (column.type == ColumnType::time && value.empty()) {
+    statement.bindNull(parameter);
+    return;
+  }
   if (column.type == ColumnType::integer || column.type == ColumnType::flag) {
     if (value.empty()) {
       statement.bindNull(parameter);
@@ -121,6 +126,14 @@ class SqliteDialect : public DatabaseDialect {
   void setAside(const std::string& table, const std::string& newName) override {
     run("DROP INDEX IF EXISTS " + sqlName(table + "_run"), {});
     run("ALTER TABLE " + sqlName(table) + " RENAME TO " + sqlName(newName), {});
+  }
+
+  // The codebook table holds the labels: SQLite keeps none with a column.
+  void describeColumn(const std::string&, const std::string&, const std::string&) override {}
+  void retypeAsTime(const std::string& table, const std::string& column) override {
+    run("UPDATE " + sqlName(table) + " SET " + sqlName(column) + " = NULL WHERE " +
+            sqlName(column) + " = ''",
+        {});
   }
 
   RunNumbers insertRuns(const Table& runs, const std::vector<std::string>& digests) override {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/common/output_files.h"
+#include "utc_time.h"
 #include "whole_number.h"
 
 namespace {
@@ -19,8 +20,25 @@ constexpr std::size_t stataLongestString = 2045;
 // SPSS's longest string variable.
 constexpr std::size_t spssLongestString = 32767;
 
+// Where the two formats count their date-times from (SPSS in seconds, Stata in milliseconds),
+// in days from 1970-01-01; both count in UTC, without leap seconds.
+const std::int64_t spssEpochDays = daysSinceEpoch(1582, 10, 14);
+const std::int64_t stataEpochDays = daysSinceEpoch(1960, 1, 1);
+
+// A time column's value as the format's date-time: SPSS's seconds since 1582-10-14, Stata's
+// milliseconds since 1960-01-01 (%tc), both of the instant in UTC; none for an empty value.
+std::optional<double> dateTimeOf(std::string_view value, StatisticsFormat format) {
+  const std::optional<UtcTime> time = utcTimeOf(value);
+  if (!time) return std::nullopt;
+  if (format == StatisticsFormat::spss) {
+    return static_cast<double>(time->sinceEpoch - spssEpochDays * 86'400'000) / 1000.0;
+  }
+  return static_cast<double>(time->sinceEpoch - stataEpochDays * 86'400'000);
+}
+
 // How one column is stored.
 struct VariablePlan {
+  bool time = false;      // a date-time (a double), from a time column whose values all are
   bool numeric = false;   // every value empty or a whole number
   std::size_t width = 1;  // bytes of the widest value (digits and sign for numbers)
   long long lowest = 0;   // the smallest and largest number, for Stata's storage type
@@ -32,10 +50,13 @@ VariablePlan planOf(const Table& table, std::size_t column, StatisticsFormat for
   const Column& described = table.columns[column];
   VariablePlan plan;
   plan.numeric = described.type == ColumnType::integer || described.type == ColumnType::flag;
+  plan.time = described.type == ColumnType::time;
   bool seen = false;
   for (const auto& row : table.rows) {
     const std::string_view value = row[column];
     plan.width = std::max(plan.width, value.size());
+    // A time that is not one (never from a journal) keeps the column a text, as it is.
+    if (plan.time && !value.empty() && !utcTimeOf(value)) plan.time = false;
     if (!plan.numeric || value.empty()) continue;
     const std::optional<long long> number = wholeNumber(value);
     if (!number) {
@@ -49,7 +70,10 @@ VariablePlan planOf(const Table& table, std::size_t column, StatisticsFormat for
   for (const ValueLabel& value : described.values) {
     plan.width = std::max(plan.width, value.value.size());
   }
-  if (!plan.numeric) {
+  if (plan.time) {
+    plan.numeric = true;
+    plan.type = READSTAT_TYPE_DOUBLE;
+  } else if (!plan.numeric) {
     plan.type = format == StatisticsFormat::stata && plan.width > stataLongestString
                     ? READSTAT_TYPE_STRING_REF
                     : READSTAT_TYPE_STRING;
@@ -77,6 +101,8 @@ readstat_measure_t measureOf(const Column& column, const VariablePlan& plan) {
 }
 
 std::string formatOf(const VariablePlan& plan, StatisticsFormat format) {
+  // dd-mmm-yyyy hh:mm:ss.sss, and Stata's own date-time display.
+  if (plan.time) return format == StatisticsFormat::spss ? "DATETIME24.3" : "%tc";
   const std::string width = std::to_string(plan.width);
   if (format == StatisticsFormat::spss) return plan.numeric ? "F" + width + ".0" : "A" + width;
   if (plan.type == READSTAT_TYPE_STRING_REF) return "%9s";
@@ -186,7 +212,14 @@ readstat_error_t writeTable(readstat_writer_t* writer, const Table& table, Stati
     for (std::size_t i = 0; error == READSTAT_OK && i < variables.size(); ++i) {
       const VariablePlan& plan = plans[i];
       readstat_variable_t* variable = variables[i];
-      const std::optional<long long> number = plan.numeric ? wholeNumber(row[i]) : std::nullopt;
+      const std::optional<long long> number =
+          plan.numeric && !plan.time ? wholeNumber(row[i]) : std::nullopt;
+      if (plan.time) {
+        const std::optional<double> instant = dateTimeOf(row[i], format);
+        error = instant ? readstat_insert_double_value(writer, variable, *instant)
+                        : readstat_insert_missing_value(writer, variable);
+        continue;
+      }
       switch (plan.type) {
         case READSTAT_TYPE_STRING:
           error = readstat_insert_string_value(writer, variable, std::string(row[i]).c_str());

@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "tools/common/output_files.h"
+#include "utc_time.h"
 #include "whole_number.h"
 
 namespace {
@@ -32,9 +33,27 @@ bool isNumeric(const Column& column) {
   return column.type == ColumnType::integer || column.type == ColumnType::flag;
 }
 
+// The formats of the sheets' cells: the bold header, and a time's date cell (in UTC, which its
+// format says, as a cell holds no zone).
+struct CellFormats {
+  lxw_format* header = nullptr;
+  lxw_format* time = nullptr;
+};
+
+// A time column's value as a date cell of its instant in UTC; a value that is no time stays
+// text.
+lxw_error writeTime(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, std::string_view value,
+                    lxw_format* format) {
+  const std::optional<UtcTime> time = utcTimeOf(value);
+  if (!time) return worksheet_write_string(sheet, row, column, std::string(value).c_str(), nullptr);
+  lxw_datetime cell = {time->year, time->month,  time->day,
+                       time->hour, time->minute, time->second + time->millisecond / 1000.0};
+  return worksheet_write_datetime(sheet, row, column, &cell, format);
+}
+
 // One sheet: the header, then rows [first, last) of the table.
 lxw_error writeSheet(lxw_workbook* workbook, const std::string& name, const Table& table,
-                     std::size_t first, std::size_t last, lxw_format* header) {
+                     std::size_t first, std::size_t last, const CellFormats& formats) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, name.c_str());
   if (sheet == nullptr) return LXW_ERROR_SHEETNAME_ALREADY_USED;
   const auto lastColumn =
@@ -57,7 +76,7 @@ lxw_error writeSheet(lxw_workbook* workbook, const std::string& name, const Tabl
   }
   for (std::size_t c = 0; c < table.columns.size(); ++c) {
     const lxw_error error = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                                                   table.columns[c].name.c_str(), header);
+                                                   table.columns[c].name.c_str(), formats.header);
     if (error != LXW_NO_ERROR) return error;
   }
   for (std::size_t r = first; r < last; ++r) {
@@ -66,6 +85,11 @@ lxw_error writeSheet(lxw_workbook* workbook, const std::string& name, const Tabl
       const std::string_view value = table.rows[r][c];
       if (value.empty()) continue;
       const auto column = static_cast<lxw_col_t>(c);
+      if (table.columns[c].type == ColumnType::time) {
+        const lxw_error error = writeTime(sheet, row, column, value, formats.time);
+        if (error != LXW_NO_ERROR) return error;
+        continue;
+      }
       const std::optional<long long> number =
           isNumeric(table.columns[c]) ? wholeNumber(value) : std::nullopt;
       const lxw_error error =
@@ -95,8 +119,11 @@ std::string writeWorkbook(const std::vector<const Table*>& tables,
   options.use_zip64 = bytes > zip64Threshold ? LXW_TRUE : LXW_FALSE;
   lxw_workbook* workbook = workbook_new_opt(temporaryName.c_str(), &options);
   if (workbook == nullptr) return file.string() + ": cannot be written";
-  lxw_format* header = workbook_add_format(workbook);
-  format_set_bold(header);
+  CellFormats formats;
+  formats.header = workbook_add_format(workbook);
+  format_set_bold(formats.header);
+  formats.time = workbook_add_format(workbook);
+  format_set_num_format(formats.time, "yyyy-mm-dd hh:mm:ss.000 \"UTC\"");
   lxw_error error = LXW_NO_ERROR;
   for (const Table* sheetTable : tables) {
     const Table& table = *sheetTable;
@@ -105,7 +132,7 @@ std::string writeWorkbook(const std::vector<const Table*>& tables,
     do {
       const std::size_t last = std::min(table.rows.size(), first + rowsPerSheet);
       const std::string name = part == 1 ? table.name : table.name + "_" + std::to_string(part);
-      error = writeSheet(workbook, name, table, first, last, header);
+      error = writeSheet(workbook, name, table, first, last, formats);
       first = last;
       ++part;
     } while (error == LXW_NO_ERROR && first < table.rows.size());

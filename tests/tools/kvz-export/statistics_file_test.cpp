@@ -60,5 +60,29 @@ TEST(StatisticsFile, KeepsTextsInIntegerColumnsAndLongTextsWhole) {
   }
 }
 
+// Stata's byte holds -127 to 100 (101 to 127 are its missing values): a column whose every
+// value lies above 100, as the item count of a 120-item study, is stored wider and read back
+// as it is, beside one at the byte's edges.
+TEST(StatisticsFile, NumbersAboveAStataByteReadBackInTheDta) {
+  const std::string reader = programOnPath("readstat");
+  if (reader.empty()) GTEST_SKIP() << "readstat is not installed";
+  Table table = tableWith("runs", "zkouška",
+                          {{"items", "počet položek", ColumnType::integer, "", {}, "", ""},
+                           {"edge", "okraj", ColumnType::integer, "", {}, "", ""}});
+  table.rows.addRow({"120", "-127"});
+  table.rows.addRow({"101", "100"});
+  table.rows.addRow({"127", ""});
+  Workspace workspace;
+  ASSERT_EQ(writeStatisticsFile(table, workspace.pathOf("t.dta"), StatisticsFormat::stata), "");
+  const ToolRun run = runTool(workspace.path(), reader, {"t.dta", "read.csv"});
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  const CsvTable read = readCsv(withCrLf(workspace.read("read.csv")));
+  ASSERT_EQ(read.rows.size(), 3u);
+  for (std::size_t row = 0; row < 3; ++row) {
+    EXPECT_EQ(read.rows[row].at("items"), table.rows[row][0]) << row;
+    EXPECT_EQ(read.rows[row].at("edge"), table.rows[row][1]) << row;
+  }
+}
+
 }  // namespace
 }  // namespace kvztest
