@@ -265,7 +265,9 @@ TableOf<RunSource> runsTable(const ExportOptions& options) {
              "souboru položek, normované skóry ze souboru norem, s deníkem i časy "
              "škál; 1 = některá hodnota souborů výsledků nesouhlasí (podrobnosti "
              "jako varování na standardním chybovém výstupu); prázdné, když chybí "
-             "soubor položek i deník"),
+             "soubor položek i deník, a u běhů s 206 až 210 položkami bez deníku (známky "
+             "položek 206 a dalších přepisují pozice údajů respondenta v souboru odpovědí, "
+             "takže se z něj skóry nepřepočítávají)"),
         [](TableRows& rows, const RunSource& s) { rows.addFlag(s.of.recomputedMismatch); });
   value(
       integer("respondent_slots_overwritten", "přepsané pozice údajů respondenta", "pozice",
