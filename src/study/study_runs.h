@@ -31,8 +31,8 @@ struct StudyIssue {
 // What the journal says about one item.
 struct ItemRecordOfRun {
   int item = 0;
-  std::optional<int> scale, key;  // from the item file, else the journal's shown line; the
-                                  // scale as the slot it was scored on (0 outside 0 to 28)
+  std::optional<int> scale, key;          // from the item file, else the journal's shown line; the
+                                          // scale as the slot it was scored on (0 outside 0 to 28)
   std::string mark;                       // as the answer file holds it (or as kvz books it)
   std::optional<int> answer;              // the accepted key, 1 to 3 (journal)
   std::optional<int> seconds;             // the item time in whole seconds (journal)

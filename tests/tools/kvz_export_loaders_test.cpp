@@ -57,7 +57,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   const std::vector<std::string> lines = splitLines(output.read("result.txt"), "\n");
   ASSERT_GE(lines.size(), 6u) << output.read("result.txt");
-  EXPECT_EQ(lines[0], "2 300 72 11 1 9");
+  EXPECT_EQ(lines[0], "2 131 72 11 1 9");
   EXPECT_EQ(lines[1], "integer character integer integer");
   const std::string womanRawA =
       rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_A");

@@ -150,7 +150,9 @@ TEST_P(ItemCounts, GiveTheMarksScoresAndAnswersOfTheRun) {
   Workspace output;
   const Exported exported = exportStudy(output, {folder.path()});
   ASSERT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
-  EXPECT_EQ(exported.run.standardError, "");
+  EXPECT_EQ(exported.run.standardError, "kvz-export: " + output.pathOf("out") +
+                                            ": 1 runs added, 0 replaced, 0 unchanged, 0 newly "
+                                            "missing\n");
   const auto row = onlyRow(exported.runs);
   char host[256] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
@@ -167,9 +169,14 @@ TEST_P(ItemCounts, GiveTheMarksScoresAndAnswersOfTheRun) {
   EXPECT_EQ(row.at("fast_items"), std::to_string(items)) << "the clock stands still";
 
   const std::vector<std::string> marks = valuesOf(folder, "NovJan.s%1");
+  // A column for each item the run has, none beyond.
   for (int slot = 1; slot <= 205; ++slot) {
-    EXPECT_EQ(row.at("item_" + std::to_string(slot)), slot <= items ? marks[slot - 1] : "")
-        << "slot " << slot;
+    const std::string column = "item_" + std::to_string(slot);
+    if (slot <= items) {
+      EXPECT_EQ(row.at(column), marks[slot - 1]) << "slot " << slot;
+    } else {
+      EXPECT_EQ(row.count(column), 0u) << "slot " << slot;
+    }
   }
   const std::vector<std::string> raw = valuesOf(folder, "NovJan.v%1");
   const std::vector<std::string> norm = valuesOf(folder, "NovJan.h%1");
@@ -429,9 +436,9 @@ TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
   const struct {
     std::string file;
     bool journal;
-    std::string items, mismatch, item37;
-  } cases[] = {{"items.txt", true, "36", "0", ""},
-               {"items.txt", false, "36", "", ""},
+    std::string items, mismatch, item37;  // item37 "none" for no such column
+  } cases[] = {{"items.txt", true, "36", "0", "none"},
+               {"items.txt", false, "36", "", "none"},
                {"kvz.cfg", false, "", "", "0"}};
   for (const auto& c : cases) {
     Workspace folder;
@@ -449,7 +456,7 @@ TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
     const auto row = onlyRow(exported.runs);
     EXPECT_EQ(row.at("items"), c.items) << c.file;
     EXPECT_EQ(row.at("recomputed_mismatch"), c.mismatch) << c.file;
-    EXPECT_EQ(row.at("item_37"), c.item37) << c.file;
+    EXPECT_EQ(row.count("item_37") > 0 ? row.at("item_37") : "none", c.item37) << c.file;
     EXPECT_EQ(row.at("raw_A"), valuesOf(folder, "NovJan.v%1")[0]);
   }
 }
@@ -534,7 +541,8 @@ TEST(KvzExport, WritesEveryFileAndACodebookOfEveryColumn) {
   EXPECT_EQ(names,
             (std::vector<std::string>{"answers.csv", "codebook.csv", "codebook.md", "kvz.sps",
                                       "read_kvz.R", "runs.csv", "unfinished.csv"}));
-  EXPECT_EQ(exported.runs.columns.size(), 16u + 28 + 16 + 28 + 205 + 7);
+  // The item columns of the 36 items the run has, not of every slot of the answer file.
+  EXPECT_EQ(exported.runs.columns.size(), 16u + 28 + 16 + 28 + 36 + 7);
 
   const CsvTable codebook = readCsv(output.read("out/codebook.csv"));
   const std::string markdown = output.read("out/codebook.md");
