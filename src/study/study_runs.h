@@ -91,6 +91,9 @@ struct UnfinishedRun {
   std::optional<int> itemsAnswered, items;
   std::string lastEvent;  // the time of the journal's last line
   std::string ended;      // broken-off, failed CODE, crashed, running, placeholder, unreadable
+  // Why kvz --resume would not take the run up, from its journal ("registration incomplete"),
+  // "" when it would (or without a journal).
+  std::string resumeRefused;
 };
 
 struct Study {

@@ -110,8 +110,15 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
           return run.folder == request.folder && run.run == request.run;
         });
     if (unfinished != study.unfinished.end()) {
-      selected.refused.push_back(request.given + ": the run is not complete (" + unfinished->ended +
-                                 "); kvz --resume goes on with it");
+      std::string message = request.given + ": the run is not complete (" + unfinished->ended;
+      if (!unfinished->resumeRefused.empty()) {
+        message += ", " + unfinished->resumeRefused + "); kvz --resume cannot go on with it";
+      } else if (unfinished->ended == "placeholder" || unfinished->ended == "running") {
+        message += ")";
+      } else {
+        message += "); kvz --resume goes on with it";
+      }
+      selected.refused.push_back(std::move(message));
     } else {
       selected.refused.push_back(request.given + ": no complete run can be read from it");
     }
