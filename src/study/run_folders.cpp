@@ -60,8 +60,8 @@ std::string notRunFolderMessage(const std::filesystem::path& folder, const std::
     const std::filesystem::path first =
         std::filesystem::path(given) / beneath.front().lexically_relative(folder);
     message += "; " + std::to_string(beneath.size()) +
-               (beneath.size() == 1 ? " folder beneath it holds runs ("
-                                    : " folders beneath it hold runs (") +
+               (beneath.size() == 1 ? " folder beneath it holds them ("
+                                    : " folders beneath it hold them (") +
                first.string() + (beneath.size() == 1 ? "" : ", ...") + "): give them, or " +
                recursiveOption + " to take every one";
   }
