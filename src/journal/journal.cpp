@@ -103,10 +103,6 @@ void noteReply(RunRecord& record, std::string_view question, std::string_view re
   addJournalHexField(line, latestReplyBytes());
   endJournalLine(line);
   emit(record, line);
-  // kvz --resume takes up a run whose registration is whole (the date is its last reply): a
-  // run that fails from here on names the journal it can go on from, one that fails before
-  // does not.
-  if (question == JournalQuestion::date) onRunEndResumeWith(journalFileName);
 }
 
 namespace {
@@ -136,7 +132,6 @@ bool createJournal(RunRecord& record) {
 
 void resumeJournal(RunRecord& record) {
   endJournalWithTheRun(record);
-  onRunEndResumeWith(journalFileName);
   JournalLine line;
   beginJournalLine(line, record.journal.startTime, 0, JournalEvent::resume);
   addJournalField(line, KVZ_VERSION);

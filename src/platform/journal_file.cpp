@@ -22,6 +22,8 @@ void noteJournal(int descriptor, const Path& path) {
     ++journalNameLength;
   }
   journal = descriptor;
+  // A run that fails from here on names the journal it can go on from.
+  onRunEndResumeWith(journalFileName);
 }
 
 // Writes all of `bytes`; false with errno set (0 for a short write) when that fails.

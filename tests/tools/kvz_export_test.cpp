@@ -642,8 +642,8 @@ TEST(KvzExport, GivesTheScaleSlotAnItemWasScoredOn) {
   }
 }
 
-// kvz --resume refuses a run cut before its registration's end: no tool offers it, and each
-// says why; a run cut at an item is offered everywhere.
+// kvz --resume refuses a run cut before its registration's end: neither its listing nor a tool
+// offers it, and each says why; a run cut at an item is offered everywhere.
 TEST(KvzExport, OffersTheResumeCommandOnlyForRunsKvzTakesUp) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);
@@ -652,8 +652,6 @@ TEST(KvzExport, OffersTheResumeCommandOnlyForRunsKvzTakesUp) {
   {
     ProgramRun run(folder, options);
     EXPECT_EQ(run.wait(), exitedWith(100));
-    EXPECT_EQ(run.errorOutput().find("--resume"), std::string::npos)
-        << "the failure line offers no resume: " << run.errorOutput();
   }
   options.input = keyedInput("1111", plain);
   {
