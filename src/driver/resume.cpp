@@ -14,6 +14,7 @@
 #include "record/journal_layout.h"
 #include "record/journal_reading.h"
 #include "record/result_file_name.h"
+#include "record/resume_rule.h"
 #include "start/registration.h"
 
 namespace {
@@ -99,7 +100,13 @@ void listUnfinishedRuns() {
     list.append(std::to_string(summary.answeredItems)).append("/");
     if (summary.start.items) list.append(std::to_string(*summary.start.items));
     list.append("\t").append(summary.lastTime).append("\t");
-    list.append(standingOf(journal, summary, locked)).append("\n");
+    list.append(standingOf(journal, summary, locked));
+    // A run that --resume NAME would refuse says why.
+    if (const std::string_view refused = resumeRefusalWords(resumeRefusalOf(journal, summary));
+        !refused.empty()) {
+      list.append(" (").append(refused).append(")");
+    }
+    list.append("\n");
   }
   if (list.empty()) list = "kvz: no unfinished run in this folder\n";
   writeAll(standardOutputDescriptor, "standard output", list, Where::current());
@@ -122,13 +129,16 @@ void takeUpRun(RunRecord& record, std::string_view name) {
   }
   const JournalRecords journal = readJournalRecords(content);
   const JournalSummary summary = summarizeJournal(journal);
-  if (journal.badLine != 0 || !summary.answersInOrder) {
-    refuse(name, "its journal cannot be read");
+  switch (resumeRefusalOf(journal, summary)) {
+    case ResumeRefusal::none:
+      break;
+    case ResumeRefusal::unreadable:
+      refuse(name, "its journal cannot be read");
+    case ResumeRefusal::registrationIncomplete:
+      refuse(name, "its journal holds no complete start and registration");
+    case ResumeRefusal::complete:
+      refuse(name, "the run is complete");
   }
-  if (!summary.started || !summary.registered) {
-    refuse(name, "its journal holds no complete start and registration");
-  }
-  if (summary.ending == JournalEvent::complete) refuse(name, "the run is complete");
   if (summary.start.configDigest != std::string_view(record.journal.configurationDigest)) {
     refuse(name, "kvz.cfg (lines 1 to 4) is not the run's");
   }

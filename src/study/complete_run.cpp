@@ -326,11 +326,12 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
     const JournalItem* fromJournal = item <= static_cast<int>(journalItems.size())
                                          ? &journalItems[static_cast<std::size_t>(item - 1)]
                                          : nullptr;
+    // The scale is the slot the item was scored on: a number outside 0 to 28 books on 0.
     if (folder.files().items) {
-      record.scale = folder.files().itemScales[item];
+      record.scale = scaleSlotOf(folder.files().itemScales[item]);
       record.key = folder.files().itemKeys[item];
     } else if (fromJournal != nullptr) {
-      record.scale = fromJournal->scale;
+      if (fromJournal->scale) record.scale = scaleSlotOf(*fromJournal->scale);
       record.key = fromJournal->key;
     }
     if (item < fullNameSlot) {

@@ -13,6 +13,7 @@
 #include "record/journal_layout.h"
 #include "record/journal_reading.h"
 #include "record/result_file_name.h"
+#include "record/resume_rule.h"
 #include "study/complete_run.h"
 #include "study/questionnaire_files.h"
 #include "study/result_line.h"
@@ -123,6 +124,8 @@ class FolderReader {
       unfinished.items = itemCountOf(*journal);
       unfinished.lastEvent = journal->summary.lastTime;
       unfinished.ended = standingOf(journal->lines, journal->summary, journal->locked);
+      unfinished.resumeRefused =
+          std::string(resumeRefusalWords(resumeRefusalOf(journal->lines, journal->summary)));
     } else {
       unfinished.items = folder_.configuredItems();
       unfinished.ended = "placeholder";

@@ -31,7 +31,8 @@ struct StudyIssue {
 // What the journal says about one item.
 struct ItemRecordOfRun {
   int item = 0;
-  std::optional<int> scale, key;          // from the item file, else the journal's shown line
+  std::optional<int> scale, key;          // from the item file, else the journal's shown line; the
+                                          // scale as the slot it was scored on (0 outside 0 to 28)
   std::string mark;                       // as the answer file holds it (or as kvz books it)
   std::optional<int> answer;              // the accepted key, 1 to 3 (journal)
   std::optional<int> seconds;             // the item time in whole seconds (journal)
@@ -90,6 +91,9 @@ struct UnfinishedRun {
   std::optional<int> itemsAnswered, items;
   std::string lastEvent;  // the time of the journal's last line
   std::string ended;      // broken-off, failed CODE, crashed, running, placeholder, unreadable
+  // Why kvz --resume would not take the run up, from its journal ("registration incomplete"),
+  // "" when it would (or without a journal).
+  std::string resumeRefused;
 };
 
 struct Study {

@@ -95,6 +95,8 @@ TEST(BuildParts, KvzExportWithoutLibpqReadStatAndLibxlsxwriterRefusesTheirOutput
   ASSERT_EQ(built.status, exitedWith(0)) << built.standardOutput << built.standardError;
 
   workspace.makeDirectory("study");
+  // A station's folder with no run yet: its kvz.cfg alone.
+  workspace.write("study/kvz.cfg", "36\r\n0\r\nitems\r\ninstr\r\nnorms\r\n");
   const std::string program = workspace.pathOf("build/src/tools/kvz-export/kvz-export");
   struct Refusal {
     std::string option, line;

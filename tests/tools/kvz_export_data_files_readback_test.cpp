@@ -99,6 +99,11 @@ const Export& exported(const Setup& setup) {
   result.answers = readCsv(s.output.read(name + "/answers.csv"));
   result.unfinished = readCsv(s.output.read(name + "/unfinished.csv"));
   result.codebook = readCsv(s.output.read(name + "/codebook.csv"));
+  // The item columns of the longer test's 187 items, not of every slot: the files below are
+  // compared with these columns.
+  EXPECT_EQ(std::count_if(result.runs.columns.begin(), result.runs.columns.end(),
+                          [](const std::string& column) { return column.starts_with("item_"); }),
+            187);
   return result;
 }
 

@@ -269,6 +269,8 @@ void sameContentTwice(Fixture& f) {
   EXPECT_TRUE(
       exported(f.exportStudy(), ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
   EXPECT_EQ(f.database->content(), before);
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM unfinished"), "1")
+      << "a second export keeps the unfinished run";
 }
 
 // A new run (one that was a placeholder, and one in a folder of its own), a changed run and a

@@ -79,7 +79,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   const std::vector<std::string> lines = splitLines(output.read("result.txt"), "\n");
   ASSERT_GE(lines.size(), 7u) << output.read("result.txt");
-  EXPECT_EQ(lines[0], "2 300 72 11 1 9");
+  EXPECT_EQ(lines[0], "2 131 72 11 1 9");
   EXPECT_EQ(lines[1], "integer character integer integer");
   const std::string womanRawA =
       rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_a");
@@ -166,6 +166,47 @@ TEST(KvzExportLoaders, LibreOfficeImportsTheTablesWithTheirCzechNames) {
   ASSERT_EQ(rowsWhere(imported, "gender", "2").size(), 1u);
   EXPECT_EQ(rowsWhere(imported, "gender", "2")[0].at("name"), "Černá, \"Ž\" Eva");
   EXPECT_EQ(rowsWhere(imported, "gender", "1")[0].at("name"), "Novák Jan");
+}
+
+// Both loaders, taken out of an export folder whose path holds a backslash, both quotes, a line
+// feed and Czech letters, parse and load its tables by the path written into them.
+TEST(KvzExportLoaders, LoadTheTablesOfAFolderWithAnAwkwardPath) {
+  const std::string rscript = programOnPath("Rscript");
+  const std::string pspp = programOnPath("pspp");
+  if (rscript.empty() || pspp.empty()) GTEST_SKIP() << "Rscript or pspp is not installed";
+  Workspace folder, output;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, {"Černá", "Eva", "2", "25", "1", "3.3.2003"}, studyAnswers(36));
+  const std::string awkward = "a\\b \"c\" 'd'\nžluťoučký";
+  const ToolRun exported =
+      runTool(output.path(), KVZ_EXPORT_BINARY, {"--csv", output.pathOf(awkward), folder.path()});
+  ASSERT_EQ(exported.status, exitedWith(0)) << exported.standardError;
+  output.write("read_kvz.R", output.read(awkward + "/read_kvz.R"));
+  output.write("kvz.sps", output.read(awkward + "/kvz.sps"));
+
+  output.write("check.R",
+               "source('read_kvz.R')\n"
+               "out <- file('r.txt', open = 'wb')\n"
+               "writeLines(enc2utf8(paste(nrow(kvz_runs), kvz_runs$name, nrow(kvz_answers))), "
+               "out, useBytes = TRUE)\n"
+               "close(out)\n");
+  const ToolRun r = runTool(output.path(), rscript, {"check.R"});
+  ASSERT_EQ(r.status, exitedWith(0)) << r.standardError;
+  EXPECT_EQ(output.read("r.txt"), "1 Černá Eva 36\n");
+
+  output.write("check.sps",
+               "INCLUDE FILE=\"kvz.sps\".\n"
+               "DATASET ACTIVATE runs.\n"
+               "LIST /VARIABLES=name age.\n");
+  RunOptions options = withoutTerminal("", Input::devNull);
+  options.program = pspp;
+  options.arguments = {"-O", "format=txt", "-o", "pspp.txt", "check.sps"};
+  options.environment = {"LC_ALL=C.UTF-8"};
+  ProgramRun run(output.path(), options);
+  ASSERT_EQ(run.wait(), exitedWith(0)) << run.output() << run.errorOutput();
+  const std::string result = output.read("pspp.txt");
+  EXPECT_EQ(result.find("error"), std::string::npos) << result;
+  EXPECT_NE(result.find("Černá Eva"), std::string::npos) << result;
 }
 
 }  // namespace

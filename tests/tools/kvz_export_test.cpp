@@ -151,7 +151,9 @@ TEST_P(ItemCounts, GiveTheMarksScoresAndAnswersOfTheRun) {
   Workspace output;
   const Exported exported = exportStudy(output, {folder.path()});
   ASSERT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
-  EXPECT_EQ(exported.run.standardError, "");
+  EXPECT_EQ(exported.run.standardError, "kvz-export: " + output.pathOf("out") +
+                                            ": 1 runs added, 0 replaced, 0 unchanged, 0 newly "
+                                            "missing\n");
   const auto row = onlyRow(exported.runs);
   char host[256] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
@@ -168,9 +170,14 @@ TEST_P(ItemCounts, GiveTheMarksScoresAndAnswersOfTheRun) {
   EXPECT_EQ(row.at("fast_items"), std::to_string(items)) << "the clock stands still";
 
   const std::vector<std::string> marks = valuesOf(folder, "NovJan.s%1");
+  // A column for each item the run has, none beyond.
   for (int slot = 1; slot <= 205; ++slot) {
-    EXPECT_EQ(row.at("item_" + std::to_string(slot)), slot <= items ? marks[slot - 1] : "")
-        << "slot " << slot;
+    const std::string column = "item_" + std::to_string(slot);
+    if (slot <= items) {
+      EXPECT_EQ(row.at(column), marks[slot - 1]) << "slot " << slot;
+    } else {
+      EXPECT_EQ(row.count(column), 0u) << "slot " << slot;
+    }
   }
   const std::vector<std::string> raw = valuesOf(folder, "NovJan.v%1");
   const std::vector<std::string> norm = valuesOf(folder, "NovJan.h%1");
@@ -430,9 +437,9 @@ TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
   const struct {
     std::string file;
     bool journal;
-    std::string items, mismatch, item37;
-  } cases[] = {{"items.txt", true, "36", "0", ""},
-               {"items.txt", false, "36", "", ""},
+    std::string items, mismatch, item37;  // item37 "none" for no such column
+  } cases[] = {{"items.txt", true, "36", "0", "none"},
+               {"items.txt", false, "36", "", "none"},
                {"kvz.cfg", false, "", "", "0"}};
   for (const auto& c : cases) {
     Workspace folder;
@@ -450,7 +457,7 @@ TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
     const auto row = onlyRow(exported.runs);
     EXPECT_EQ(row.at("items"), c.items) << c.file;
     EXPECT_EQ(row.at("recomputed_mismatch"), c.mismatch) << c.file;
-    EXPECT_EQ(row.at("item_37"), c.item37) << c.file;
+    EXPECT_EQ(row.count("item_37") > 0 ? row.at("item_37") : "none", c.item37) << c.file;
     EXPECT_EQ(row.at("raw_a"), valuesOf(folder, "NovJan.v%1")[0]);
   }
 }
@@ -535,7 +542,8 @@ TEST(KvzExport, WritesEveryFileAndACodebookOfEveryColumn) {
   EXPECT_EQ(names,
             (std::vector<std::string>{"answers.csv", "codebook.csv", "codebook.md", "kvz.sps",
                                       "read_kvz.R", "runs.csv", "unfinished.csv"}));
-  EXPECT_EQ(exported.runs.columns.size(), 16u + 28 + 16 + 28 + 205 + 7);
+  // The item columns of the 36 items the run has, not of every slot of the answer file.
+  EXPECT_EQ(exported.runs.columns.size(), 16u + 28 + 16 + 28 + 36 + 7);
 
   const CsvTable codebook = readCsv(output.read("out/codebook.csv"));
   const std::string markdown = output.read("out/codebook.md");
@@ -603,6 +611,187 @@ TEST(KvzExport, RefusesAnOutputFolderItCannotMake) {
                               {"--csv", folder.pathOf("taken/out"), folder.path()});
   EXPECT_EQ(run.status, exitedWith(2));
   EXPECT_NE(run.standardError.find("taken/out"), std::string::npos) << run.standardError;
+}
+
+// ----- What the answers and the unfinished runs say
+
+// An item whose scale line is a number outside 0 to 28 is scored on slot 0, and answers.scale
+// says so, from the item file and from the journal's shown line alike.
+TEST(KvzExport, GivesTheScaleSlotAnItemWasScoredOn) {
+  for (const bool withItemFile : {true, false}) {
+    Workspace folder;
+    std::vector<std::string> instructionLines;
+    for (int line = 1; line <= 18; ++line) instructionLines.push_back("pokyn");
+    const std::vector<std::string> scales = {"29", "-1", "40", "0", "28", "3"};
+    std::vector<Item> records;
+    for (const std::string& scale : scales) records.push_back(item("otázka", scale, "1"));
+    folder.write(questionnaire(std::to_string(scales.size()), itemFile(records),
+                               crlfLines(instructionLines), normsFile()));
+    makeRun(folder, plain, "123123");
+    if (!withItemFile) {
+      folder.remove("items.txt");
+      folder.makeDirectory("items.txt");
+    }
+    Workspace output;
+    const Exported exported = exportStudy(output, {folder.path()});
+    ASSERT_EQ(exported.answers.rows.size(), scales.size()) << exported.run.standardError;
+    const std::vector<std::string> slots = {"0", "0", "0", "0", "28", "3"};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      EXPECT_EQ(exported.answers.rows[i].at("scale"), slots[i])
+          << "item " << i + 1 << (withItemFile ? "" : " from the journal");
+    }
+  }
+}
+
+// kvz --resume refuses a run cut before its registration's end: neither its listing nor a tool
+// offers it, and each says why; a run cut at an item is offered everywhere.
+TEST(KvzExport, OffersTheResumeCommandOnlyForRunsKvzTakesUp) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  RunOptions options = withoutTerminal(toKamenicky(crlfLines({"Malá", "Ida", "2", "50"})));
+  options.fakeClock = "2026-01-05 10:00:00";
+  {
+    ProgramRun run(folder, options);
+    EXPECT_EQ(run.wait(), exitedWith(100));
+  }
+  options.input = keyedInput("1111", plain);
+  {
+    ProgramRun run(folder, options);
+    EXPECT_EQ(run.wait(), exitedWith(100));
+    EXPECT_NE(run.errorOutput().find("go on with kvz --resume NovJan.j%1"), std::string::npos)
+        << run.errorOutput();
+  }
+  Workspace output;
+  const Exported exported = exportStudy(output, {folder.path()});
+  ASSERT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
+  const auto cut = rowsWhere(exported.unfinished, "run", "MalIda.s%2");
+  const auto broken = rowsWhere(exported.unfinished, "run", "NovJan.s%1");
+  ASSERT_EQ(cut.size(), 1u);
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(cut[0].at("resume"), "registration incomplete");
+  EXPECT_EQ(broken[0].at("resume"), "cd " + canonical(folder) + " && kvz --resume NovJan.s%1");
+
+  // kvz's own listing, and its refusal of the cut run.
+  options.input = "";
+  options.arguments = {"--resume"};
+  {
+    ProgramRun run(folder, options);
+    EXPECT_EQ(run.wait(), exitedWith(0));
+    const std::vector<std::string> lines = splitLines(run.output(), "\n");
+    ASSERT_EQ(lines.size(), 2u) << run.output();
+    EXPECT_TRUE(lines[0].starts_with("MalIda.s%2\t")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("\tfailed 100 (registration incomplete)")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("\tfailed 100")) << lines[1];
+  }
+  options.arguments = {"--resume", "MalIda.s%2"};
+  {
+    ProgramRun run(folder, options);
+    EXPECT_EQ(run.wait(), exitedWith(1));
+    EXPECT_NE(run.errorOutput().find("no complete start and registration"), std::string::npos)
+        << run.errorOutput();
+  }
+  const ToolRun report =
+      runTool(output.path(), KVZ_REPORT_BINARY,
+              {"-o", "pages", folder.pathOf("MalIda.s%2"), folder.pathOf("NovJan.s%1")});
+  EXPECT_NE(report.standardError.find("MalIda.s%2: the run is not complete (failed 100, "
+                                      "registration incomplete); kvz --resume cannot go on with "
+                                      "it"),
+            std::string::npos)
+      << report.standardError;
+  EXPECT_NE(report.standardError.find("NovJan.s%1: the run is not complete (failed 100); kvz "
+                                      "--resume goes on with it"),
+            std::string::npos)
+      << report.standardError;
+}
+
+// ----- Item columns
+
+// Folders of 36 and 40 items give the columns of 40, in runs.csv, its codebook and its loaders;
+// the answers of each run stay its own.
+TEST(KvzExport, CarriesItemColumnsUpToTheLargestItemCount) {
+  Workspace small, large;
+  writeStudyQuestionnaire(small, 36);
+  writeStudyQuestionnaire(large, 40);
+  makeRun(small, plain, studyAnswers(36));
+  Respondent eva = plain;
+  eva.surname = "Dvořáková";
+  eva.firstName = "Eva";
+  eva.gender = "2";
+  makeRun(large, eva, studyAnswers(40));
+  Workspace output;
+  const Exported exported = exportStudy(output, {small.path(), large.path()});
+  ASSERT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
+  std::vector<std::string> items;
+  for (const std::string& column : exported.runs.columns) {
+    if (column.starts_with("item_")) items.push_back(column);
+  }
+  ASSERT_EQ(items.size(), 40u);
+  EXPECT_EQ(items.back(), "item_40");
+  const auto jan = rowsWhere(exported.runs, "run", "NovJan.s%1");
+  const auto dvo = rowsWhere(exported.runs, "run", "DvoEva.s%2");
+  ASSERT_EQ(jan.size(), 1u);
+  ASSERT_EQ(dvo.size(), 1u);
+  EXPECT_EQ(jan[0].at("item_40"), "");
+  EXPECT_EQ(dvo[0].at("item_40"), valuesOf(large, "DvoEva.s%2")[39]);
+  EXPECT_EQ(jan[0].at("resumed"), "0") << "the columns after the items stay in place";
+  const CsvTable codebook = readCsv(output.read("out/codebook.csv"));
+  EXPECT_EQ(rowsWhere(codebook, "table", "runs.csv").size(), exported.runs.columns.size());
+  const std::string loader = output.read("out/kvz.sps");
+  EXPECT_NE(loader.find("item_40 "), std::string::npos);
+  EXPECT_EQ(loader.find("item_41 "), std::string::npos);
+}
+
+// ----- Guards
+
+// One mark edited in the answer file is a warning and a flag in the export, with the journal
+// (its answers give other marks) and without it (the marks give other scores).
+TEST(KvzExport, FlagsAnEditedMarkInTheAnswerFile) {
+  for (const bool withJournal : {true, false}) {
+    Workspace folder;
+    writeStudyQuestionnaire(folder, 36);
+    makeRun(folder, plain, studyAnswers(36));
+    if (!withJournal) folder.remove("NovJan.j%1");
+    std::vector<std::string> values = valuesOf(folder, "NovJan.s%1");
+    values[0] = values[0] == "2" ? "0" : "2";
+    std::string line;
+    for (const std::string& value : values) line += value + ", ";
+    folder.write("NovJan.s%1", line + "\r\n");
+    Workspace output;
+    const Exported exported = exportStudy(output, {folder.path()});
+    EXPECT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
+    EXPECT_EQ(onlyRow(exported.runs).at("recomputed_mismatch"), "1")
+        << (withJournal ? "with" : "without") << " the journal";
+    EXPECT_NE(exported.run.standardError.find(": warning: "), std::string::npos);
+  }
+}
+
+// A folder of more than one chunk of names whose last name is a placeholder lists it among the
+// unfinished runs, on one reader thread and on several.
+TEST(KvzExport, ListsAPlaceholderAfterTheLastChunkOfNames) {
+  const std::string taskset = programOnPath("taskset");
+  if (taskset.empty()) GTEST_SKIP() << "taskset is not installed";
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, plain, studyAnswers(36));
+  for (int i = 1; i <= 9; ++i) {
+    const std::string stem = "A000" + std::to_string(i);
+    for (const std::string extension : {".s%", ".v%", ".h%", ".c%", ".j%"}) {
+      folder.write(stem + extension + "1", folder.read("NovJan" + extension + "1"));
+    }
+  }
+  folder.write("zzzzzz.s%2", placeholder());
+  ASSERT_GT(folder.files().size(), 32u);
+  for (const std::string processors : {"0", "0-4"}) {
+    Workspace output;
+    const ToolRun run =
+        runTool(output.path(), taskset,
+                {"-c", processors, KVZ_EXPORT_BINARY, "--csv", "out", folder.path()});
+    ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+    EXPECT_EQ(readCsv(output.read("out/runs.csv")).rows.size(), 10u) << processors;
+    const CsvTable unfinished = readCsv(output.read("out/unfinished.csv"));
+    ASSERT_EQ(unfinished.rows.size(), 1u) << "processors " << processors;
+    EXPECT_EQ(unfinished.rows[0].at("run"), "zzzzzz.s%2");
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "csv_export.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "codebook.h"
 #include "csv_table.h"
+#include "item_columns.h"
 #include "tools/common/output_files.h"
 
 namespace {
@@ -53,11 +55,56 @@ void CsvExport::addRuns(const Study& batch) {
   // The batch's rows, in tables kept from batch to batch for the room they have grown.
   for (Table& table : batchTables_) table.rows.clear();
   addExportRows(batchTables_, batch, options_);
+  items_ = std::max(items_, itemColumnsOf(batch));
   for (std::size_t i = 0; i < tableCount; ++i) {
     if (pseudonyms_ != nullptr) pseudonyms_->applyToRows(batchTables_[i]);
     widenColumns(widths_[i], batchTables_[i].rows);
     appendCsvRows(files_[i].pending, batchTables_[i].rows);
     write(files_[i], false);
+  }
+}
+
+// runs.csv was written with every item column, before the largest item count was known: it
+// is copied without the columns beyond it, a piece at a time.
+void CsvExport::cutItemColumns() {
+  const std::size_t first = firstItemColumn(described_[0]);
+  const std::size_t kept = first + static_cast<std::size_t>(items_);
+  const std::size_t last = first + static_cast<std::size_t>(itemColumnSlots);
+  if (kept == last) return;
+  TableFile& file = files_[0];
+  const std::filesystem::path cut = folder_ / ("." + file.name + ".cut.tmp");
+  const std::string fault = (folder_ / file.name).string() + ": cannot be written";
+  bool copied = false;
+  {
+    std::ifstream in(file.temporary, std::ios::binary);
+    std::ofstream out(cut, std::ios::binary | std::ios::trunc);
+    std::string piece(writeSize, '\0');
+    std::string text;
+    CsvCutState state;
+    while (in && out) {
+      in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      text.clear();
+      cutCsvFields(std::string_view(piece).substr(0, static_cast<std::size_t>(in.gcount())), kept,
+                   last, state, text);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    copied = in.eof() && out.flush();
+  }
+  std::error_code ignored;
+  if (!copied) {
+    std::filesystem::remove(cut, ignored);
+    throw ExportFileError(fault);
+  }
+  std::filesystem::rename(cut, file.temporary, ignored);
+  if (ignored) {
+    std::filesystem::remove(cut, ignored);
+    throw ExportFileError(fault);
+  }
+  keepItemColumns(described_[0], items_);
+  // A table with no rows has no widths yet.
+  if (widths_[0].size() >= last) {
+    widths_[0].erase(widths_[0].begin() + static_cast<std::ptrdiff_t>(kept),
+                     widths_[0].begin() + static_cast<std::ptrdiff_t>(last));
   }
 }
 
@@ -67,6 +114,7 @@ void CsvExport::finish() {
     file.stream.close();
     if (!file.stream) throw ExportFileError((folder_ / file.name).string() + ": cannot be written");
   }
+  cutItemColumns();
   const std::string folderName = std::filesystem::weakly_canonical(folder_).string();
   const std::vector<std::pair<std::string, std::string>> written = {
       {"codebook.csv", codebookCsv(described_)},

@@ -1,7 +1,8 @@
 // A study exported into a folder of CSV files as it is read, a batch of runs at a time, so that
 // a study of any size needs the memory of one batch: runs.csv, answers.csv and unfinished.csv
-// grow under temporary names; at the end the codebook and the R and SPSS loaders are written
-// and every file is renamed into place, so that a reader never finds a file half written.
+// grow under temporary names; at the end runs.csv loses the item columns beyond the largest
+// item count of its runs, the codebook and the R and SPSS loaders are written and every file
+// is renamed into place, so that a reader never finds a file half written.
 //
 //   CsvExport csv("/data/export", options, nullptr);  // throws ExportFileError
 //   readStudy(folders, nullptr, [&](Study& batch) { csv.addRuns(batch); });
@@ -49,6 +50,7 @@ class CsvExport {
   };
 
   void write(TableFile& file, bool all);
+  void cutItemColumns();
 
   std::filesystem::path folder_;
   ExportOptions options_;
@@ -57,5 +59,6 @@ class CsvExport {
   std::vector<Table> batchTables_;  // the rows of the batch being written
   std::array<TableFile, tableCount> files_;
   std::vector<ColumnWidths> widths_;  // of every table's columns, for the SPSS loader
+  int items_ = 0;                     // the largest item count among the runs written
   bool finished_ = false;
 };

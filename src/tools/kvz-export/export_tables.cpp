@@ -279,7 +279,9 @@ TableOf<RunSource> runsTable(const ExportOptions& options) {
              "souboru položek, normované skóry ze souboru norem, s deníkem i časy "
              "škál; 1 = některá hodnota souborů výsledků nesouhlasí (podrobnosti "
              "jako varování na standardním chybovém výstupu); prázdné, když chybí "
-             "soubor položek i deník"),
+             "soubor položek i deník, a u běhů s 206 až 210 položkami bez deníku (známky "
+             "položek 206 a dalších přepisují pozice údajů respondenta v souboru odpovědí, "
+             "takže se z něj skóry nepřepočítávají)"),
         [](TableRows& rows, const RunSource& s) { rows.addFlag(s.of.recomputedMismatch); });
   value(
       integer("respondent_slots_overwritten", "přepsané pozice údajů respondenta", "pozice",
@@ -406,11 +408,16 @@ TableOf<UnfinishedSource> unfinishedTable() {
          "deník: poslední řádek (failed, broken-off) nebo jeho zámek"},
         [](TableRows& rows, const UnfinishedSource& s) { rows.add(s.of.ended); });
   value(text("resume", "příkaz, který běh dokončí",
-             "cd SLOŽKA && kvz --resume BĚH; prázdné bez deníku"),
+             "cd SLOŽKA && kvz --resume BĚH; prázdné bez deníku a u běžícího běhu; "
+             "\"registration incomplete\", když deník nemá celou registraci (takový běh "
+             "kvz --resume odmítne)"),
         [](TableRows& rows, const UnfinishedSource& s) {
-          // A placeholder has no journal to go on from, a running run goes on already.
+          // A placeholder has no journal to go on from, a running run goes on already; a run
+          // that kvz --resume refuses says why instead.
           if (s.of.ended == "placeholder" || s.of.ended == "running") {
             rows.add("");
+          } else if (!s.of.resumeRefused.empty()) {
+            rows.add(s.of.resumeRefused);
           } else {
             rows.add("cd " + shellWord(s.of.folder) + " && kvz --resume " + shellWord(s.of.run));
           }

@@ -74,12 +74,17 @@ std::string rTableCall(const Table& table) {
 
 // ----- SPSS
 
-// A string in SPSS syntax: in double quotes, doubled inside.
+// A string in SPSS syntax: in double quotes, doubled inside; a line end, which no quoted string
+// may hold, joined in as a hex string ("a" + X"0A" + "b"), so that a path keeps its bytes.
 std::string spssString(const std::string& text) {
   std::string literal = "\"";
   for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      literal += c == '\n' ? "\" + X\"0A\" + \"" : "\" + X\"0D\" + \"";
+      continue;
+    }
     if (c == '"') literal += '"';
-    literal += (c == '\n' || c == '\r') ? ' ' : c;
+    literal += c;
   }
   return literal + "\"";
 }

@@ -20,12 +20,14 @@
 #include "csv_export.h"
 #include "data_files.h"
 #include "export_tables.h"
+#include "item_columns.h"
 #include "platform/digest.h"
 #include "postgresql_export.h"
 #include "pseudonyms.h"
 #include "results/norms_file.h"
 #include "sqlite_export.h"
 #include "study/issue_line.h"
+#include "study/run_folders.h"
 #include "study/study.h"
 #include "study/study_ahead.h"
 #include "tools/common/command_line.h"
@@ -52,6 +54,9 @@ struct ExportReporting {
   // The issues already reported: an export tried again, or exported again under --watch,
   // reports each issue once.
   std::set<std::string> reportedIssues;
+  // The runs of the last CSV export, so that under --watch only a pass that changed the
+  // count says so.
+  std::optional<int> lastCsvRuns;
 };
 
 void showProgress(ExportReporting& reporting, std::size_t done, std::size_t total) {
@@ -83,8 +88,20 @@ void holdRows(std::vector<Table>& held, const Study& batch, const ExportOptions&
   }
 }
 
-// The folders, each once, absolute with links resolved (as the study names them).
-std::vector<std::string> canonicalFolders(const std::vector<std::filesystem::path>& folders) {
+// The folders, each once, absolute with links resolved (as the study names them); with
+// `recursive`, every folder of runs at or beneath each, looked for again at every export (a
+// station added under --watch is taken on the next pass).
+std::vector<std::string> canonicalFolders(const std::vector<std::filesystem::path>& given,
+                                          bool recursive) {
+  std::vector<std::filesystem::path> folders;
+  for (const std::filesystem::path& folder : given) {
+    if (!recursive) {
+      folders.push_back(folder);
+      continue;
+    }
+    const std::vector<std::filesystem::path> beneath = runFoldersBeneath(folder);
+    folders.insert(folders.end(), beneath.begin(), beneath.end());
+  }
   std::vector<std::string> names;
   for (const std::filesystem::path& folder : folders) {
     std::error_code error;
@@ -98,9 +115,11 @@ std::vector<std::string> canonicalFolders(const std::vector<std::filesystem::pat
 // What one export reads and where it writes.
 struct ExportJob {
   std::vector<std::filesystem::path> folders;  // as given
+  bool recursive = false;                      // --recursive: the folders of runs beneath them
   ExportOptions options;
   const Pseudonyms* keyed = nullptr;         // --pseudonymize
   std::optional<std::filesystem::path> csv;  // --csv, absolute
+  std::string csvName;                       // --csv as given
   std::string sqliteFile;                    // --sqlite, "" for none
   std::optional<std::string> postgresql;     // --postgresql ("" for libpq's defaults)
   DataFiles dataFiles;                       // --sav, --dta, --xlsx
@@ -128,6 +147,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   int unreadableRuns = 0;
   bool unreadableFiles = false;  // a questionnaire file that could not be read (a warning)
   std::optional<CsvExport> csv;
+  int csvRuns = 0;  // the complete runs written into the CSV tables
   if (job.csv) csv.emplace(*job.csv, job.options, job.keyed);
   std::optional<SqliteExport> database;
   std::optional<PostgresqlExport> shared;
@@ -141,12 +161,13 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   // rows are held until every folder is read.
   const bool dataFiles = anyDataFile(job.dataFiles);
   std::vector<Table> held = exportTables(Study{}, job.options);
+  int heldItems = 0;  // the largest item count among the held runs
   if (job.keyed != nullptr) {
     for (Table& table : held) job.keyed->applyToColumns(table);
   }
   // Folder by folder and a batch of runs at a time, so that a study of any size needs the
   // memory of a few batches.
-  const std::vector<std::string> folders = canonicalFolders(job.folders);
+  const std::vector<std::string> folders = canonicalFolders(job.folders, job.recursive);
   reporting.folderCount = folders.size();
   const StudyProgress progress = [&](std::size_t done, std::size_t total) {
     showProgress(reporting, done, total);
@@ -161,8 +182,14 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
             writeIssue(reporting, issue);
             unreadableFiles = unreadableFiles || issue.unreadable;
           }
-          if (csv) csv->addRuns(batch);
-          if (dataFiles) holdRows(held, batch, job.options, job.keyed);
+          if (csv) {
+            csv->addRuns(batch);
+            csvRuns += static_cast<int>(batch.runs.size());
+          }
+          if (dataFiles) {
+            holdRows(held, batch, job.options, job.keyed);
+            heldItems = std::max(heldItems, itemColumnsOf(batch));
+          }
           eachDatabase([&](auto& output) { output.addRuns(batch); });
           if (job.watching && stopRequested()) throw ExportStopped{};
         },
@@ -173,12 +200,19 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   endProgressLine(reporting);
   if (csv) csv->finish();
   if (dataFiles) {
+    keepItemColumns(held[0], heldItems);
     if (const std::string fault = writeDataFiles(held, job.dataFiles); !fault.empty()) {
       throw ExportFileError(fault);
     }
   }
   if (database) database->commit();
   if (shared) shared->commit();
+  // The CSV tables are written anew: every run in them counts as added.
+  if (csv && !(job.watching && reporting.lastCsvRuns == csvRuns)) {
+    std::cerr << "kvz-export: " << job.csvName << ": " << csvRuns
+              << " runs added, 0 replaced, 0 unchanged, 0 newly missing\n";
+  }
+  if (csv) reporting.lastCsvRuns = csvRuns;
   if (database) writeCounts(job, job.sqliteFile, database->counts());
   if (shared) writeCounts(job, shared->name(), shared->counts());
   return unreadableRuns > 0 || unreadableFiles ? exitUnreadableRuns : exitClean;
@@ -242,6 +276,7 @@ int watch(const ExportJob& job, std::chrono::seconds interval, ExportReporting& 
 struct ExportCommand {
   std::optional<std::string> csv, sqlite, postgresql, sav, dta, xlsx;
   std::optional<std::string> station, norms, keyFile, watch;
+  bool recursive = false;
   std::vector<std::string> folders;
 };
 
@@ -251,8 +286,9 @@ bool readSecondNorms(const std::string& normsFile, SecondNorms& secondNorms) {
   std::string bytes;
   WholeFileFault fault;
   if (!readWholeFile(path, bytes, fault)) {
-    std::cerr << "kvz-export: " << normsFile << ": the norms file cannot be read: "
-              << std::system_category().message(fault.error) << '\n';
+    std::cerr << "kvz-export: " << normsFile
+              << ": the norms file cannot be read: " << std::system_category().message(fault.error)
+              << '\n';
     return false;
   }
   secondNorms.name = std::filesystem::path(normsFile).filename().string();
@@ -288,10 +324,24 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
       std::cerr << "kvz-export: " << folder << ": No such directory\n";
       return exitUsage;
     }
+    // A folder above the stations' would give no run, silently: it is refused, with the
+    // folders beneath it that hold runs, before any output is made.
+    if (command.recursive) {
+      if (runFoldersBeneath(folder).empty()) {
+        std::cerr << "kvz-export: " << folder
+                  << ": no folder at or beneath it holds kvz.cfg or a run's file\n";
+        return exitUnreadableRuns;
+      }
+    } else if (const std::string fault = notRunFolderMessage(folder, folder, "--recursive");
+               !fault.empty()) {
+      std::cerr << "kvz-export: " << fault << '\n';
+      return exitUnreadableRuns;
+    }
   }
 
   ExportJob job;
   job.folders.assign(command.folders.begin(), command.folders.end());
+  job.recursive = command.recursive;
   job.options.station = command.station ? *command.station : hostName();
   SecondNorms secondNorms;
   if (command.norms) {
@@ -310,6 +360,7 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
   }
   if (command.csv) {
     job.csv = std::filesystem::absolute(*command.csv);
+    job.csvName = *command.csv;
     if (const std::string fault = prepareExportFolder(*job.csv); !fault.empty()) {
       std::cerr << "kvz-export: " << fault << '\n';
       return exitUsage;
@@ -408,6 +459,12 @@ int main(int argc, char** argv) {
                "dates, codes and resume commands",
        .value = &command.keyFile,
        .whenEmpty = "--pseudonymize needs a key file name"},
+      {.name = "--recursive",
+       .shortName = "-r",
+       .help = "also read every folder beneath each FOLDER that holds\n"
+               "kvz.cfg or a run's file (a folder that holds the\n"
+               "stations' folders)",
+       .flag = &command.recursive},
       {.name = "--watch",
        .argument = "SECONDS",
        .help = "export again every SECONDS seconds until SIGTERM or SIGINT\n"
@@ -428,17 +485,21 @@ int main(int argc, char** argv) {
           "SQLite database FILE: the tables runs, scores, answers, key_events, unfinished,\n"
           "codebook and meta; or into the same tables of a PostgreSQL database. Exporting into\n"
           "a database again adds new runs, replaces the rows of changed runs and marks runs\n"
-          "whose files are gone as missing, all or nothing.\n"
+          "whose files are gone as missing, all or nothing. A FOLDER must hold kvz.cfg or a\n"
+          "run's file (a station's folder with no run yet holds kvz.cfg); give --recursive for\n"
+          "a folder that holds the stations' folders.\n"
           "\n",
       .options = optionTable,
       .epilogue =
           "\n"
           "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE,\n"
-          "followed, for a database, by the counts of runs added, replaced, unchanged and\n"
-          "newly missing.\n"
+          "followed, for every output but --sav, --dta and --xlsx, by the counts of runs added,\n"
+          "replaced, unchanged and newly missing (the CSV tables are written anew: their runs\n"
+          "count as added).\n"
           "Exit status: 0 when every run was read (warnings allowed), 1 when some runs could\n"
-          "not be read (they are left out) or a questionnaire file could not be read, 2 for bad\n"
-          "usage or output that cannot be written.\n",
+          "not be read (they are left out), a questionnaire file could not be read or a FOLDER\n"
+          "holds no runs (nothing is then written), 2 for bad usage or output that cannot be\n"
+          "written.\n",
       .helpColumn = 27,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.folders)) {

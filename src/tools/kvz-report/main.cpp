@@ -51,7 +51,7 @@ std::string freeName(const std::string& name, std::set<std::string>& taken) {
 // What the command line asks for: each option's value as given, and the runs.
 struct ReportCommand {
   std::optional<std::string> outputFolder, language, keyFile, station;
-  bool pdf = false, study = false;
+  bool pdf = false, study = false, recursive = false;
   std::vector<std::string> runArguments;  // answer files and folders
 };
 
@@ -66,9 +66,10 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   }
 
   std::vector<RunRequest> requests;
-  if (const std::string fault = requestsOf(command.runArguments, requests); !fault.empty()) {
-    std::cerr << "kvz-report: " << fault << '\n';
-    return exitUsage;
+  if (const RequestFault fault = requestsOf(command.runArguments, command.recursive, requests);
+      !fault.message.empty()) {
+    std::cerr << "kvz-report: " << fault.message << '\n';
+    return fault.noRuns ? exitUnreadableRuns : exitUsage;
   }
   std::string browser;
   if (command.pdf) {
@@ -165,6 +166,12 @@ int main(int argc, char** argv) {
                "each primary scale, a table of the runs that sorts by any\n"
                "column",
        .flag = &command.study},
+      {.name = "--recursive",
+       .shortName = "-r",
+       .help = "for a folder, take every folder beneath it (and itself)\n"
+               "that holds kvz.cfg or a run's file (a folder that holds\n"
+               "the stations' folders)",
+       .flag = &command.recursive},
       {.name = "--pseudonymize",
        .argument = "KEYFILE",
        .help = "show each run and folder by its pseudonym (HMAC-SHA-256\n"
@@ -188,14 +195,17 @@ int main(int argc, char** argv) {
           "per run (no network, no outside file), named after its answer file with \"%\" as\n"
           "\"-\" (AbcFgh.s%1 gives AbcFgh.s-1.html), that prints on one A4 page. A RUN is an\n"
           "answer file (AbcFgh.s%1, or with its folder) or a folder: every complete run in it.\n"
+          "A folder must hold kvz.cfg or a run's file; give --recursive for a folder that holds\n"
+          "the stations' folders.\n"
           "\n",
       .options = optionTable,
       .epilogue =
           "\n"
           "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
           "Exit status: 0 when every run asked for has its page (warnings allowed), 1 when some\n"
-          "could not be read (they are left out) or a questionnaire file could not be read, 2 for\n"
-          "bad usage, pages that cannot be written, or --pdf without Chromium.\n",
+          "could not be read (they are left out), a questionnaire file could not be read or a\n"
+          "folder holds no runs (nothing is then written), 2 for bad usage, pages that cannot\n"
+          "be written, or --pdf without Chromium.\n",
       .helpColumn = 27,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.runArguments)) {

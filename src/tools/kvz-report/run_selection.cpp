@@ -9,6 +9,7 @@
 
 #include "record/journal_layout.h"
 #include "record/result_file_name.h"
+#include "study/run_folders.h"
 
 namespace {
 
@@ -32,25 +33,41 @@ bool isQuestionnaireFile(const std::string& file) {
 
 }  // namespace
 
-std::string requestsOf(const std::vector<std::string>& arguments,
-                       std::vector<RunRequest>& requests) {
+RequestFault requestsOf(const std::vector<std::string>& arguments, bool recursive,
+                        std::vector<RunRequest>& requests) {
   for (const std::string& argument : arguments) {
     const std::filesystem::path path(argument);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-      requests.push_back({std::filesystem::canonical(path, error).string(), "", argument});
-      if (error) return argument + ": the folder cannot be read";
+      if (!recursive) {
+        if (std::string fault = notRunFolderMessage(path, argument, "--recursive");
+            !fault.empty()) {
+          return {std::move(fault), true};
+        }
+        requests.push_back({std::filesystem::canonical(path, error).string(), "", argument});
+        if (error) return {argument + ": the folder cannot be read"};
+        continue;
+      }
+      const std::vector<std::filesystem::path> beneath = runFoldersBeneath(path);
+      if (beneath.empty()) {
+        return {argument + ": no folder at or beneath it holds kvz.cfg or a run's file", true};
+      }
+      for (const std::filesystem::path& folder : beneath) {
+        const std::string given = (path / folder.lexically_relative(path)).string();
+        requests.push_back({std::filesystem::canonical(folder, error).string(), "", given});
+        if (error) return {given + ": the folder cannot be read"};
+      }
       continue;
     }
-    if (!std::filesystem::exists(path, error)) return argument + ": No such file or directory";
+    if (!std::filesystem::exists(path, error)) return {argument + ": No such file or directory"};
     const std::string name = path.filename().string();
     if (!extensionAt(name, answerFileExtension)) {
-      return argument + ": not an answer file (its name holds no " +
-             std::string(answerFileExtension) + ") nor a folder";
+      return {argument + ": not an answer file (its name holds no " +
+              std::string(answerFileExtension) + ") nor a folder"};
     }
     const std::filesystem::path folder =
         std::filesystem::canonical(std::filesystem::absolute(path).parent_path(), error);
-    if (error) return argument + ": its folder cannot be read";
+    if (error) return {argument + ": its folder cannot be read"};
     requests.push_back({folder.string(), name, argument});
   }
   return {};
@@ -93,8 +110,15 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
           return run.folder == request.folder && run.run == request.run;
         });
     if (unfinished != study.unfinished.end()) {
-      selected.refused.push_back(request.given + ": the run is not complete (" + unfinished->ended +
-                                 "); kvz --resume goes on with it");
+      std::string message = request.given + ": the run is not complete (" + unfinished->ended;
+      if (!unfinished->resumeRefused.empty()) {
+        message += ", " + unfinished->resumeRefused + "); kvz --resume cannot go on with it";
+      } else if (unfinished->ended == "placeholder" || unfinished->ended == "running") {
+        message += ")";
+      } else {
+        message += "); kvz --resume goes on with it";
+      }
+      selected.refused.push_back(std::move(message));
     } else {
       selected.refused.push_back(request.given + ": no complete run can be read from it");
     }

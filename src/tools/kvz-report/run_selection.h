@@ -13,10 +13,18 @@ struct RunRequest {
   std::string given;   // as the command line gave it, for messages
 };
 
-// The requests of the command line's RUN arguments; "" on success, else what is wrong with
-// an argument (a name that is neither a folder nor an answer file).
-std::string requestsOf(const std::vector<std::string>& arguments,
-                       std::vector<RunRequest>& requests);
+// What is wrong with the command line's RUN arguments, if anything.
+struct RequestFault {
+  std::string message;  // "" when nothing is
+  // A folder that holds no run, nor (with `recursive`) any folder beneath it: the study not
+  // read, rather than bad usage.
+  bool noRuns = false;
+};
+
+// The requests of the command line's RUN arguments: an answer file, a folder that holds
+// kvz.cfg or a run's file, or with `recursive` every such folder at or beneath a folder.
+RequestFault requestsOf(const std::vector<std::string>& arguments, bool recursive,
+                        std::vector<RunRequest>& requests);
 
 struct SelectedRuns {
   std::vector<StudyRun> runs;        // each run once, in the order asked for

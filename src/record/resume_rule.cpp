@@ -1,0 +1,24 @@
+#include "record/resume_rule.h"
+
+#include "record/journal_layout.h"
+
+ResumeRefusal resumeRefusalOf(const JournalRecords& journal, const JournalSummary& summary) {
+  if (journal.badLine != 0 || !summary.answersInOrder) return ResumeRefusal::unreadable;
+  if (!summary.started || !summary.registered) return ResumeRefusal::registrationIncomplete;
+  if (summary.ending == JournalEvent::complete) return ResumeRefusal::complete;
+  return ResumeRefusal::none;
+}
+
+std::string_view resumeRefusalWords(ResumeRefusal refusal) {
+  switch (refusal) {
+    case ResumeRefusal::none:
+      return "";
+    case ResumeRefusal::unreadable:
+      return "journal unreadable";
+    case ResumeRefusal::registrationIncomplete:
+      return "registration incomplete";
+    case ResumeRefusal::complete:
+      return "complete";
+  }
+  return "";
+}
