@@ -28,10 +28,13 @@ INSTANTIATE_TEST_SUITE_P(Times, ClockSecondsTest,
                                          ClockCase{9, 6, 8, -32768}, ClockCase{18, 12, 15, -1},
                                          ClockCase{18, 12, 16, 0}, ClockCase{23, 59, 59, 20863}));
 
+// Read from the same clock as wallTimeNow: time() reads a coarser one that may still be in the
+// second before.
 int localDaySeconds() {
-  const time_t now = time(nullptr);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
   struct tm local {};
-  localtime_r(&now, &local);
+  localtime_r(&now.tv_sec, &local);
   return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
