@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/tool_run.h"
 #include "support/questionnaire.h"
 #include "support/study_folder.h"
 #include "support/texts.h"
+#include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace kvztest {

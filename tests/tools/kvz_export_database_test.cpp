@@ -232,7 +232,8 @@ Rows analystsView(Backend& database) {
 
 // The codebook describes every column of every table, and nothing else.
 void expectCodebookOfEveryColumn(Backend& database) {
-  for (const std::string table : {"runs", "scores", "answers", "key_events", "unfinished"}) {
+  for (const std::string table :
+       {"runs", "scores", "answers", "key_events", "unfinished", "run_places"}) {
     std::vector<std::string> described;
     for (const auto& row :
          database.query("SELECT \"column\" FROM codebook WHERE \"table\" = ?", {table})) {
@@ -251,7 +252,7 @@ void sameContentTwice(Fixture& f) {
   const Rows before = f.database->content();
   EXPECT_EQ(f.database->value("SELECT count(*) FROM unfinished"), "1");
   expectCodebookOfEveryColumn(*f.database);
-  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'schema_version'"), "2");
+  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
   EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'kvz_version'"), KVZ_VERSION);
   EXPECT_TRUE(
       exported(f.exportStudy(), ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
@@ -382,12 +383,12 @@ void pseudonyms(Fixture& f) {
 
 void newerSchemaRefused(Fixture& f) {
   EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
-  f.database->query("UPDATE meta SET value = '3' WHERE key = 'schema_version'");
+  f.database->query("UPDATE meta SET value = '4' WHERE key = 'schema_version'");
   const Rows before = f.database->content();
   const ToolRun refused = f.exportStudy();
   EXPECT_EQ(refused.status, exitedWith(2));
-  EXPECT_NE(refused.standardError.find(": the database is of schema version 3, made by a newer "
-                                       "kvz-export; this one knows versions up to 2"),
+  EXPECT_NE(refused.standardError.find(": the database is of schema version 4, made by a newer "
+                                       "kvz-export; this one knows versions up to 3"),
             std::string::npos)
       << refused.standardError;
   EXPECT_EQ(f.database->content(), before);
@@ -455,7 +456,7 @@ void firstSchemaTakenOver(Fixture& f) {
 
   EXPECT_TRUE(exported(f.exportStudy(), ": 0 runs added, 0 replaced, 2 unchanged"));
   EXPECT_EQ(analystsView(database), before);
-  EXPECT_EQ(database.value("SELECT value FROM meta WHERE key = 'schema_version'"), "2");
+  EXPECT_EQ(database.value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
   EXPECT_EQ(database.value("SELECT count(*) FROM answers_data"), "72");
   EXPECT_EQ(database.columnsOf("runs")[0], "run_id");
   expectCodebookOfEveryColumn(database);
@@ -466,6 +467,121 @@ void firstSchemaTakenOver(Fixture& f) {
   removeRun(f.folder, "NovJan", "1");
   EXPECT_TRUE(
       exported(f.exportStudy(), ": 0 runs added, 0 replaced, 1 unchanged, 1 newly missing"));
+}
+
+// The rows of the complete runs as an analyst reads them (a copy's placeholder is an unfinished
+// run of its own place).
+Rows runRowsOf(Backend& database) {
+  Rows rows = analystsView(database);
+  std::erase_if(rows, [](const auto& row) { return row[0] == "unfinished"; });
+  return rows;
+}
+
+// A copy of the folder's files in a folder of its own (a USB stick, another station's disk).
+void copyFolder(const Workspace& from, const Workspace& to) {
+  for (const std::string& name : from.files()) to.write(name, from.read(name));
+}
+
+// The places of the runs: folder, answer file name, station, the run's answer file name in
+// runs.
+Rows placesOf(Backend& database) {
+  return database.query(
+      "SELECT p.folder, p.run, p.station, r.run FROM run_places AS p JOIN runs AS r ON r.run_id "
+      "= p.run_id ORDER BY p.folder, p.run, p.station");
+}
+
+// The folder exported, a copy of it under another name (and one of Jan's run without its
+// journal) exported beside it, then the folder from a second station: every run once, with
+// every place it was found in, and the rows as they were.
+void copiesStoredOnce(Fixture& f) {
+  EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
+  const Rows before = runRowsOf(*f.database);
+  Workspace stick, journalless;
+  copyFolder(f.folder, stick);
+  copyFolder(f.folder, journalless);
+  journalless.remove("NovJan.j%1");
+  removeRun(journalless, "DvoEva", "2");
+  EXPECT_TRUE(exported(f.exportStudy({f.folder.path(), stick.path(), journalless.path()}),
+                       ": 0 runs added, 0 replaced, 5 unchanged, 0 newly missing"));
+  std::vector<std::string> secondStation = f.database->target();
+  secondStation.insert(secondStation.end(), {"--station", "lab-2", f.folder.path()});
+  const ToolRun second = runTool(f.output.path(), KVZ_EXPORT_BINARY, secondStation);
+  EXPECT_TRUE(exported(second, ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
+
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs"), "2");
+  EXPECT_EQ(f.database->value("SELECT sum(copy_conflict) FROM runs"), "0");
+  EXPECT_EQ(runRowsOf(*f.database), before) << "the rows of the first place stay";
+  Rows places = {{canonical(f.folder), "DvoEva.s%2", "lab-1", "DvoEva.s%2"},
+                 {canonical(f.folder), "DvoEva.s%2", "lab-2", "DvoEva.s%2"},
+                 {canonical(f.folder), "NovJan.s%1", "lab-1", "NovJan.s%1"},
+                 {canonical(f.folder), "NovJan.s%1", "lab-2", "NovJan.s%1"},
+                 {canonical(stick), "DvoEva.s%2", "lab-1", "DvoEva.s%2"},
+                 {canonical(stick), "NovJan.s%1", "lab-1", "NovJan.s%1"},
+                 {canonical(journalless), "NovJan.s%1", "lab-1", "NovJan.s%1"}};
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(placesOf(*f.database), places);
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM run_places WHERE first_seen IS NULL"), "0");
+}
+
+// A copy whose answer file differs in one mark from the run stored: a warning naming both
+// places, copy_conflict set, the stored rows kept.
+void copyWithAnEditedAnswerFile(Fixture& f) {
+  EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
+  const Rows before = runRowsOf(*f.database);
+  Workspace stick;
+  copyFolder(f.folder, stick);
+  std::string answers = stick.read("NovJan.s%1");
+  answers[0] = answers[0] == '2' ? '0' : '2';
+  stick.write("NovJan.s%1", answers);
+  const ToolRun copied = f.exportStudy({stick.path()});
+  EXPECT_TRUE(exported(copied, ": 0 runs added, 0 replaced, 2 unchanged"));
+  EXPECT_NE(copied.standardError.find("warning: " + canonical(stick) +
+                                      "/NovJan.s%1 is the run "
+                                      "stored from " +
+                                      canonical(f.folder) + "/NovJan.s%1 (lab-1)"),
+            std::string::npos)
+      << copied.standardError;
+  EXPECT_EQ(f.database->query("SELECT run, copy_conflict FROM runs ORDER BY run"),
+            (Rows{{"DvoEva.s%2", "0"}, {"NovJan.s%1", "1"}}));
+  Rows after = runRowsOf(*f.database);
+  for (auto& row : after) {
+    if (row[0] == "runs" && row[3] == "NovJan.s%1") row.back() = "0";  // copy_conflict, last
+  }
+  EXPECT_EQ(after, before);
+}
+
+// A database of the second schema, which knew a run by its place alone: taken over in the
+// export's transaction, its runs given their identity from their files, and a copy of the
+// folder then adds no run.
+void secondSchemaTakenOver(Fixture& f) {
+  EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
+  Backend& database = *f.database;
+  const std::string identities = "SELECT run, identity, files_digest FROM runs ORDER BY run";
+  const Rows identified = database.query(identities);
+  database.query("DROP INDEX runs_identity");
+  database.query("DROP INDEX runs_files_digest");
+  for (const std::string column : {"identity", "files_digest", "copy_conflict"}) {
+    database.query("ALTER TABLE runs DROP COLUMN " + column);
+    database.query("DELETE FROM codebook WHERE \"column\" = ?", {column});
+  }
+  database.query("DROP TABLE run_places");
+  database.query("DELETE FROM codebook WHERE \"table\" = 'run_places'");
+  database.query("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
+
+  const ToolRun taken = f.exportStudy();
+  EXPECT_TRUE(exported(taken, ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
+  EXPECT_NE(taken.standardError.find(": the database of the earlier schema is taken over: 2 of "
+                                     "2 runs given their identity from their files"),
+            std::string::npos)
+      << taken.standardError;
+  EXPECT_EQ(database.value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
+  EXPECT_EQ(database.query(identities), identified);
+  expectCodebookOfEveryColumn(database);
+  Workspace stick;
+  copyFolder(f.folder, stick);
+  EXPECT_TRUE(exported(f.exportStudy({stick.path()}), ": 0 runs added, 0 replaced, 2 unchanged"));
+  EXPECT_EQ(database.value("SELECT count(*) FROM runs"), "2");
+  EXPECT_EQ(database.value("SELECT count(*) FROM run_places"), "4");
 }
 
 struct DatabaseCase {
@@ -481,6 +597,9 @@ const DatabaseCase databaseCases[] = {
     {"NewerSchemaRefused", newerSchemaRefused},
     {"InterruptedExport", interruptedExport},
     {"FirstSchemaTakenOver", firstSchemaTakenOver},
+    {"CopiesStoredOnce", copiesStoredOnce},
+    {"CopyWithAnEditedAnswerFile", copyWithAnEditedAnswerFile},
+    {"SecondSchemaTakenOver", secondSchemaTakenOver},
 };
 
 enum class Kind { sqlite, postgresql };

@@ -57,7 +57,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   const std::vector<std::string> lines = splitLines(output.read("result.txt"), "\n");
   ASSERT_GE(lines.size(), 6u) << output.read("result.txt");
-  EXPECT_EQ(lines[0], "2 300 72 11 1 9");
+  EXPECT_EQ(lines[0], "2 302 72 11 1 9");
   EXPECT_EQ(lines[1], "integer character integer integer");
   const std::string womanRawA =
       rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_A");
@@ -97,7 +97,7 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
   EXPECT_NE(result.find("muž"), std::string::npos) << result;
   EXPECT_NE(result.find("žena"), std::string::npos) << result;
   // PSPP wraps a long label over the lines of its cell.
-  EXPECT_NE(result.find("|sec_T11|      88|čas "), std::string::npos) << result;
+  EXPECT_NE(result.find("|sec_T11|      90|čas "), std::string::npos) << result;
   EXPECT_NE(result.find("|škály T11 |"), std::string::npos) << result;
   EXPECT_NE(result.find("|číslo položky       |72|"), std::string::npos) << result;
   EXPECT_NE(result.find("|DvoEva.s%2|placeholder|"), std::string::npos) << result;

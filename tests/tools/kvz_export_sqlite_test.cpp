@@ -121,7 +121,7 @@ TEST(KvzExportSqlite, HoldsWhatTheCsvTablesHold) {
         database.query("SELECT \"column\" FROM codebook WHERE \"table\" = ?", {table});
     EXPECT_EQ(described.size(), database.columnsOf(table).size()) << table;
   }
-  EXPECT_EQ(database.query("SELECT value FROM meta WHERE key = 'schema_version'", {})[0][0], "2");
+  EXPECT_EQ(database.query("SELECT value FROM meta WHERE key = 'schema_version'", {})[0][0], "3");
   EXPECT_EQ(database.query("SELECT value FROM meta WHERE key = 'kvz_version'", {})[0][0],
             KVZ_VERSION);
 }

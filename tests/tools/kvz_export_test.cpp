@@ -534,7 +534,7 @@ TEST(KvzExport, WritesEveryFileAndACodebookOfEveryColumn) {
   EXPECT_EQ(names,
             (std::vector<std::string>{"answers.csv", "codebook.csv", "codebook.md", "kvz.sps",
                                       "read_kvz.R", "runs.csv", "unfinished.csv"}));
-  EXPECT_EQ(exported.runs.columns.size(), 16u + 28 + 16 + 28 + 205 + 7);
+  EXPECT_EQ(exported.runs.columns.size(), 18u + 28 + 16 + 28 + 205 + 7);
 
   const CsvTable codebook = readCsv(output.read("out/codebook.csv"));
   const std::string markdown = output.read("out/codebook.md");

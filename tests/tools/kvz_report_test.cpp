@@ -331,10 +331,10 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
   for (const std::string& name : written) {
     SCOPED_TRACE(name);
     const std::string page = output.read(name);
-    for (const std::string& secret : std::vector<std::string>{
-             realFolder, folder.path(), jan.surname, jan.firstName, jan.date, eva.surname,
-             eva.firstName, eva.date, std::string("NovJan"), std::string("DvoEva"),
-             std::string(".s%")}) {
+    for (const std::string& secret :
+         std::vector<std::string>{realFolder, folder.path(), jan.surname, jan.firstName, jan.date,
+                                  eva.surname, eva.firstName, eva.date, std::string("NovJan"),
+                                  std::string("DvoEva"), std::string(".s%")}) {
       EXPECT_EQ(page.find(secret), std::string::npos) << secret;
     }
   }

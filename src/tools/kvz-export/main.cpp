@@ -77,8 +77,9 @@ void writeIssue(ExportReporting& reporting, const StudyIssue& issue) {
 void holdRows(std::vector<Table>& held, const Study& batch, const ExportOptions& options,
               const Pseudonyms* keyed) {
   std::vector<Table> tables = exportTables(batch, options);
+  const RunPseudonyms runs = keyed != nullptr ? keyed->runsOf(batch) : RunPseudonyms();
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    if (keyed != nullptr) keyed->applyToRows(tables[i]);
+    if (keyed != nullptr) keyed->applyToRows(tables[i], runs);
     held[i].rows.addRows(tables[i].rows);
   }
 }
@@ -119,6 +120,14 @@ void writeCounts(const ExportJob& job, const std::string& name,
             << " newly missing\n";
 }
 
+// What a database export has to say beside its counts, on standard error.
+void tellMessages(ExportReporting& reporting, DatabaseExport& output) {
+  for (const std::string& message : output.takeMessages()) {
+    endProgressLine(reporting);
+    std::cerr << "kvz-export: " << message << '\n';
+  }
+}
+
 // One export into every output given: the exit status, or SqliteError, PostgresqlError or
 // ExportStopped.
 int exportOnce(const ExportJob& job, ExportReporting& reporting) {
@@ -137,6 +146,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
     if (database) step(*database);
     if (shared) step(*shared);
   };
+  eachDatabase([&](auto& output) { tellMessages(reporting, output); });
   // The SPSS, Stata and Excel files need the row count before the first row: their tables'
   // rows are held until every folder is read.
   const bool dataFiles = anyDataFile(job.dataFiles);
@@ -163,7 +173,10 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
           }
           if (csv) csv->addRuns(batch);
           if (dataFiles) holdRows(held, batch, job.options, job.keyed);
-          eachDatabase([&](auto& output) { output.addRuns(batch); });
+          eachDatabase([&](auto& output) {
+            output.addRuns(batch);
+            tellMessages(reporting, output);
+          });
           if (job.watching && stopRequested()) throw ExportStopped{};
         },
         database || shared ? databaseReading : StudyReading{});
@@ -251,8 +264,9 @@ bool readSecondNorms(const std::string& normsFile, SecondNorms& secondNorms) {
   std::string bytes;
   WholeFileFault fault;
   if (!readWholeFile(path, bytes, fault)) {
-    std::cerr << "kvz-export: " << normsFile << ": the norms file cannot be read: "
-              << std::system_category().message(fault.error) << '\n';
+    std::cerr << "kvz-export: " << normsFile
+              << ": the norms file cannot be read: " << std::system_category().message(fault.error)
+              << '\n';
     return false;
   }
   secondNorms.name = std::filesystem::path(normsFile).filename().string();
