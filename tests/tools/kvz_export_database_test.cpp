@@ -363,10 +363,21 @@ void pseudonyms(Fixture& f) {
               (std::vector<std::string>{"", "", ""}));
   }
   const Rows before = f.database->content();
+  // No name, code, typed date, folder, station or wall-clock time of a run (to the minute, as
+  // its journal has it) in any table.
+  std::vector<std::string> secrets = {
+      canonical(f.folder), "Novák", "Jan", "NovJan", "DvoEva", jan.date, eva.date, "lab-1"};
+  for (const std::string journal : {"NovJan.j%1", "DvoEva.j%2"}) {
+    std::string minute = f.folder.read(journal).substr(0, 16);
+    secrets.push_back(minute);
+    minute[10] = ' ';
+    secrets.push_back(minute);
+  }
   for (const auto& row : before) {
     for (const std::string& value : row) {
-      EXPECT_EQ(value.find(canonical(f.folder)), std::string::npos) << row[0];
-      EXPECT_EQ(value.find("Novák"), std::string::npos) << row[0];
+      for (const std::string& secret : secrets) {
+        EXPECT_EQ(value.find(secret), std::string::npos) << row[0] << " holds " << secret;
+      }
     }
   }
   EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'pseudonyms'"), "1");
