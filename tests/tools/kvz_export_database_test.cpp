@@ -595,6 +595,26 @@ void secondSchemaTakenOver(Fixture& f) {
   EXPECT_EQ(database.value("SELECT count(*) FROM run_places"), "4");
 }
 
+// A pseudonymous database of the second schema, whose pseudonyms came from the runs' places:
+// made anew from the folders given, and the export says so.
+void pseudonymousSecondSchemaRebuilt(Fixture& f) {
+  const std::vector<std::string> keyed = {"--pseudonymize", f.output.pathOf("pseudonyms.key")};
+  EXPECT_TRUE(exported(f.exportStudy({f.folder.path()}, keyed), ": 2 runs added"));
+  const Rows runs = f.database->query("SELECT run FROM runs ORDER BY run");
+  f.database->query("UPDATE runs SET run = 'r-' || run_id");  // pseudonyms of another rule
+  f.database->query("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
+  const ToolRun rebuilt = f.exportStudy({f.folder.path()}, keyed);
+  EXPECT_TRUE(exported(rebuilt, ": 2 runs added, 0 replaced, 0 unchanged"));
+  EXPECT_NE(rebuilt.standardError.find(": the pseudonymous database of schema version 2 is "
+                                       "rebuilt from the folders given"),
+            std::string::npos)
+      << rebuilt.standardError;
+  EXPECT_EQ(f.database->query("SELECT run FROM runs ORDER BY run"), runs);
+  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'pseudonyms'"), "1");
+  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM answers"), "72");
+}
+
 struct DatabaseCase {
   const char* name;
   std::function<void(Fixture&)> run;
@@ -611,6 +631,7 @@ const DatabaseCase databaseCases[] = {
     {"CopiesStoredOnce", copiesStoredOnce},
     {"CopyWithAnEditedAnswerFile", copyWithAnEditedAnswerFile},
     {"SecondSchemaTakenOver", secondSchemaTakenOver},
+    {"PseudonymousSecondSchemaRebuilt", pseudonymousSecondSchemaRebuilt},
 };
 
 enum class Kind { sqlite, postgresql };
