@@ -34,6 +34,7 @@ struct Writing {
     addJournalField(line, start.instructionFile);
     addJournalField(line, start.normsFile);
     addJournalField(line, start.configDigest);
+    addJournalField(line, start.runId);
     return JournalEvent::start;
   }
   std::string_view operator()(const JournalReply& reply) const {

@@ -153,6 +153,7 @@ void takeUpRun(RunRecord& record, std::string_view name) {
   }
 
   restoreRegistrationFrom(record, summary, name);
+  record.journal.runId = std::string_view(summary.start.runId);  // the run keeps its identity
   if (std::string_view(diskName(record.answerFileName)) != answerFileNameFor(journalName)) {
     refuse(name, "its journal's replies give another answer file");
   }

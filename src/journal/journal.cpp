@@ -4,6 +4,7 @@
 #include "platform/journal_file.h"
 #include "platform/numbers.h"
 #include "platform/run_end.h"
+#include "platform/run_id.h"
 #include "platform/standard_input.h"
 #include "platform/working_folder.h"
 #include "record/journal_layout.h"
@@ -91,6 +92,8 @@ void noteRunStart(RunRecord& record) {
   addJournalCodePageField(line, config.instructionFileName);
   addJournalCodePageField(line, config.normsFileName);
   addJournalField(line, record.journal.configurationDigest);
+  record.journal.runId = newRunId();
+  addJournalField(line, record.journal.runId);
   endJournalLine(line);
   emit(record, line);
 }

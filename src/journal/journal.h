@@ -21,7 +21,8 @@
 // Reads the clocks that every line's time is counted from.
 void startJournalClocks(RunRecord& record);
 
-// The start line: the configuration, the working folder, the digest of kvz.cfg.
+// The start line: the configuration, the working folder, the digest of kvz.cfg, and the
+// run's new run id (into the record).
 void noteRunStart(RunRecord& record);
 
 // A registration reply as stored, with the bytes it was typed as.

@@ -14,7 +14,8 @@
 // The fields of each event, in order:
 //
 //   start       format, kvz version, working folder, item count, pause count, item file,
-//               instruction file, norms file, digest of kvz.cfg lines 1-4
+//               instruction file, norms file, digest of kvz.cfg lines 1-4, run id (32 hex
+//               digits of random bits: the run's own identity, from format 2 on)
 //   reply       question, reply as stored, the reply's typed bytes in hex
 //   file        role (items, instructions), name, digest of its content ("" from the
 //               standard input stream)
@@ -26,6 +27,10 @@
 //   complete    answer file, raw-score file, norm-score file, time file (names as on disk)
 //   failed      failure code
 //   broken-off  break-key, or the signal's name (SIGTERM)
+//
+// Readers take every format up to their own: a start line of format 1 has no run id. A line of
+// an event that a reader does not know, and fields after those it knows, are skipped, so that a
+// later format may add both.
 //
 // A journal without one of the last three lines belongs to a run that is still going or was
 // killed. Digests are SHA-256 in lower-case hex; the digest of kvz.cfg covers its first four
@@ -39,7 +44,7 @@
 
 #include "record/item_layout.h"
 
-inline constexpr int journalFormatVersion = 1;
+inline constexpr int journalFormatVersion = 2;
 // Marks the journal among a run's files: STEM.j%G beside STEM.s%G.
 inline constexpr std::string_view journalFileExtension = ".j%";
 
@@ -80,9 +85,9 @@ inline constexpr std::string_view breakKey = "break-key";
 
 // The names of the fields after TIME, MS and EVENT, for readers and their column headers.
 inline constexpr std::array<std::string_view, 3> journalLeadingFields = {"time", "ms", "event"};
-inline constexpr std::array<std::string_view, 9> journalStartFields = {
-    "format",    "kvz_version",      "folder",     "items",        "pauses",
-    "item_file", "instruction_file", "norms_file", "config_digest"};
+inline constexpr std::array<std::string_view, 10> journalStartFields = {
+    "format",    "kvz_version",      "folder",     "items",         "pauses",
+    "item_file", "instruction_file", "norms_file", "config_digest", "run_id"};
 inline constexpr std::array<std::string_view, 3> journalReplyFields = {"question", "reply",
                                                                        "reply_hex"};
 inline constexpr std::array<std::string_view, 3> journalFileFields = {"role", "name", "digest"};
@@ -108,7 +113,10 @@ inline constexpr int itemFile = 5;
 inline constexpr int instructionFile = 6;
 inline constexpr int normsFile = 7;
 inline constexpr int configDigest = 8;
-inline constexpr int count = 9;
+inline constexpr int runId = 9;
+// Format 1 ended with the digest: a start line needs the fields up to it.
+inline constexpr int needed = 9;
+inline constexpr int count = 10;
 }  // namespace JournalStartField
 
 namespace JournalReplyField {
@@ -160,7 +168,8 @@ inline constexpr int count = 4;
 
 static_assert(journalStartFields.size() == JournalStartField::count &&
               journalStartFields[JournalStartField::items] == "items" &&
-              journalStartFields[JournalStartField::configDigest] == "config_digest");
+              journalStartFields[JournalStartField::configDigest] == "config_digest" &&
+              journalStartFields[JournalStartField::runId] == "run_id");
 static_assert(journalReplyFields[JournalReplyField::replyHex] == "reply_hex");
 static_assert(journalFileFields.size() == JournalFileField::count &&
               journalFileFields[JournalFileField::digest] == "digest");

@@ -124,7 +124,7 @@ JournalEvents eventOf(const std::string& event, std::vector<std::string>& fields
     return has(field + 1) ? journalNumberOf(fields[static_cast<std::size_t>(field)])
                           : JournalNumber();
   };
-  if (event == JournalEvent::start && has(JournalStartField::count)) {
+  if (event == JournalEvent::start && has(JournalStartField::needed)) {
     namespace F = JournalStartField;
     return JournalStart{.format = number(F::format),
                         .kvzVersion = text(F::kvzVersion),
@@ -134,7 +134,8 @@ JournalEvents eventOf(const std::string& event, std::vector<std::string>& fields
                         .itemFile = text(F::itemFile),
                         .instructionFile = text(F::instructionFile),
                         .normsFile = text(F::normsFile),
-                        .configDigest = text(F::configDigest)};
+                        .configDigest = text(F::configDigest),
+                        .runId = text(F::runId)};
   }
   if (event == JournalEvent::reply && has(JournalReplyField::needed)) {
     namespace F = JournalReplyField;

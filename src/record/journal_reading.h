@@ -58,6 +58,7 @@ struct JournalStart {
   JournalNumber items, pauses;
   std::string itemFile, instructionFile, normsFile;  // UTF-8, as kvz.cfg names them
   std::string configDigest;
+  std::string runId;  // 32 hex digits; "" in a journal of format 1
   bool operator==(const JournalStart&) const = default;
 };
 

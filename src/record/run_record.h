@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/digest.h"
+#include "platform/run_id.h"
 #include "platform/text.h"
 #include "record/item_layout.h"
 
@@ -46,6 +47,7 @@ struct JournalState {
   std::int64_t startMilliseconds = 0;  // the monotonic clock then
   std::int64_t shownMilliseconds = 0;  // the monotonic clock when the current item was shown
   Digest configurationDigest;          // of kvz.cfg lines 1-4, as the run read them
+  RunId runId;                         // the run's own identity, kept when it is resumed
   std::array<char, journalPendingCapacity> pending{};  // lines made before the file exists
   int pendingLength = 0;                               // bytes of `pending` used
 };

@@ -51,6 +51,33 @@ std::string contentDigestOf(const RunBytes& bytes) {
   return std::string(digestOf(content).view());
 }
 
+// A run id as kvz writes it: 32 lower-case hex digits.
+bool isRunId(std::string_view text) {
+  if (text.size() != 32) return false;
+  for (const char c : text) {
+    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
+  }
+  return true;
+}
+
+// The digest of the run's identity without a journal: the answer file's name and the four
+// result files, each after its length, so that no bytes moved from one to the next give the
+// same digest.
+std::string filesDigestOf(const std::string& run, const RunBytes& bytes) {
+  std::string content;
+  const auto append = [&](const std::string& part, bool read) {
+    content += read ? std::to_string(part.size()) : "none";
+    content += '\0';
+    if (read) content += part;
+  };
+  append(run, true);
+  append(bytes.answer, true);
+  append(bytes.raw, bytes.rawRead);
+  append(bytes.norm, bytes.normRead);
+  append(bytes.time, bytes.timeRead);
+  return std::string(digestOf(content).view());
+}
+
 // The run's items as the recomputation takes them; nothing when a line or an answer is unknown.
 std::optional<std::vector<ReplayedItem>> replayedItems(int items, const QuestionnaireFiles& files,
                                                        const std::vector<JournalItem>& journalItems,
@@ -353,6 +380,11 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
     result.recomputedMismatch = differsFromFiles(folder, files, *recomputed, timesKnown, items);
   }
   if (journal != nullptr) noteJournalQuality(result, *journal, folder.configuredItems(), items);
+  result.filesDigest = filesDigestOf(run, bytes);
+  if (journal != nullptr && journal->summary.started && journal->lines.badLine == 0 &&
+      journal->summary.start.format.value_or(0) >= 2 && isRunId(journal->summary.start.runId)) {
+    result.runId = journal->summary.start.runId;
+  }
   if (folder.reading().contentDigests) result.contentDigest = contentDigestOf(bytes);
   if (folder.reading().keyLines && journal != nullptr) {
     const std::vector<JournalRecord>& records = journal->lines.records;

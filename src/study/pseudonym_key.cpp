@@ -75,26 +75,51 @@ std::string PseudonymKey::digestOf(std::string_view bytes) const {
   return hexOf(mac.data(), mac.size());
 }
 
-std::string PseudonymKey::ofRun(const std::string& station, const std::string& folder,
-                                const std::string& run) const {
-  return "r-" + digestOf(messageOf("run", {station, folder, run})).substr(0, 2 * pseudonymBytes);
+std::string PseudonymKey::pseudonymOf(std::string_view kind,
+                                      const std::vector<std::string>& fields) const {
+  return digestOf(messageOf(kind, fields)).substr(0, 2 * pseudonymBytes);
+}
+
+std::string PseudonymKey::ofRun(const StudyRun& run) const {
+  return ofIdentity(identityOf(run));
+}
+
+std::string PseudonymKey::ofIdentity(const std::string& identity) const {
+  return "r-" + pseudonymOf("run", {identity});
+}
+
+std::string PseudonymKey::ofPlace(const std::string& station, const std::string& folder,
+                                  const std::string& run) const {
+  return "r-" + pseudonymOf("place", {station, folder, run});
 }
 
 std::string PseudonymKey::ofFolder(const std::string& station, const std::string& folder) const {
-  return "f-" + digestOf(messageOf("folder", {station, folder})).substr(0, 2 * pseudonymBytes);
+  return "f-" + pseudonymOf("folder", {station, folder});
+}
+
+std::string PseudonymKey::ofStation(const std::string& station) const {
+  return "s-" + pseudonymOf("station", {station});
 }
 
 bool isIdentifyingColumn(std::string_view column) {
   for (const IdentifyingFact& fact : identifyingFacts) {
     if (fact.column == column) return true;
   }
-  return column == "resume";
+  return column == "resume" || column == "time" || column == "last_event" || column == "first_seen";
+}
+
+bool isKeyedDigestColumn(std::string_view column) {
+  return column == "identity" || column == "files_digest";
 }
 
 StudyRun pseudonymousRun(const StudyRun& run, const PseudonymKey& key, const std::string& station) {
   StudyRun shown = run;
-  shown.run = key.ofRun(station, run.folder, run.run);
+  shown.run = key.ofRun(run);
   shown.folder = key.ofFolder(station, run.folder);
   for (const IdentifyingFact& fact : identifyingFacts) (shown.*fact.field).clear();
+  for (KeyLineOfRun& line : shown.keyLines) line.time.clear();
+  shown.runId = key.digestOf(run.runId);
+  shown.filesDigest = key.digestOf(run.filesDigest);
+  shown.contentDigest = key.digestOf(run.contentDigest);
   return shown;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "study/study_runs.h"
 
@@ -16,11 +17,24 @@ class PseudonymKey {
   // The key of the key file, created (mode 0600) when there is no such file; nothing and a
   // message in `fault` naming the file when it cannot be read, made, or holds no key.
   static std::optional<PseudonymKey> fromKeyFile(const std::string& path, std::string& fault);
+  // A key of 32 bytes given as they are (the tests' known answers).
+  static PseudonymKey ofBytes(std::string key) { return PseudonymKey(std::move(key)); }
 
-  // "r-" and 32 hex digits for a run (station, folder, answer file name), "f-" for a folder.
-  std::string ofRun(const std::string& station, const std::string& folder,
-                    const std::string& run) const;
+  // 32 hex digits of the keyed digest of a kind and its fields, each field after its length,
+  // so that no two lists of fields give the same pseudonym ("a" + "bc" is not "ab" + "c").
+  std::string pseudonymOf(std::string_view kind, const std::vector<std::string>& fields) const;
+
+  // "r-" and 32 hex digits for a run, made from its identity (identityOf): the same run has
+  // the same pseudonym wherever it is found, in every export and report made with the key.
+  std::string ofRun(const StudyRun& run) const;
+  std::string ofIdentity(const std::string& identity) const;
+  // "r-" for a run by its place (station, folder, answer file name): an unfinished run, which
+  // has no result files, and the places of a run.
+  std::string ofPlace(const std::string& station, const std::string& folder,
+                      const std::string& run) const;
+  // "f-" for a folder, "s-" for a station.
   std::string ofFolder(const std::string& station, const std::string& folder) const;
+  std::string ofStation(const std::string& station) const;
   // The full keyed digest (64 hex digits) of some bytes, for the content digests.
   std::string digestOf(std::string_view bytes) const;
 
@@ -31,19 +45,32 @@ class PseudonymKey {
   std::string key_;
 };
 
-// What a pseudonymous export or report leaves out of a run: the facts that could name the
-// respondent, by the names of the export's columns. (An unfinished run's resume command, made
-// of its folder and answer file name, goes too.)
+// The one rule of a pseudonymous export or report, by the names of the export's columns:
+//   - replaced by pseudonyms: the station, the folder path, the answer file name (run), and the
+//     run's identity and files' digest (keyed digests: a plain one would let anyone with the
+//     files find the run);
+//   - emptied: the facts that could name the respondent (code, name, typed date), the resume
+//     command (made of the folder and the answer file name), and every absolute wall-clock time
+//     (started, ended, each key's time, the last line of an unfinished run's journal, when a
+//     place was first seen);
+//   - kept: relative times (milliseconds since the item was shown, since the start, item
+//     seconds), age, gender and the answers.
 struct IdentifyingFact {
   std::string_view column;
   std::string StudyRun::*field;
 };
-inline const std::array<IdentifyingFact, 3> identifyingFacts = {
-    {{"code", &StudyRun::code}, {"name", &StudyRun::name}, {"date", &StudyRun::date}}};
+inline const std::array<IdentifyingFact, 5> identifyingFacts = {{{"code", &StudyRun::code},
+                                                                 {"name", &StudyRun::name},
+                                                                 {"date", &StudyRun::date},
+                                                                 {"started", &StudyRun::started},
+                                                                 {"ended", &StudyRun::ended}}};
 
-// Whether a column of the export holds an identifying fact (of a run, or of an unfinished one).
+// Whether a column of the export is emptied under pseudonyms (of a run, an unfinished one, a
+// key event or a place).
 bool isIdentifyingColumn(std::string_view column);
+// Whether a column holds a digest that pseudonyms replace by its keyed digest.
+bool isKeyedDigestColumn(std::string_view column);
 
-// The run under pseudonyms: its folder and answer file name replaced by their pseudonyms under
-// the key, its identifying facts empty.
+// The run under pseudonyms (for a report): its folder and answer file name replaced by their
+// pseudonyms under the key, its identifying facts and wall-clock times empty.
 StudyRun pseudonymousRun(const StudyRun& run, const PseudonymKey& key, const std::string& station);

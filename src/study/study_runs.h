@@ -79,10 +79,20 @@ struct StudyRun {
   std::optional<bool> itemsMismatch, recomputedMismatch, resumed;
   int respondentSlotsOverwritten = 0;
 
+  // The run's own identity: the run id of its journal's start line (32 hex digits; "" without
+  // a journal, with one of format 1 or one that cannot be read whole), and the SHA-256 of its
+  // answer-file name and four result files (filesDigestOf), which a copy of the run keeps
+  // with or without its journal.
+  std::string runId, filesDigest;
   // Only when StudyReading asks for them.
   std::string contentDigest;           // SHA-256 of the run's four result files and journal
   std::vector<KeyLineOfRun> keyLines;  // every key line of the journal, in order
 };
+
+// What a run is known by wherever it is found: its run id, else its files' digest.
+inline const std::string& identityOf(const StudyRun& run) {
+  return run.runId.empty() ? run.filesDigest : run.runId;
+}
 
 // A run that has not ended with its result files: a placeholder, or a journal without a
 // complete run.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,8 @@ TEST(Resume, TwiceGivesTheResultFilesOfTheUnbrokenRun) {
   const StopCase killAt2 = {"", Where::terminal, 2,
                             [](ProgramRun& run) { run.sendSignal(SIGKILL); }, killedBy(SIGKILL)};
   ASSERT_NO_FATAL_FAILURE(runAndStop(workspace, killAt2, 1));
+  const std::string started = workspace.read("NovJan.j%1");
+  const std::string startLine = started.substr(0, started.find('\n') + 1);
   const StopCase breakAt5 = {"", Where::terminal, 5, [](ProgramRun& run) { run.type("\x1C"); },
                              exitedWith(255)};
   ASSERT_NO_FATAL_FAILURE(runAndStop(workspace, breakAt5, 2));
@@ -218,6 +221,10 @@ TEST(Resume, TwiceGivesTheResultFilesOfTheUnbrokenRun) {
     ++resumes;
   }
   EXPECT_EQ(resumes, 2u);
+  // The run keeps its start line, and with it its run id: it is one run still.
+  EXPECT_TRUE(journal.starts_with(startLine)) << journal;
+  EXPECT_EQ(journal.find("\tstart\t", startLine.size()), std::string::npos) << journal;
+  EXPECT_TRUE(std::regex_search(startLine, std::regex("\t[0-9a-f]{32}\n$"))) << startLine;
 }
 
 // A run killed at item 3, for the tests that take it up again.

@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,11 +103,14 @@ TEST(Journal, HoldsEveryReplyAndKeyInOrderWithTheItemTimesOfTheResultFiles) {
                                       "key",   "key",   "key",   "key",   "shown",   "key",
                                       "shown", "key",   "shown", "key",   "complete"}));
 
-  const JournalEntry& start = journal.entries.front();
+  JournalEntry start = journal.entries.front();
   EXPECT_EQ(start.time, "2026-01-05T10:00:00.000+00:00");
   EXPECT_EQ(start.milliseconds, 0);
+  ASSERT_EQ(start.fields.size(), 10u);
+  EXPECT_TRUE(std::regex_match(start.fields[9], std::regex("[0-9a-f]{32}"))) << start.fields[9];
+  start.fields.pop_back();
   EXPECT_EQ(start.fields,
-            (std::vector<std::string>{"1", KVZ_VERSION,
+            (std::vector<std::string>{"2", KVZ_VERSION,
                                       std::filesystem::canonical(workspace.path()).string(), "4",
                                       "0", "items.txt", "instr.txt", "norms.txt",
                                       std::string(digestOf("4\n0\nitems.txt\ninstr.txt\n"))}));
@@ -234,6 +238,33 @@ INSTANTIATE_TEST_SUITE_P(Ends, JournalEndTest, testing::ValuesIn(endCases),
                          [](const testing::TestParamInfo<EndCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The run id of the start line: the same respondent on the same faked clock in three folders
+// gets a new one each time.
+TEST(Journal, GivesEveryRunARunIdOfItsOwn) {
+  std::set<std::string> ids;
+  const std::vector<Item> items = numberedItems(1);
+  Workspace first, second, third;
+  for (const Workspace* workspace : {&first, &second, &third}) {
+    workspace->write(itemQuestionnaire("1", items));
+    RunOptions options = inPlainTerminal();
+    options.fakeClock = "2026-01-05 10:00:00";
+    ProgramRun run(*workspace, options);
+    ASSERT_NO_FATAL_FAILURE(registerAndStartAtTerminal(run));
+    ASSERT_TRUE(run.waitFor(toUtf8(itemScreen(1, items[0]))));
+    run.type("1");
+    ASSERT_TRUE(run.waitFor("Test skončen"));
+    run.type("\r");
+    ASSERT_EQ(run.wait(), exitedWith(0));
+    const std::string name = "NovJan.j%1";
+    const JournalText journal = journalIn(*workspace, name);
+    ASSERT_FALSE(journal.entries.empty());
+    const auto start = readJournalRecords(workspace->read(name)).records.front().event;
+    ASSERT_TRUE(std::holds_alternative<JournalStart>(start));
+    ids.insert(std::get<JournalStart>(start).runId);
+  }
+  EXPECT_EQ(ids.size(), 3u);
+}
 
 // A key typed a known time after its item was shown: the milliseconds that the journal gives
 // it are at least that time and not much more.

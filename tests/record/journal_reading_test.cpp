@@ -25,10 +25,16 @@ struct RecordCase {
 };
 
 const RecordCase recordCases[] = {
-    {"Start", "start\t1\t0.9.0\t/home/lab\t60\t0\tpolozky.txt\t\tnormy.kam\tab12",
-     JournalStart{1, "0.9.0", "/home/lab", 60, 0, "polozky.txt", "", "normy.kam", "ab12"}},
+    {"StartOfFormat1", "start\t1\t0.9.0\t/home/lab\t60\t0\tpolozky.txt\t\tnormy.kam\tab12",
+     JournalStart{1, "0.9.0", "/home/lab", 60, 0, "polozky.txt", "", "normy.kam", "ab12", ""}},
+    {"StartOfFormat2",
+     "start\t2\t1.0.0\t/lab\t60\t0\ti\tp\tn\tab12\t0123456789abcdef0123456789abcdef",
+     JournalStart{2, "1.0.0", "/lab", 60, 0, "i", "p", "n", "ab12",
+                  "0123456789abcdef0123456789abcdef"}},
+    {"StartOfALaterFormatWithMoreFields", "start\t3\tv\tf\t1\t0\ti\tp\tn\td\tid\tlater",
+     JournalStart{3, "v", "f", 1, 0, "i", "p", "n", "d", "id"}},
     {"StartWithANumberThatIsNone", "start\t1\tv\tf\tsixty\t 0\ti\tp\tn\td",
-     JournalStart{1, "v", "f", std::nullopt, std::nullopt, "i", "p", "n", "d"}},
+     JournalStart{1, "v", "f", std::nullopt, std::nullopt, "i", "p", "n", "d", ""}},
     {"StartShort", "start\t1\t0.9.0", JournalOther{"start"}},
     {"Reply", "reply\tsurname\tNov\\\\ák\\t\t4e6f76",
      JournalReply{"surname", "Nov\\ák\t", "4e6f76"}},

@@ -228,11 +228,14 @@ TEST_P(DataFiles, PsppReadsTheSystemFileWithTheValuesAndLabelsOfTheCsv) {
   if (std::string(GetParam().name) == "plain") {
     EXPECT_EQ(rowsWhere(e.runs, "started", "2026-01-05T11:00:00.250+01:00").size(), 1u);
   }
+  // A time left out (under pseudonyms) is the system-missing value, as an empty number is.
+  std::vector<std::string> missingWhenEmpty = numericColumns(e, "runs.csv");
+  missingWhenEmpty.insert(missingWhenEmpty.end(), times.begin(), times.end());
   expectSameTable(
       read,
       withTimes(e.runs, times,
                 [](long long instant) { return utcText(instant, "%m/%d/%Y %H:%M:%S", false); }),
-      "runs.sav", numericColumns(e, "runs.csv"), " ");
+      "runs.sav", missingWhenEmpty, " ");
   ASSERT_EQ(e.runs.rows.size(), 3u);
   EXPECT_EQ(e.runs.rows.size(), read.rows.size());
 
@@ -322,7 +325,10 @@ TEST_P(DataFiles, HavenReadsTheTimesOfTheSystemFileAsInstantsInUtc) {
   std::string expected;
   for (const std::string column : {"started", "ended"}) {
     std::string values;
-    for (const auto& row : runs.rows) values += (values.empty() ? "" : "|") + row.at(column);
+    for (const auto& row : runs.rows) {
+      // A time left out (under pseudonyms) is R's NA.
+      values += (values.empty() ? "" : "|") + (row.at(column).empty() ? "NA" : row.at(column));
+    }
     expected += column + " POSIXct UTC " + values + "\n";
   }
   EXPECT_EQ(output.read(result), expected);

@@ -245,7 +245,8 @@ Rows analystsView(Backend& database) {
 
 // The codebook describes every column of every table, and nothing else.
 void expectCodebookOfEveryColumn(Backend& database) {
-  for (const std::string table : {"runs", "scores", "answers", "key_events", "unfinished"}) {
+  for (const std::string table :
+       {"runs", "scores", "answers", "key_events", "unfinished", "run_places"}) {
     std::vector<std::string> described;
     for (const auto& row :
          database.query("SELECT \"column\" FROM codebook WHERE \"table\" = ?", {table})) {
@@ -377,10 +378,21 @@ void pseudonyms(Fixture& f) {
               (std::vector<std::string>{"", "", ""}));
   }
   const Rows before = f.database->content();
+  // No name, code, typed date, folder, station or wall-clock time of a run (to the minute, as
+  // its journal has it) in any table.
+  std::vector<std::string> secrets = {
+      canonical(f.folder), "Novák", "Jan", "NovJan", "DvoEva", jan.date, eva.date, "lab-1"};
+  for (const std::string journal : {"NovJan.j%1", "DvoEva.j%2"}) {
+    std::string minute = f.folder.read(journal).substr(0, 16);
+    secrets.push_back(minute);
+    minute[10] = ' ';
+    secrets.push_back(minute);
+  }
   for (const auto& row : before) {
     for (const std::string& value : row) {
-      EXPECT_EQ(value.find(canonical(f.folder)), std::string::npos) << row[0];
-      EXPECT_EQ(value.find("Novák"), std::string::npos) << row[0];
+      for (const std::string& secret : secrets) {
+        EXPECT_EQ(value.find(secret), std::string::npos) << row[0] << " holds " << secret;
+      }
     }
   }
   EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'pseudonyms'"), "1");
@@ -506,9 +518,10 @@ void secondSchemaTakenOver(Fixture& f) {
             database.value("SELECT count(*) FROM key_events"));
   EXPECT_EQ(database.value("SELECT avg(norm_a) FROM runs"), meanOfA);
   expectCodebookOfEveryColumn(database);
-  // And the database grows on as one of this schema.
+  // And the database grows on as one of this schema: the run made again at its place (a new
+  // run id in its journal) replaces the one marked missing.
   makeRun(f.folder, jan, studyAnswers(36));
-  EXPECT_TRUE(exported(f.exportStudy(), ": 0 runs added, 0 replaced, 2 unchanged"));
+  EXPECT_TRUE(exported(f.exportStudy(), ": 0 runs added, 1 replaced, 1 unchanged"));
 }
 
 // A database of the first schema, which kept the station, folder and run in every row of
@@ -554,6 +567,141 @@ void firstSchemaTakenOver(Fixture& f) {
       exported(f.exportStudy(), ": 0 runs added, 0 replaced, 1 unchanged, 1 newly missing"));
 }
 
+// The rows of the complete runs as an analyst reads them (a copy's placeholder is an unfinished
+// run of its own place).
+Rows runRowsOf(Backend& database) {
+  Rows rows = analystsView(database);
+  std::erase_if(rows, [](const auto& row) { return row[0] == "unfinished"; });
+  return rows;
+}
+
+// A copy of the folder's files in a folder of its own (a USB stick, another station's disk).
+void copyFolder(const Workspace& from, const Workspace& to) {
+  for (const std::string& name : from.files()) to.write(name, from.read(name));
+}
+
+// The places of the runs: folder, answer file name, station, the run's answer file name in
+// runs.
+Rows placesOf(Backend& database) {
+  return database.query(
+      "SELECT p.folder, p.run, p.station, r.run FROM run_places AS p JOIN runs AS r ON r.run_id "
+      "= p.run_id ORDER BY p.folder, p.run, p.station");
+}
+
+// The folder exported, a copy of it under another name (and one of Jan's run without its
+// journal) exported beside it, then the folder from a second station: every run once, with
+// every place it was found in, and the rows as they were.
+void copiesStoredOnce(Fixture& f) {
+  EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
+  const Rows before = runRowsOf(*f.database);
+  Workspace stick, journalless;
+  copyFolder(f.folder, stick);
+  copyFolder(f.folder, journalless);
+  journalless.remove("NovJan.j%1");
+  removeRun(journalless, "DvoEva", "2");
+  EXPECT_TRUE(exported(f.exportStudy({f.folder.path(), stick.path(), journalless.path()}),
+                       ": 0 runs added, 0 replaced, 5 unchanged, 0 newly missing"));
+  std::vector<std::string> secondStation = f.database->target();
+  secondStation.insert(secondStation.end(), {"--station", "lab-2", f.folder.path()});
+  const ToolRun second = runTool(f.output.path(), KVZ_EXPORT_BINARY, secondStation);
+  EXPECT_TRUE(exported(second, ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
+
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM runs"), "2");
+  EXPECT_EQ(f.database->value("SELECT sum(copy_conflict) FROM runs"), "0");
+  EXPECT_EQ(runRowsOf(*f.database), before) << "the rows of the first place stay";
+  Rows places = {{canonical(f.folder), "DvoEva.s%2", "lab-1", "DvoEva.s%2"},
+                 {canonical(f.folder), "DvoEva.s%2", "lab-2", "DvoEva.s%2"},
+                 {canonical(f.folder), "NovJan.s%1", "lab-1", "NovJan.s%1"},
+                 {canonical(f.folder), "NovJan.s%1", "lab-2", "NovJan.s%1"},
+                 {canonical(stick), "DvoEva.s%2", "lab-1", "DvoEva.s%2"},
+                 {canonical(stick), "NovJan.s%1", "lab-1", "NovJan.s%1"},
+                 {canonical(journalless), "NovJan.s%1", "lab-1", "NovJan.s%1"}};
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(placesOf(*f.database), places);
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM run_places WHERE first_seen IS NULL"), "0");
+}
+
+// A copy whose answer file differs in one mark from the run stored: a warning naming both
+// places, copy_conflict set, the stored rows kept.
+void copyWithAnEditedAnswerFile(Fixture& f) {
+  EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
+  const Rows before = runRowsOf(*f.database);
+  Workspace stick;
+  copyFolder(f.folder, stick);
+  std::string answers = stick.read("NovJan.s%1");
+  answers[0] = answers[0] == '2' ? '0' : '2';
+  stick.write("NovJan.s%1", answers);
+  const ToolRun copied = f.exportStudy({stick.path()});
+  EXPECT_TRUE(exported(copied, ": 0 runs added, 0 replaced, 2 unchanged"));
+  EXPECT_NE(copied.standardError.find("warning: " + canonical(stick) +
+                                      "/NovJan.s%1 is the run "
+                                      "stored from " +
+                                      canonical(f.folder) + "/NovJan.s%1 (lab-1)"),
+            std::string::npos)
+      << copied.standardError;
+  EXPECT_EQ(f.database->query("SELECT run, copy_conflict FROM runs ORDER BY run"),
+            (Rows{{"DvoEva.s%2", "0"}, {"NovJan.s%1", "1"}}));
+  Rows after = runRowsOf(*f.database);
+  for (auto& row : after) {
+    if (row[0] == "runs" && row[3] == "NovJan.s%1") row.back() = "0";  // copy_conflict, last
+  }
+  EXPECT_EQ(after, before);
+}
+
+// A database of the second schema, which knew a run by its place alone: taken over in the
+// export's transaction, its runs given their identity from their files, and a copy of the
+// folder then adds no run.
+void secondSchemaRunsGivenTheirIdentity(Fixture& f) {
+  EXPECT_TRUE(exported(f.exportStudy(), ": 2 runs added"));
+  Backend& database = *f.database;
+  const std::string identities = "SELECT run, identity, files_digest FROM runs ORDER BY run";
+  const Rows identified = database.query(identities);
+  database.query("DROP INDEX runs_identity");
+  database.query("DROP INDEX runs_files_digest");
+  for (const std::string column : {"identity", "files_digest", "copy_conflict"}) {
+    database.query("ALTER TABLE runs DROP COLUMN " + column);
+    database.query("DELETE FROM codebook WHERE \"column\" = ?", {column});
+  }
+  database.query("DROP TABLE run_places");
+  database.query("DELETE FROM codebook WHERE \"table\" = 'run_places'");
+  database.query("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
+
+  const ToolRun taken = f.exportStudy();
+  EXPECT_TRUE(exported(taken, ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
+  EXPECT_NE(taken.standardError.find(": the database of the earlier schema is taken over: 2 of "
+                                     "2 runs given their identity from their files"),
+            std::string::npos)
+      << taken.standardError;
+  EXPECT_EQ(database.value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
+  EXPECT_EQ(database.query(identities), identified);
+  expectCodebookOfEveryColumn(database);
+  Workspace stick;
+  copyFolder(f.folder, stick);
+  EXPECT_TRUE(exported(f.exportStudy({stick.path()}), ": 0 runs added, 0 replaced, 2 unchanged"));
+  EXPECT_EQ(database.value("SELECT count(*) FROM runs"), "2");
+  EXPECT_EQ(database.value("SELECT count(*) FROM run_places"), "4");
+}
+
+// A pseudonymous database of the second schema, whose pseudonyms came from the runs' places:
+// made anew from the folders given, and the export says so.
+void pseudonymousSecondSchemaRebuilt(Fixture& f) {
+  const std::vector<std::string> keyed = {"--pseudonymize", f.output.pathOf("pseudonyms.key")};
+  EXPECT_TRUE(exported(f.exportStudy({f.folder.path()}, keyed), ": 2 runs added"));
+  const Rows runs = f.database->query("SELECT run FROM runs ORDER BY run");
+  f.database->query("UPDATE runs SET run = 'r-' || run_id");  // pseudonyms of another rule
+  f.database->query("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
+  const ToolRun rebuilt = f.exportStudy({f.folder.path()}, keyed);
+  EXPECT_TRUE(exported(rebuilt, ": 2 runs added, 0 replaced, 0 unchanged"));
+  EXPECT_NE(rebuilt.standardError.find(": the pseudonymous database of schema version 2 is "
+                                       "rebuilt from the folders given"),
+            std::string::npos)
+      << rebuilt.standardError;
+  EXPECT_EQ(f.database->query("SELECT run FROM runs ORDER BY run"), runs);
+  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'pseudonyms'"), "1");
+  EXPECT_EQ(f.database->value("SELECT value FROM meta WHERE key = 'schema_version'"), "3");
+  EXPECT_EQ(f.database->value("SELECT count(*) FROM answers"), "72");
+}
+
 struct DatabaseCase {
   const char* name;
   std::function<void(Fixture&)> run;
@@ -568,6 +716,10 @@ const DatabaseCase databaseCases[] = {
     {"InterruptedExport", interruptedExport},
     {"SecondSchemaTakenOver", secondSchemaTakenOver},
     {"FirstSchemaTakenOver", firstSchemaTakenOver},
+    {"CopiesStoredOnce", copiesStoredOnce},
+    {"CopyWithAnEditedAnswerFile", copyWithAnEditedAnswerFile},
+    {"SecondSchemaRunsGivenTheirIdentity", secondSchemaRunsGivenTheirIdentity},
+    {"PseudonymousSecondSchemaRebuilt", pseudonymousSecondSchemaRebuilt},
 };
 
 enum class Kind { sqlite, postgresql };

@@ -79,7 +79,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   const std::vector<std::string> lines = splitLines(output.read("result.txt"), "\n");
   ASSERT_GE(lines.size(), 7u) << output.read("result.txt");
-  EXPECT_EQ(lines[0], "2 131 72 11 1 9");
+  EXPECT_EQ(lines[0], "2 133 72 11 1 9");
   EXPECT_EQ(lines[1], "integer character integer integer");
   const std::string womanRawA =
       rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_a");
@@ -124,9 +124,9 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
   EXPECT_NE(result.find("muž"), std::string::npos) << result;
   EXPECT_NE(result.find("žena"), std::string::npos) << result;
   // PSPP wraps a long label over the lines of its cell.
-  EXPECT_NE(result.find("|sec_t11|      88|čas "), std::string::npos) << result;
+  EXPECT_NE(result.find("|sec_t11|      90|čas "), std::string::npos) << result;
   // The times are date-times of the instants in UTC, in their columns' places.
-  EXPECT_NE(result.find("|started|      12|"), std::string::npos) << result;
+  EXPECT_NE(result.find("|started|      14|"), std::string::npos) << result;
   EXPECT_NE(result.find("|DATETIME24.3"), std::string::npos) << result;
   EXPECT_NE(result.find("|Černá, \"Ž\" Eva|05-JAN-2026 10:00:00.250|"), std::string::npos)
       << result;

@@ -163,15 +163,23 @@ class KvzExportPostgresql : public testing::Test {
   Workspace output;
 };
 
-// Copies a run's files under `copies` new stems (A0001 ...), so that a folder holds many.
+// Copies a run's files under `copies` new stems (A0001 ...), each with a run id of its own in
+// its journal's start line (its last field: the copied run's with its last 8 digits the copy's
+// number), so that a folder holds many runs.
 void copyRun(const Workspace& folder, const std::string& stem, const std::string& gender,
              int copies) {
   for (int i = 1; i <= copies; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "A%04d", i);
-    for (const std::string extension : {".s%", ".v%", ".h%", ".c%", ".j%"}) {
+    for (const std::string extension : {".s%", ".v%", ".h%", ".c%"}) {
       folder.write(name + extension + gender, folder.read(stem + extension + gender));
     }
+    std::string journal = folder.read(stem + ".j%" + gender);
+    const std::size_t startEnd = journal.find('\n');
+    char number[16];
+    std::snprintf(number, sizeof number, "%08x", i);
+    journal.replace(startEnd - 8, 8, number);  // the copied run's id, its last digits the copy's
+    folder.write(std::string(name) + ".j%" + gender, journal);
   }
 }
 
@@ -198,7 +206,8 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
   // The times are times, and every column carries its label from the codebook.
   EXPECT_EQ(server->query("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
                           "current_schema() AND data_type = 'timestamp with time zone'")[0][0],
-            "5");  // runs.started, runs.ended, unfinished.last_event, key_events(_data).time
+            "6");  // runs.started, runs.ended, unfinished.last_event, key_events(_data).time,
+                   // run_places.first_seen
   EXPECT_EQ(server->query("SELECT col_description('runs'::regclass, ordinal_position) FROM "
                           "information_schema.columns WHERE table_name = 'runs' AND column_name "
                           "= 'norm_q4'")[0][0],

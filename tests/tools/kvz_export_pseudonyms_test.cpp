@@ -36,12 +36,35 @@ void makeStudy(const Workspace& folder) {
   EXPECT_EQ(run.wait(), exitedWith(100));
 }
 
-// kvz-export --csv and --sqlite into `name` and `name`.sqlite of the output, under `key`.
+// kvz-export --csv and --sqlite into `name` and `name`.sqlite of the output, under `key`, and
+// any more outputs given.
 ToolRun exportWithKey(const Workspace& output, const std::string& name, const std::string& key,
-                      const std::string& folder) {
-  return runTool(output.path(), KVZ_EXPORT_BINARY,
-                 {"--pseudonymize", output.pathOf(key), "--csv", output.pathOf(name), "--sqlite",
-                  output.pathOf(name + ".sqlite"), "--station", "lab-1", folder});
+                      const std::string& folder, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> arguments = {"--pseudonymize", output.pathOf(key),
+                                        "--csv",          output.pathOf(name),
+                                        "--sqlite",       output.pathOf(name + ".sqlite"),
+                                        "--station",      "lab-1"};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  arguments.push_back(folder);
+  return runTool(output.path(), KVZ_EXPORT_BINARY, arguments);
+}
+
+// The wall-clock times of the journals in the folder to the minute, as the journal writes them
+// and as a table or page would show them.
+std::vector<std::string> journalMinutesIn(const Workspace& folder) {
+  std::vector<std::string> minutes;
+  for (const std::string& name : folder.files()) {
+    if (name.find(".j%") == std::string::npos) continue;
+    const std::string journal = folder.read(name);
+    for (std::size_t line = 0; line < journal.size(); line = journal.find('\n', line) + 1) {
+      std::string minute = journal.substr(line, 16);
+      minutes.push_back(minute);
+      minute[10] = ' ';
+      minutes.push_back(minute);
+      if (journal.find('\n', line) == std::string::npos) break;
+    }
+  }
+  return minutes;
 }
 
 std::set<std::string> pseudonymsIn(const SqliteFile& database) {
@@ -59,11 +82,15 @@ TEST(KvzExportPseudonyms, LeaveNoNameDateCodeOrPathInAnyFile) {
   Workspace folder;
   makeStudy(folder);
   Workspace output;
-  const ToolRun run = exportWithKey(output, "out", "study.key", folder.path());
+  const ToolRun run =
+      exportWithKey(output, "out", "study.key", folder.path(),
+                    {"--sav", output.pathOf("out.sav"), "--dta", output.pathOf("out.dta"), "--xlsx",
+                     output.pathOf("out.xlsx")});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
 
   const std::string realFolder = std::filesystem::canonical(folder.path()).string();
-  std::vector<std::string> secrets = {realFolder, folder.path(), "&& kvz --resume"};
+  std::vector<std::string> secrets = {realFolder, folder.path(), "&& kvz --resume", "lab-1"};
+  for (const std::string& minute : journalMinutesIn(folder)) secrets.push_back(minute);
   for (const Respondent* respondent : {&jan, &eva, &ida}) {
     secrets.push_back(respondent->surname);
     secrets.push_back(respondent->firstName);
@@ -80,9 +107,18 @@ TEST(KvzExportPseudonyms, LeaveNoNameDateCodeOrPathInAnyFile) {
       written.push_back(entry.path());
     }
   }
-  ASSERT_EQ(written.size(), 8u);  // three tables, two codebooks, two loaders, the database
+  // three tables, two codebooks, two loaders, the database, .sav, .dta, .xlsx
+  ASSERT_EQ(written.size(), 11u);
   for (const std::filesystem::path& file : written) {
-    const std::string bytes = output.read(std::filesystem::relative(file, output.path()).string());
+    std::string bytes = output.read(std::filesystem::relative(file, output.path()).string());
+    if (file.extension() == ".xlsx") {
+      // The workbook's sheets are compressed XML: read through unzip.
+      const std::string unzip = programOnPath("unzip");
+      if (unzip.empty()) continue;
+      const ToolRun sheets = runTool(output.path(), unzip, {"-p", file.string()});
+      ASSERT_EQ(sheets.status, exitedWith(0)) << sheets.standardError;
+      bytes = sheets.standardOutput;
+    }
     for (const std::string& secret : secrets) {
       EXPECT_EQ(bytes.find(secret), std::string::npos) << file << " holds " << secret;
     }

@@ -543,7 +543,7 @@ TEST(KvzExport, WritesEveryFileAndACodebookOfEveryColumn) {
             (std::vector<std::string>{"answers.csv", "codebook.csv", "codebook.md", "kvz.sps",
                                       "read_kvz.R", "runs.csv", "unfinished.csv"}));
   // The item columns of the 36 items the run has, not of every slot of the answer file.
-  EXPECT_EQ(exported.runs.columns.size(), 16u + 28 + 16 + 28 + 36 + 7);
+  EXPECT_EQ(exported.runs.columns.size(), 18u + 28 + 16 + 28 + 36 + 7);
 
   const CsvTable codebook = readCsv(output.read("out/codebook.csv"));
   const std::string markdown = output.read("out/codebook.md");

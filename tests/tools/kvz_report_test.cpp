@@ -288,8 +288,8 @@ TEST(KvzReport, EscapesTheDataAndWritesCzechOrEnglish) {
 }
 
 // With the same key and station, kvz-report shows a run under the pseudonym kvz-export gives
-// it, and no name, typed date, code or file name stands on any page; the run's start stands
-// there as the export keeps it.
+// it, and no name, typed date, code, file name, station or wall-clock time of the run stands
+// on any page: the one pseudonym rule of both tools.
 TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);
@@ -319,22 +319,35 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
     const std::string page = output.read(name);
     EXPECT_NE(page.find(row.at("run")), std::string::npos);
     EXPECT_NE(page.find(row.at("folder")), std::string::npos);
-    // What the export keeps under pseudonyms the page shows too: the start of the run.
-    std::string started = row.at("started").substr(0, 19);
-    started[10] = ' ';
-    EXPECT_NE(page.find(started), std::string::npos) << started;
+    EXPECT_EQ(row.at("started"), "") << "left out under pseudonyms";
     EXPECT_NE(output.read("study/index.html").find(row.at("run")), std::string::npos);
   }
   EXPECT_EQ(output.files().size(), 4u);  // the key, csv, pages, study
   written.push_back("study/index.html");
   const std::string realFolder = std::filesystem::canonical(folder.path()).string();
+  std::vector<std::string> secrets{realFolder,
+                                   folder.path(),
+                                   jan.surname,
+                                   jan.firstName,
+                                   jan.date,
+                                   eva.surname,
+                                   eva.firstName,
+                                   eva.date,
+                                   std::string("NovJan"),
+                                   std::string("DvoEva"),
+                                   std::string(".s%"),
+                                   std::string("lab-1")};
+  // The runs' wall-clock times to the minute, as the journal writes them and as a page would.
+  for (const std::string journal : {"NovJan.j%1", "DvoEva.j%2"}) {
+    std::string minute = folder.read(journal).substr(0, 16);
+    secrets.push_back(minute);
+    minute[10] = ' ';
+    secrets.push_back(minute);
+  }
   for (const std::string& name : written) {
     SCOPED_TRACE(name);
     const std::string page = output.read(name);
-    for (const std::string& secret : std::vector<std::string>{
-             realFolder, folder.path(), jan.surname, jan.firstName, jan.date, eva.surname,
-             eva.firstName, eva.date, std::string("NovJan"), std::string("DvoEva"),
-             std::string(".s%")}) {
+    for (const std::string& secret : secrets) {
       EXPECT_EQ(page.find(secret), std::string::npos) << secret;
     }
   }

@@ -62,7 +62,17 @@ std::string codebookMarkdown(const std::vector<Table>& tables) {
       "Typy: `text`, `integer` (celé číslo), `flag` (0 = ne, 1 = ano), `datetime` (okamžik: "
       "v CSV a SQLite text ISO 8601 s posunem od UTC, v PostgreSQL `timestamptz`, v souborech "
       ".sav a .dta a v sešitu .xlsx datum a čas v UTC, v R (`read_kvz.R`) `POSIXct` v UTC, v "
-      "SPSS (`kvz.sps`) proměnná DATETIME v UTC).\n";
+      "SPSS (`kvz.sps`) proměnná DATETIME v UTC).\n\n"
+      "Identita běhu: `identity` je id běhu z deníku (32 šestnáctkových číslic), bez deníku "
+      "`files_digest`; kopie běhu (jiná složka, jiná stanice) je týž běh, `station`, `folder` "
+      "a `run` jsou místo, kde byl nalezen (v databázi jeho první místo, všechna v "
+      "`run_places`).\n\n"
+      "Pseudonymy (`--pseudonymize`, stejné pravidlo v kvz-report): stanice, cesta ke složce "
+      "a název souboru odpovědí jsou nahrazeny pseudonymy (pseudonym běhu z jeho identity), "
+      "otisky klíčovanými otisky; kód, jméno, zadané datum a příkaz k dokončení jsou prázdné, "
+      "stejně jako každý absolutní čas (začátek, konec, čas každé klávesy, poslední řádek "
+      "deníku nedokončeného běhu, první nalezení místa). Relativní časy (milisekundy od "
+      "zobrazení položky, sekundy položek a škál), věk, pohlaví a odpovědi zůstávají.\n";
   for (const Table& table : tables) {
     text += "\n## " + table.name + ".csv: " + table.title + "\n\n";
     text += "| sloupec | popis | typ | jednotka | hodnoty | zdroj |\n";

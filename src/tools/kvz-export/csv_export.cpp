@@ -23,7 +23,9 @@ CsvExport::CsvExport(const std::filesystem::path& folder, const ExportOptions& o
   }
   described_ = exportTables(Study{}, options_);
   batchTables_ = described_;
-  if (pseudonyms_ != nullptr) pseudonyms_->apply(described_);
+  if (pseudonyms_ != nullptr) {
+    for (Table& table : described_) pseudonyms_->applyToColumns(table);
+  }
   widths_.resize(described_.size());
   for (std::size_t i = 0; i < tableCount; ++i) {
     TableFile& file = files_[i];
@@ -56,8 +58,9 @@ void CsvExport::addRuns(const Study& batch) {
   for (Table& table : batchTables_) table.rows.clear();
   addExportRows(batchTables_, batch, options_);
   items_ = std::max(items_, itemColumnsOf(batch));
+  const RunPseudonyms runs = pseudonyms_ != nullptr ? pseudonyms_->runsOf(batch) : RunPseudonyms();
   for (std::size_t i = 0; i < tableCount; ++i) {
-    if (pseudonyms_ != nullptr) pseudonyms_->applyToRows(batchTables_[i]);
+    if (pseudonyms_ != nullptr) pseudonyms_->applyToRows(batchTables_[i], runs);
     widenColumns(widths_[i], batchTables_[i].rows);
     appendCsvRows(files_[i].pending, batchTables_[i].rows);
     write(files_[i], false);

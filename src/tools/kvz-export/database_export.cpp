@@ -2,9 +2,13 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <system_error>
 
 #include "codebook.h"
+#include "study/study.h"
 
 namespace {
 
@@ -30,11 +34,19 @@ std::string dataTableOf(std::string_view name) {
   return std::string(name) + "_data";
 }
 
-// The key of every table's rows: the run.
+// The key of every table's rows: the run's place.
 constexpr std::string_view identityCondition = "station = ? AND folder = ? AND run = ?";
+// What a stored run is looked up by (run_id first).
+constexpr std::string_view storedRunColumns =
+    "SELECT run_id, digest, missing, files_digest, station, folder, run, identity FROM runs WHERE ";
 
 std::string sqlName(std::string_view identifier) {
   return "\"" + std::string(identifier) + "\"";
+}
+
+// What a column of the runs table holds until an export says otherwise.
+std::string columnDefault(const std::string& column) {
+  return column == "copy_conflict" ? " NOT NULL DEFAULT 0" : "";
 }
 
 // The run's number in the database, the first column of its runs row.
@@ -48,6 +60,60 @@ Column runIdColumn() {
           "přiděleno exportem; klíč řádků běhu v tabulkách scores_data, answers_data a "
           "key_events_data (pohledy scores, answers a key_events k nim přidávají stanici, "
           "složku a název běhu); změněný běh dostane nové číslo"};
+}
+
+// The places where a run was found: every folder (of every station) that held a copy of it.
+Table runPlacesColumns() {
+  std::vector<Column> columns = {
+      runIdColumn(),
+      {"station",
+       "stanice (počítač)",
+       ColumnType::text,
+       "",
+       {},
+       "",
+       "název počítače, na kterém běžel export, nebo volba --station"},
+      {"folder",
+       "složka s kopií běhu",
+       ColumnType::text,
+       "",
+       {},
+       "",
+       "absolutní cesta ke složce (odkazy rozřešené)"},
+      {"run",
+       "název souboru odpovědí v té složce",
+       ColumnType::text,
+       "",
+       {},
+       "",
+       "název souboru .s% kopie"},
+      {"digest",
+       "otisk obsahu kopie",
+       ColumnType::text,
+       "",
+       {},
+       "",
+       "SHA-256 souborů výsledků a deníku kopie (s pseudonymy HMAC-SHA-256 klíčem)"},
+      {"first_seen",
+       "kdy export místo poprvé našel",
+       ColumnType::time,
+       "",
+       {},
+       "ISO 8601",
+       "čas exportu, který kopii na tom místě našel poprvé"}};
+  columns[0].label = "číslo běhu v databázi (runs.run_id)";
+  return tableWith("run_places", "Místa, kde byl běh nalezen (jeden řádek na kopii)",
+                   std::move(columns));
+}
+
+// Now, as the places' first_seen holds it.
+std::string timeNow() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
+  return text;
 }
 
 // The codebook's own columns, and the meta table's, as tables without rows.
@@ -177,16 +243,31 @@ bool DatabaseExport::schemaNeedsChange(int version) {
       return true;
     }
   }
-  return lacks("codebook", codebookColumns().columns, 0) || lacks("meta", metaColumns().columns, 0);
+  return lacks("codebook", codebookColumns().columns, 0) ||
+         lacks("meta", metaColumns().columns, 0) ||
+         lacks("run_places", runPlacesColumns().columns, 0);
 }
 
 void DatabaseExport::makeSchema(int version) {
-  if (version == 1) {
+  const auto pseudonymous = version > 0 && version < 3
+                                ? dialect_->run("SELECT value FROM meta WHERE key = 'pseudonyms'")
+                                : std::vector<DatabaseRow>();
+  if (!pseudonymous.empty() && pseudonymous[0][0] == "1") {
+    // Its pseudonyms were made from the runs' places: they cannot be made again from the
+    // runs' identity without the files, so the tables are made anew from the folders given.
+    rebuildTables();
+    messages_.push_back(name() + ": the pseudonymous database of schema version " +
+                        std::to_string(version) +
+                        " is rebuilt from the folders given (its pseudonyms come from the runs' "
+                        "identity now)");
+  } else if (version == 1) {
     takeOverNamesAndTypes(false);
     migrateFromVersion1();
+    takeOverIdentity();
   } else if (version == 2) {
     takeOverNamesAndTypes(true);
     createTables();
+    takeOverIdentity();
   } else {
     createTables();
   }
@@ -216,7 +297,8 @@ void DatabaseExport::createTables() {
         sql += rowTable != nullptr ? "run_id " + dialect_->typeOf(ColumnType::integer) + " NOT NULL"
                                    : dialect_->runNumberColumn();
       } else {
-        sql += sqlName(columns[i].name) + " " + dialect_->typeOf(columns[i].type);
+        sql += sqlName(columns[i].name) + " " + dialect_->typeOf(columns[i].type) +
+               columnDefault(columns[i].name);
       }
     }
     if (rowTable != nullptr) {
@@ -233,8 +315,13 @@ void DatabaseExport::createTables() {
     for (const Column& column : columns) {
       if (present.count(column.name) == 0) {
         dialect_->run("ALTER TABLE " + sqlName(stored) + " ADD COLUMN " + sqlName(column.name) +
-                      " " + dialect_->typeOf(column.type));
+                      " " + dialect_->typeOf(column.type) + columnDefault(column.name));
       }
+    }
+    if (table.name == "runs") {
+      // A run is found by its identity, and a copy without its journal by its files.
+      dialect_->run("CREATE INDEX IF NOT EXISTS runs_identity ON runs (identity)");
+      dialect_->run("CREATE INDEX IF NOT EXISTS runs_files_digest ON runs (files_digest)");
     }
     if (rowTable == nullptr) continue;
     std::string view = "CREATE VIEW " + sqlName(table.name) +
@@ -245,6 +332,17 @@ void DatabaseExport::createTables() {
     view += " FROM " + sqlName(stored) + " AS d JOIN runs AS r ON r.run_id = d.run_id";
     dialect_->run("DROP VIEW IF EXISTS " + sqlName(table.name));
     dialect_->run(view);
+  }
+  {
+    const Table places = runPlacesColumns();
+    std::string sql = "CREATE TABLE IF NOT EXISTS run_places (";
+    for (const Column& column : places.columns) {
+      sql += sqlName(column.name) + " " + dialect_->typeOf(column.type) +
+             (column.name == "run_id" ? " NOT NULL" : "") + ", ";
+    }
+    sql += "PRIMARY KEY (station, folder, run))";
+    dialect_->run(sql);
+    dialect_->run("CREATE INDEX IF NOT EXISTS run_places_run ON run_places (run_id)");
   }
   // Each column with its label, where the database keeps one (the views' columns too).
   for (const Table& table : describedTables()) {
@@ -342,21 +440,71 @@ void DatabaseExport::takeOverNamesAndTypes(bool keyedByRun) {
 
 std::vector<Table> DatabaseExport::describedTables() const {
   std::vector<Table> described = databaseTables(options_);
+  described.push_back(runPlacesColumns());
   if (pseudonyms_ != nullptr) {
     for (Table& table : described) pseudonyms_->applyToColumns(table);
   }
   return described;
 }
 
-void DatabaseExport::deleteRun(const std::vector<std::string>& identity) {
-  const auto number = dialect_->run(
-      "SELECT run_id FROM runs WHERE " + std::string(identityCondition), identityValues(identity));
-  if (number.empty()) return;
+void DatabaseExport::rebuildTables() {
+  for (const RunRowTable& table : runRowTables) {
+    dialect_->run("DROP VIEW IF EXISTS " + sqlName(table.name));
+    dialect_->run("DROP TABLE IF EXISTS " + sqlName(table.name));
+    dialect_->run("DROP TABLE IF EXISTS " + sqlName(dataTableOf(table.name)));
+  }
+  for (const std::string table : {"runs", "unfinished", "run_places", "codebook"}) {
+    dialect_->run("DROP TABLE IF EXISTS " + sqlName(table));
+  }
+  dialect_->run("DELETE FROM meta");
+  createTables();
+}
+
+void DatabaseExport::takeOverIdentity() {
+  // The runs of the earlier schema were known by their place: each gets its identity from its
+  // files where its folder is here to read and its content is the one stored, and its place
+  // goes to run_places. A run whose files are not here keeps its place as its key until an
+  // export finds it there (addRuns looks a run up by its place too).
+  const std::vector<DatabaseRow> stored =
+      dialect_->run("SELECT run_id, station, folder, run, digest FROM runs");
+  std::map<std::string, std::vector<const DatabaseRow*>> byFolder;
+  for (const DatabaseRow& row : stored) {
+    if (row[1] == options_.station) byFolder[row[2]].push_back(&row);
+  }
+  const std::string places =
+      "INSERT INTO run_places (run_id, station, folder, run, digest, first_seen) "
+      "VALUES (?, ?, ?, ?, ?, NULL)";
+  dialect_->run("DELETE FROM run_places");
+  for (const DatabaseRow& row : stored) {
+    dialect_->run(places, {row[0], row[1], row[2], row[3], row[4]});
+  }
+  int identified = 0;
+  for (const auto& [folder, rows] : byFolder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) continue;
+    std::map<std::string, const StudyRun*> runs;
+    const Study study = readStudy({folder}, nullptr, nullptr, databaseReading);
+    for (const StudyRun& run : study.runs) runs[run.run] = &run;
+    for (const DatabaseRow* row : rows) {
+      const auto found = runs.find((*row)[3]);
+      if (found == runs.end() || found->second->contentDigest != (*row)[4]) continue;
+      dialect_->run("UPDATE runs SET identity = ?, files_digest = ? WHERE run_id = ?",
+                    {identityOf(*found->second), found->second->filesDigest, (*row)[0]});
+      ++identified;
+    }
+  }
+  messages_.push_back(name() + ": the database of the earlier schema is taken over: " +
+                      std::to_string(identified) + " of " + std::to_string(stored.size()) +
+                      " runs given their identity from their files, their places listed in "
+                      "run_places");
+}
+
+void DatabaseExport::deleteRunNumbered(const std::string& number) {
   for (const RunRowTable& table : runRowTables) {
     dialect_->run("DELETE FROM " + sqlName(dataTableOf(table.name)) + " WHERE run_id = ?",
-                  {number[0][0]});
+                  {number});
   }
-  dialect_->run("DELETE FROM runs WHERE run_id = ?", {number[0][0]});
+  dialect_->run("DELETE FROM runs WHERE run_id = ?", {number});
 }
 
 std::string DatabaseExport::folderKey(const std::string& folder) const {
@@ -367,28 +515,105 @@ void DatabaseExport::beginFolder(const std::string& folder) {
   unfinishedOf_[folderKey(folder)].clear();
 }
 
+std::string DatabaseExport::stationKey() const {
+  return pseudonyms_ != nullptr ? pseudonyms_->ofStation(options_.station) : options_.station;
+}
+
+std::optional<DatabaseRow> DatabaseExport::storedRunLike(const StoredRun& run) {
+  // By its identity; a run with a run id also as the copy without its journal that an export
+  // stored first (known by its files alone), a run without one by its files whatever the
+  // stored run's identity; last by the place its rows came from: a run changed there (a
+  // result file edited by hand, a new run under the name of one deleted), and a run of an
+  // earlier schema whose files were not there to give it its identity.
+  const std::string lock = dialect_->lockingRead();
+  const std::string select(storedRunColumns);
+  auto rows = dialect_->run(select + "identity = ?" + lock, {run.identity});
+  if (rows.empty()) {
+    rows = run.hasRunId
+               ? dialect_->run(select + "files_digest = ? AND identity = files_digest" + lock,
+                               {run.filesDigest})
+               : dialect_->run(select + "files_digest = ?" + lock, {run.filesDigest});
+  }
+  if (rows.empty()) {
+    rows = dialect_->run(
+        "SELECT r.run_id, r.digest, r.missing, r.files_digest, r.station, r.folder, r.run, "
+        "r.identity FROM runs AS r JOIN run_places AS p ON p.run_id = r.run_id WHERE "
+        "p.station = ? AND p.folder = ? AND p.run = ? AND r.station = p.station AND r.folder = "
+        "p.folder" +
+            lock,
+        identityValues(run.place));
+  }
+  if (rows.empty()) return std::nullopt;
+  return rows[0];
+}
+
+void DatabaseExport::notePlace(const std::string& number, const StoredRun& run) {
+  const auto known =
+      dialect_->run("SELECT run_id FROM run_places WHERE " + std::string(identityCondition),
+                    identityValues(run.place));
+  if (!known.empty() && known[0][0] == number) return;
+  if (!known.empty()) {
+    dialect_->run("DELETE FROM run_places WHERE " + std::string(identityCondition),
+                  identityValues(run.place));
+  }
+  const DatabaseValue seen = pseudonyms_ != nullptr ? DatabaseValue() : DatabaseValue(timeNow());
+  dialect_->run(
+      "INSERT INTO run_places (run_id, station, folder, run, digest, first_seen) VALUES (?, ?, ?, "
+      "?, ?, ?)",
+      {number, run.place[0], run.place[1], run.place[2], run.digest, seen});
+}
+
 void DatabaseExport::addRuns(const Study& study) {
   // Which runs are new or changed: only they are made into rows. The digests and pseudonyms
   // come from the real names. A stored run is locked until the commit where many share the
   // database, so that an export of the same folder at the same time waits for this one's
   // verdict on it.
-  const std::string lookup = "SELECT digest, missing FROM runs WHERE " +
-                             std::string(identityCondition) + dialect_->lockingRead();
-  const std::string unmark = "UPDATE runs SET missing = 0 WHERE " + std::string(identityCondition);
   std::vector<std::size_t> changedRuns;  // in study.runs
   std::vector<std::string> digests;
   std::vector<bool> replacing;
+  std::vector<StoredRun> changedStored;
+  std::vector<std::string> formerNumbers;  // of a run replaced, "" for a new one
   for (std::size_t index = 0; index < study.runs.size(); ++index) {
-    auto [identity, digest] = storedRunOf(study.runs[index], options_.station, pseudonyms_);
-    const auto stored = dialect_->run(lookup, identityValues(identity));
-    if (!stored.empty() && stored[0][0] == digest && !replaceAll_) {
-      if (stored[0][1] != "0") dialect_->run(unmark, identityValues(identity));
-      ++counts_.unchanged;
-      continue;
+    const StudyRun& run = study.runs[index];
+    StoredRun stored = storedRunOf(run, options_.station, pseudonyms_);
+    const std::optional<DatabaseRow> found = storedRunLike(stored);
+    if (found) {
+      const DatabaseRow& row = *found;
+      const std::string& number = row[0];
+      // A run of the earlier schema found at its place, or a journalled run found as the copy
+      // stored without its journal, takes its identity.
+      if (row[7] != stored.identity) {
+        dialect_->run("UPDATE runs SET identity = ?, files_digest = ? WHERE run_id = ?",
+                      {stored.identity, stored.filesDigest, number});
+      }
+      const bool ownPlace = row[4] == stored.place[0] && row[5] == stored.place[1];
+      if (!ownPlace) {
+        // A copy found in another place: one run still, with one more place.
+        notePlace(number, stored);
+        if (!row[3].empty() && row[3] != stored.filesDigest) {
+          dialect_->run("UPDATE runs SET copy_conflict = 1 WHERE run_id = ?", {number});
+          messages_.push_back(
+              name() + ": warning: " + run.folder + "/" + run.run + " is the run stored from " +
+              row[5] + (pseudonyms_ != nullptr ? "" : "/" + row[6]) + " (" + row[4] +
+              ") with other result files; the stored ones are kept, copy_conflict is set");
+        }
+        ++counts_.unchanged;
+        continue;
+      }
+      notePlace(number, stored);
+      if (row[1] == stored.digest && !replaceAll_) {
+        if (row[2] != "0") dialect_->run("UPDATE runs SET missing = 0 WHERE run_id = ?", {number});
+        ++counts_.unchanged;
+        continue;
+      }
+      deleteRunNumbered(number);
+      formerNumbers.push_back(number);
+    } else {
+      formerNumbers.emplace_back();
     }
-    if (!stored.empty()) deleteRun(identity);
-    replacing.push_back(!stored.empty());
-    digests.push_back(std::move(digest));
+    replacing.push_back(found.has_value());
+    digests.push_back(stored.digest);
+    changedStored.push_back(std::move(stored));
     changedRuns.push_back(index);
   }
   // The runs to make rows of: the batch itself when every run in it is new or changed, as in a
@@ -416,20 +641,25 @@ void DatabaseExport::addRuns(const Study& study) {
   addScoresRows(scores.rows, changed, options_);
   addKeyEventsRows(keys.rows, changed, options_);
   if (pseudonyms_ != nullptr) {
-    for (Table& table : batchTables_) pseudonyms_->applyToRows(table);
+    const RunPseudonyms named = pseudonyms_->runsOf(changed);
+    for (Table& table : batchTables_) pseudonyms_->applyToRows(table, named);
   }
 
   // A new run that another export stored meanwhile (its transaction committed while this one
   // waited on the key) is that export's: its rows here are left out.
   const RunNumbers numbers = dialect_->insertRuns(runs, digests);
   for (std::size_t i = 0; i < runs.rows.size(); ++i) {
-    if (numbers.count(runKeyOf(runs.rows[i][1], runs.rows[i][2])) == 0) {
+    const auto number = numbers.find(runKeyOf(runs.rows[i][1], runs.rows[i][2]));
+    if (number == numbers.end()) {
       ++counts_.unchanged;
-    } else if (replacing[i]) {
-      ++counts_.replaced;
-    } else {
-      ++counts_.added;
+      continue;
     }
+    const std::string made = std::to_string(number->second);
+    if (!formerNumbers[i].empty()) {
+      dialect_->run("UPDATE run_places SET run_id = ? WHERE run_id = ?", {made, formerNumbers[i]});
+    }
+    notePlace(made, changedStored[i]);
+    ++(replacing[i] ? counts_.replaced : counts_.added);
   }
   dialect_->insertRunRows(scores, dataTableOf(scores.name), numbers);
   dialect_->insertRunRows(answers, dataTableOf(answers.name), numbers);
@@ -443,25 +673,27 @@ void DatabaseExport::addRuns(const Study& study) {
 }
 
 void DatabaseExport::endFolder(const std::string& folder) {
-  // Runs of the folder whose answer file is gone keep their rows, marked missing.
+  // Runs of the folder whose answer file is gone keep their rows, marked missing: those whose
+  // own place (where their rows came from) it is.
   const std::set<std::string> there = answerFilesIn(folder, options_.station, pseudonyms_);
   const std::string key = folderKey(folder);
+  const std::string station = stationKey();
   const std::string unmarked =
-      "SELECT run FROM runs WHERE station = ? AND folder = ? AND missing = 0";
-  const std::string mark = "UPDATE runs SET missing = 1 WHERE " + std::string(identityCondition);
-  for (const DatabaseRow& row : dialect_->run(unmarked, {options_.station, key})) {
-    if (there.count(row[0]) > 0) continue;
-    dialect_->run(mark, {options_.station, key, row[0]});
+      "SELECT p.run_id, p.run FROM run_places AS p JOIN runs AS r ON r.run_id = p.run_id "
+      "WHERE p.station = ? AND p.folder = ? AND r.station = p.station AND r.folder = p.folder "
+      "AND r.missing = 0";
+  for (const DatabaseRow& row : dialect_->run(unmarked, {station, key})) {
+    if (there.count(row[1]) > 0) continue;
+    dialect_->run("UPDATE runs SET missing = 1 WHERE run_id = ?", {row[0]});
     ++counts_.missing;
   }
   // Unfinished runs of the last export that are no more (completed, or gone) go.
   const std::set<std::string>& seen = unfinishedOf_[key];
-  for (const DatabaseRow& row :
-       dialect_->run("SELECT run FROM unfinished WHERE station = ? AND folder = ?",
-                     {options_.station, key})) {
+  for (const DatabaseRow& row : dialect_->run(
+           "SELECT run FROM unfinished WHERE station = ? AND folder = ?", {station, key})) {
     if (seen.count(row[0]) > 0) continue;
     dialect_->run("DELETE FROM unfinished WHERE " + std::string(identityCondition),
-                  {options_.station, key, row[0]});
+                  {station, key, row[0]});
   }
 }
 

@@ -1,11 +1,15 @@
 // A study exported into a database that grows run by run, the same for SQLite and PostgreSQL:
 // the tables of export_tables (runs with each run's number and content digest, scores, answers,
-// key_events, unfinished), the codebook of their columns, and meta. A run is known by (station,
-// folder, run): one whose digest is unchanged is left as it is, a new one adds its rows, a
-// changed one has its rows replaced, and one whose answer file is gone from its folder keeps
-// its rows, marked missing. All of one export is one transaction: it is there whole or not at
-// all. The rows of scores, answers and key_events are stored in NAME_data by the run's number
-// and shown by the view NAME with the run's station, folder and name.
+// key_events, unfinished), the codebook of their columns, and meta. A run is known by its identity
+// (the run id of its journal, else the digest of its result files; a copy without its journal
+// is found by the latter too), wherever it is found: it is stored once, and every place where
+// it was found (station, folder, answer file name) is a row of run_places. At the place its
+// rows came from, one whose digest is unchanged is left as it is, a changed one has its rows
+// replaced, and one whose answer file is gone keeps its rows, marked missing; a copy found
+// elsewhere adds its place, and one with other result files sets copy_conflict and says so. All of
+// one export is one transaction: it is there whole or not at all. The rows of scores, answers and
+// key_events are stored in NAME_data by the run's number and shown by the view NAME with the run's
+// station, folder and name.
 //
 // What differs between the databases is a dialect: how a statement names its parameters, how
 // a run's number is made, how many rows go into one statement, how a row is put in place of
@@ -36,7 +40,8 @@
 // The version of the tables, kept in meta as schema_version. Version 1 kept the rows of
 // scores, answers and key_events in tables of their own with the run's station, folder and
 // name in each row; version 2 keeps them by the run's number (run_id); version 3 names every
-// column in lower case (raw_a, not raw_A) and types the times as times.
+// column in lower case (raw_a, not raw_A), types the times as times, knows a run by its
+// identity (identity, files_digest), stores it once and lists its places in run_places.
 inline constexpr int databaseSchemaVersion = 3;
 
 // The numbers of the runs by their folder and name as the rows hold them (runKeyOf).
@@ -122,6 +127,9 @@ class DatabaseExport {
   void commit();
 
   const DatabaseExportCounts& counts() const { return counts_; }
+  // What the export has to say beside its counts (a database taken over, a copy that differs
+  // from the run stored), each message once, taken from the export.
+  std::vector<std::string> takeMessages() { return std::exchange(messages_, {}); }
   const std::string& name() const { return dialect_->name(); }
 
  private:
@@ -140,8 +148,18 @@ class DatabaseExport {
   void takeOverNamesAndTypes(bool keyedByRun);
   // The tables as the codebook and the columns' labels describe them.
   std::vector<Table> describedTables() const;
-  void deleteRun(const std::vector<std::string>& identity);
+  // The runs of schema version 2 given their identity from their files, their places listed.
+  void takeOverIdentity();
+  // Every table made anew, empty (a pseudonymous database of an earlier schema).
+  void rebuildTables();
+  void deleteRunNumbered(const std::string& number);
+  // The stored run that `run` is (its row: run_id, digest, missing, files_digest, station,
+  // folder, run, identity), if any.
+  std::optional<DatabaseRow> storedRunLike(const StoredRun& run);
+  // The run numbered `number` found at the run's place.
+  void notePlace(const std::string& number, const StoredRun& run);
   std::string folderKey(const std::string& folder) const;
+  std::string stationKey() const;
 
   std::unique_ptr<DatabaseDialect> dialect_;
   ExportOptions options_;
@@ -151,6 +169,7 @@ class DatabaseExport {
   bool replaceAll_ = false;  // the second norms changed: every run is written again
   bool committed_ = false;
   DatabaseExportCounts counts_;
+  std::vector<std::string> messages_;
 };
 
 // The tables of the database, with no rows: those of every database (emptyTables), the runs

@@ -25,12 +25,18 @@ std::string storedFolderOf(const std::string& folder, const std::string& station
 
 StoredRun storedRunOf(const StudyRun& run, const std::string& station,
                       const Pseudonyms* pseudonyms) {
+  const auto keyed = [&](const std::string& digest) {
+    return pseudonyms != nullptr ? pseudonyms->digestOf(digest) : digest;
+  };
   StoredRun stored;
-  stored.identity = {
-      station, storedFolderOf(run.folder, station, pseudonyms),
-      pseudonyms != nullptr ? pseudonyms->ofRun(station, run.folder, run.run) : run.run};
-  stored.digest =
-      pseudonyms != nullptr ? pseudonyms->digestOf(run.contentDigest) : run.contentDigest;
+  stored.place = {
+      pseudonyms != nullptr ? pseudonyms->ofStation(station) : station,
+      storedFolderOf(run.folder, station, pseudonyms),
+      pseudonyms != nullptr ? pseudonyms->ofPlace(station, run.folder, run.run) : run.run};
+  stored.identity = keyed(identityOf(run));
+  stored.filesDigest = keyed(run.filesDigest);
+  stored.digest = keyed(run.contentDigest);
+  stored.hasRunId = !run.runId.empty();
   return stored;
 }
 
@@ -42,7 +48,7 @@ std::set<std::string> answerFilesIn(const std::string& folder, const std::string
        it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!extensionAt(name, answerFileExtension)) continue;
-    names.insert(pseudonyms != nullptr ? pseudonyms->ofRun(station, folder, name) : name);
+    names.insert(pseudonyms != nullptr ? pseudonyms->ofPlace(station, folder, name) : name);
   }
   return names;
 }

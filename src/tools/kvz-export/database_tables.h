@@ -27,12 +27,14 @@ std::vector<Table> emptyTables(const ExportOptions& options);
 std::string storedFolderOf(const std::string& folder, const std::string& station,
                            const Pseudonyms* pseudonyms);
 
-// A run as a database stores it: station, folder and answer file name as the rows name them,
-// and its content digest, which under pseudonyms is keyed too (a plain digest of files that
-// hold a name would let anyone confirm a guessed name).
+// A run as a database stores it: its place (station, folder and answer file name as the rows
+// of run_places name them), its identity and files' digest, and its content digest; under
+// pseudonyms the place is made of pseudonyms and the digests are keyed (a plain digest of files
+// that hold a name would let anyone confirm a guessed name).
 struct StoredRun {
-  std::vector<std::string> identity;  // station, folder, run
-  std::string digest;
+  std::vector<std::string> place;  // station, folder, run
+  std::string identity, filesDigest, digest;
+  bool hasRunId = false;  // the identity is the journal's run id
 };
 StoredRun storedRunOf(const StudyRun& run, const std::string& station,
                       const Pseudonyms* pseudonyms);

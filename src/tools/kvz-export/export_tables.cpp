@@ -183,6 +183,16 @@ TableOf<RunSource> runsTable(const ExportOptions& options) {
   const auto value = [&](Column column, std::function<void(TableRows&, const RunSource&)> get) {
     columns.push_back({std::move(column), std::move(get)});
   };
+  value(text("identity", "identita běhu",
+             "deník (formátu 2): id běhu ze řádku start, 32 šestnáctkových číslic náhodných "
+             "bitů; bez deníku (nebo s deníkem formátu 1 či poškozeným) files_digest. Kopie "
+             "běhu má touž identitu; s pseudonymy HMAC-SHA-256 klíčem souboru klíče"),
+        [](TableRows& rows, const RunSource& s) { rows.add(identityOf(s.of)); });
+  value(text("files_digest", "otisk souborů výsledků běhu",
+             "SHA-256 názvu souboru odpovědí a čtyř souborů výsledků (.s%, .v%, .h%, .c%), "
+             "každý za svou délkou; kopie běhu bez deníku má týž; s pseudonymy HMAC-SHA-256 "
+             "klíčem souboru klíče"),
+        [](TableRows& rows, const RunSource& s) { rows.add(s.of.filesDigest); });
   value(text("code", "kód respondenta", "soubor hrubých skórů (.v%), hodnota 29 (kód za 28 skóry)"),
         [](TableRows& rows, const RunSource& s) { rows.add(s.of.code); });
   value(text("name", "jméno (příjmení a jméno, nejvýše 30 znaků)",
@@ -604,7 +614,11 @@ std::vector<Column> databaseRunColumns() {
                "změní-li se, export řádky běhu nahradí"),
           flag("missing", "soubory běhu chybí",
                "1 = soubory běhu při posledním exportu jeho složky nebyly nalezeny; řádky "
-               "zůstávají z dřívějšího exportu")};
+               "zůstávají z dřívějšího exportu"),
+          flag("copy_conflict", "kopie běhu se liší",
+               "1 = týž běh (identity) nalezený na jiném místě má jiné soubory výsledků; "
+               "export to hlásí varováním, které jmenuje obě místa; řádky jsou z prvního "
+               "místa (viz run_places)")};
 }
 
 std::string typeName(ColumnType type) {

@@ -82,8 +82,9 @@ void writeIssue(ExportReporting& reporting, const StudyIssue& issue) {
 void holdRows(std::vector<Table>& held, const Study& batch, const ExportOptions& options,
               const Pseudonyms* keyed) {
   std::vector<Table> tables = exportTables(batch, options);
+  const RunPseudonyms runs = keyed != nullptr ? keyed->runsOf(batch) : RunPseudonyms();
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    if (keyed != nullptr) keyed->applyToRows(tables[i]);
+    if (keyed != nullptr) keyed->applyToRows(tables[i], runs);
     held[i].rows.addRows(tables[i].rows);
   }
 }
@@ -138,6 +139,14 @@ void writeCounts(const ExportJob& job, const std::string& name,
             << " newly missing\n";
 }
 
+// What a database export has to say beside its counts, on standard error.
+void tellMessages(ExportReporting& reporting, DatabaseExport& output) {
+  for (const std::string& message : output.takeMessages()) {
+    endProgressLine(reporting);
+    std::cerr << "kvz-export: " << message << '\n';
+  }
+}
+
 // One export into every output given: the exit status, or SqliteError, PostgresqlError or
 // ExportStopped.
 int exportOnce(const ExportJob& job, ExportReporting& reporting) {
@@ -157,6 +166,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
     if (database) step(*database);
     if (shared) step(*shared);
   };
+  eachDatabase([&](auto& output) { tellMessages(reporting, output); });
   // The SPSS, Stata and Excel files need the row count before the first row: their tables'
   // rows are held until every folder is read.
   const bool dataFiles = anyDataFile(job.dataFiles);
@@ -190,7 +200,10 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
             holdRows(held, batch, job.options, job.keyed);
             heldItems = std::max(heldItems, itemColumnsOf(batch));
           }
-          eachDatabase([&](auto& output) { output.addRuns(batch); });
+          eachDatabase([&](auto& output) {
+            output.addRuns(batch);
+            tellMessages(reporting, output);
+          });
           if (job.watching && stopRequested()) throw ExportStopped{};
         },
         database || shared ? databaseReading : StudyReading{});
