@@ -190,7 +190,10 @@ TEST(KvzExportLoaders, LoadTheTablesOfAFolderWithAnAwkwardPath) {
                "writeLines(enc2utf8(paste(nrow(kvz_runs), kvz_runs$name, nrow(kvz_answers))), "
                "out, useBytes = TRUE)\n"
                "close(out)\n");
-  const ToolRun r = runTool(output.path(), rscript, {"check.R"});
+  // R, like PSPP below, names files in its locale's encoding: a UTF-8 one, as an analyst's
+  // desktop has (a bare container has none, and R could not name this folder at all).
+  const ToolRun r =
+      runTool(output.path(), rscript, {"check.R"}, std::chrono::seconds(30), {"LC_ALL=C.UTF-8"});
   ASSERT_EQ(r.status, exitedWith(0)) << r.standardError;
   EXPECT_EQ(output.read("r.txt"), "1 Černá Eva 36\n");
 
