@@ -52,9 +52,14 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   ""
   "Beside it come kvz-check, which shows what kvz will make of a questionnaire's"
   "data files; kvz-recode, which converts them between UTF-8 and the Kamenicky"
-  "code page; and kvz-export, which turns a study's result files into tables for"
-  "R, SPSS, spreadsheets and SQLite. Manual pages describe the programs and every"
-  "file format; a demo questionnaire is included.")
+  "code page; kvz-export, which turns a study's result files into tables for R,"
+  "SPSS, Stata, spreadsheets, SQLite and a PostgreSQL database that many stations"
+  "share; and kvz-report, which makes a printable profile of each run and an"
+  "overview of a study. Manual pages describe the programs and every file format;"
+  "a demo questionnaire is included.")
+# The programs the tools work with: Chromium and poppler-utils for kvz-report's PDF, R and
+# PSPP for kvz-export's loaders, the PostgreSQL client for the shared database.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium, poppler-utils, r-base-core, pspp, postgresql-client")
 # Dependencies from the libraries the binaries link (dpkg-shlibdeps), not a list kept by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)

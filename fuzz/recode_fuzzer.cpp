@@ -39,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RecodeResult toKamenicky = recodeToKamenicky(text);
   requirePlaces(toKamenicky, text);
   if (toKamenicky.problems.empty()) {
+    // The text back, but for a byte-order mark at its start, which is dropped.
+    std::string_view unmarked = text;
+    if (unmarked.starts_with("\xEF\xBB\xBF")) unmarked.remove_prefix(3);
     const RecodeResult back = recodeToUtf8(toKamenicky.output);
-    fuzz::require(back.problems.empty() ? back.output == text : back.problems.size() == 1,
+    fuzz::require(back.problems.empty() ? back.output == unmarked : back.problems.size() == 1,
                   "UTF-8 -> Kamenický -> UTF-8 gives the text back");
   }
 

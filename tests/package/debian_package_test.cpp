@@ -146,6 +146,24 @@ TEST(DebianPackage, HoldsEveryManualPageGzippedBesideTheDocumentation) {
   EXPECT_EQ(contents.find(".5\n"), std::string::npos) << "an uncompressed manual page";
 }
 
+// The description names every program, and the package suggests the programs its tools work
+// with.
+TEST(DebianPackage, DescribesEveryProgramAndSuggestsWhatTheToolsWorkWith) {
+  if (const std::string missing = firstMissing({"dpkg-deb"}); !missing.empty()) {
+    GTEST_SKIP() << missing << " is not installed";
+  }
+  Workspace folder;
+  const std::string package = makePackage(folder);
+  ASSERT_FALSE(package.empty());
+  const std::string description =
+      runOrFail(folder.path(), "dpkg-deb", {"-f", package, "Description"}).standardOutput;
+  for (const char* program : {"kvz-check", "kvz-recode", "kvz-export", "kvz-report"}) {
+    EXPECT_NE(description.find(program), std::string::npos) << program << " in " << description;
+  }
+  EXPECT_EQ(runOrFail(folder.path(), "dpkg-deb", {"-f", package, "Suggests"}).standardOutput,
+            "chromium, poppler-utils, r-base-core, pspp, postgresql-client\n");
+}
+
 TEST(DebianPackage, DependsOnThePackageOfEveryLibraryItsProgramsLink) {
   if (const std::string missing = firstMissing({"dpkg-deb", "dpkg-shlibdeps", "dpkg", "readelf"});
       !missing.empty()) {

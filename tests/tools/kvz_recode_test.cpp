@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/texts.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
@@ -135,6 +136,12 @@ TEST_F(KvzRecode, RefusesWhatCannotBeConvertedWithItsPosition) {
        {"1:1: error: '€' (U+20AC) is not in the Kamenický code page",
         "1:5: error: 'ł' (U+0142) is not in the Kamenický code page"}},
       {"--to-kamenicky", "ná\xC3(", {"1:3: error: malformed UTF-8 (byte 0xC3)"}},
+      // Characters that show as nothing are named by their code point alone.
+      {"--to-kamenicky",
+       "a\u200Bb\n\uFEFFc\u00ADd",
+       {"1:2: error: (U+200B) is not in the Kamenický code page",
+        "2:1: error: (U+FEFF) is not in the Kamenický code page",
+        "2:3: error: (U+00AD) is not in the Kamenický code page"}},
       {"--to-kamenicky",
        "ab\r\n",
        {"1:3: error: carriage return (0x0D); the lines of a UTF-8 text end in LF alone",
@@ -164,6 +171,17 @@ TEST_F(KvzRecode, RefusesWhatCannotBeConvertedWithItsPosition) {
     EXPECT_EQ(run.standardError, expected);
     EXPECT_FALSE(fs::exists(output));
   }
+}
+
+// A byte-order mark at the start of a UTF-8 file, as Windows editors save one, is dropped on
+// the way to Kamenický: kvz would read it as three characters of the first line.
+TEST_F(KvzRecode, DropsTheByteOrderMarkOfAUtf8File) {
+  const fs::path input = folder_ / "in";
+  const fs::path output = folder_ / "out";
+  writeFile(input, "\xEF\xBB\xBFPokyny\nčást");
+  const ToolRun run = recode("--to-kamenicky", input, output);
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  EXPECT_EQ(contentOf(output), kvztest::toKamenicky("Pokyny\r\nčást"));
 }
 
 // Ten problems are shown one by one; the rest are counted on one line.

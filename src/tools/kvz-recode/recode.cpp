@@ -15,12 +15,34 @@ std::string utf8Of(char32_t character) {
   return std::string(encoded, static_cast<std::size_t>(encodeUtf8(character, encoded)));
 }
 
+// The byte-order mark that some editors put at the start of a UTF-8 file.
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Characters that show as nothing, or as a mere space, in a terminal or an editor: controls,
+// spaces of other widths, zero-width and direction marks, joiners, variation selectors, the
+// byte-order mark and the tags.
+bool invisible(char32_t character) {
+  struct Range {
+    char32_t first, last;
+  };
+  constexpr Range ranges[] = {
+      {0x0000, 0x001F}, {0x007F, 0x00A0}, {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+      {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},
+      {0x205F, 0x206F}, {0x3000, 0x3000}, {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+      {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+  };
+  for (const Range& range : ranges) {
+    if (character >= range.first && character <= range.last) return true;
+  }
+  return false;
+}
+
 std::string notInCodePage(char32_t character) {
   char codePoint[16] = {};
   std::snprintf(codePoint, sizeof codePoint, "(U+%04X)", static_cast<unsigned>(character));
   std::string message;
-  // Invisible characters (C1 controls) are named by their code point alone.
-  if (character >= 0xA0) message.append("'").append(utf8Of(character)).append("' ");
+  // Invisible characters are named by their code point alone.
+  if (!invisible(character)) message.append("'").append(utf8Of(character)).append("' ");
   return message.append(codePoint).append(" is not in the Kamenický code page");
 }
 
@@ -41,6 +63,9 @@ RecodeResult recodeToKamenicky(std::string_view utf8Text, bool acceptCrLf) {
   const auto problem = [&](std::string message) {
     result.problems.push_back({line, column, std::move(message)});
   };
+  // A byte-order mark at the start says only that the text is UTF-8: kvz would read its bytes
+  // as three characters of the first line.
+  if (utf8Text.starts_with(byteOrderMark)) utf8Text.remove_prefix(byteOrderMark.size());
   for (std::string_view rest = utf8Text; !rest.empty();) {
     const Utf8Character step = decodeUtf8(rest);
     const auto firstByte = static_cast<unsigned char>(rest[0]);

@@ -2,8 +2,9 @@
 // line ends, for editing, and Kamenický bytes with CR LF line ends, as kvz reads them.
 //
 // Every LF of the UTF-8 text is one CR LF of the Kamenický text and nothing is added or
-// dropped, so a last line without a line end stays without one and a file converted there
-// and back is unchanged byte for byte. Whatever would break that is refused: a character the
+// dropped (but a byte-order mark at the start of the UTF-8 text, which an editor may write),
+// so a last line without a line end stays without one and a file converted there and back is
+// unchanged byte for byte. Whatever would break that is refused: a character the
 // code page lacks, malformed UTF-8, a line end of the other form, and Ctrl-Z (0x1A), at which
 // kvz stops reading a file.
 #pragma once
