@@ -11,16 +11,10 @@
 
 namespace {
 
-Digest hexOf(sha256_ctx& context) {
+Digest finishedDigest(sha256_ctx& context) {
   std::uint8_t value[SHA256_DIGEST_SIZE];
   sha256_digest(&context, sizeof value, value);
-  constexpr char digits[] = "0123456789abcdef";
-  Digest hex;
-  for (const std::uint8_t byte : value) {
-    hex.append(digits[byte >> 4]);
-    hex.append(digits[byte & 0x0F]);
-  }
-  return hex;
+  return hexOf<Digest::capacity()>(value, sizeof value);
 }
 
 }  // namespace
@@ -29,7 +23,7 @@ Digest digestOf(std::string_view bytes) {
   sha256_ctx context;
   sha256_init(&context);
   sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-  return hexOf(context);
+  return finishedDigest(context);
 }
 
 Digest digestOfFile(std::string_view name) {
@@ -51,5 +45,5 @@ Digest digestOfFile(std::string_view name) {
     sha256_update(&context, static_cast<std::size_t>(got), buffer);
   }
   ::close(descriptor);
-  return whole ? hexOf(context) : Digest{};
+  return whole ? finishedDigest(context) : Digest{};
 }

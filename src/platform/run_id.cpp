@@ -19,11 +19,5 @@ RunId newRunId() {
     }
     filled += static_cast<std::size_t>(got);
   }
-  constexpr char digits[] = "0123456789abcdef";
-  RunId id;
-  for (const std::uint8_t byte : bytes) {
-    id.append(digits[byte >> 4]);
-    id.append(digits[byte & 0x0F]);
-  }
-  return id;
+  return hexOf<RunId::capacity()>(bytes, sizeof bytes);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -60,6 +61,18 @@ using Text15 = FixedText<15>;
 using Text30 = FixedText<30>;
 using Text80 = FixedText<80>;
 using Text255 = FixedText<255>;
+
+// The text of `size` bytes as lower-case hex, two digits a byte (as much as fits).
+template <int Capacity>
+constexpr FixedText<Capacity> hexOf(const std::uint8_t* bytes, std::size_t size) {
+  constexpr char digits[] = "0123456789abcdef";
+  FixedText<Capacity> hex;
+  for (std::size_t i = 0; i < size; ++i) {
+    hex.append(digits[bytes[i] >> 4]);
+    hex.append(digits[bytes[i] & 0x0F]);
+  }
+  return hex;
+}
 
 // The first `count` characters of a text (all of it when shorter).
 constexpr std::string_view firstCharacters(std::string_view text, int count) {
