@@ -1,0 +1,83 @@
+#include "platform/messages.h"
+
+#include <libintl.h>
+#include <limits.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The folder holding the catalogues of a program run from its build folder: "locale" beside
+// the executable, when it is there.
+std::string catalogueBesideExecutable() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  std::string folder(path, static_cast<std::size_t>(length));
+  const std::size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return {};
+  folder.resize(slash + 1);
+  folder += "locale";
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return {};
+  return folder;
+}
+
+}  // namespace
+
+void startMessages() {
+  // Messages only: LC_ALL, LC_CTYPE and LC_NUMERIC stay "C", so that no number written into
+  // a file changes its point and no byte read changes its meaning.
+  setlocale(LC_MESSAGES, "");
+  const std::string beside = catalogueBesideExecutable();
+  bindtextdomain(messageDomain, beside.empty() ? KVZ_LOCALE_DIR : beside.c_str());
+  bind_textdomain_codeset(messageDomain, "UTF-8");
+}
+
+const char* translated(const char* english) {
+  return dgettext(messageDomain, english);
+}
+
+std::string_view translated(std::string_view english) {
+  // gettext takes a NUL-terminated key.
+  const std::string key(english);
+  const char* text = dgettext(messageDomain, key.c_str());
+  return text == key.c_str() ? english : std::string_view(text);
+}
+
+const char* translatedCount(const char* one, const char* many, unsigned long count) {
+  return dngettext(messageDomain, one, many, count);
+}
+
+std::string filled(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  std::string text;
+  text.reserve(pattern.size() + 16 * values.size());
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    const char c = pattern[at];
+    if (c == '{' && at + 1 < pattern.size() && pattern[at + 1] == '{') {
+      text += '{';
+      ++at;
+      continue;
+    }
+    if (c == '{') {
+      std::size_t end = at + 1;
+      std::size_t number = 0;
+      while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') {
+        number = number * 10 + static_cast<std::size_t>(pattern[end] - '0');
+        ++end;
+      }
+      if (end < pattern.size() && pattern[end] == '}' && end > at + 1 && number >= 1 &&
+          number <= values.size()) {
+        text += values.begin()[number - 1];
+        at = end;
+        continue;
+      }
+    }
+    text += c;
+  }
+  return text;
+}
