@@ -1,11 +1,14 @@
 #include "driver/driver.h"
 
+#include <string>
+
 #include "driver/resume.h"
 #include "items/instructions.h"
 #include "items/item_loop.h"
 #include "journal/journal.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/messages.h"
 #include "platform/numbers.h"
 #include "platform/run_end.h"
 #include "record/result_file_name.h"
@@ -15,6 +18,7 @@
 #include "results/summaries.h"
 #include "start/configuration_file.h"
 #include "start/registration.h"
+#include "start/resume_screen.h"
 
 namespace {
 
@@ -24,10 +28,9 @@ constexpr int bannerWidth = 77;
 
 void refuseTooManyItems(const RunRecord& record) {
   if (record.config.itemCount <= maxItems) return;
-  Text255 message("kvz: kvz.cfg asks for ");
-  message.append(formatInteger(record.config.itemCount, 0));
-  message.append(" items, but a run holds at most ");
-  message.append(formatInteger(maxItems, 0));
+  std::string message = "kvz: ";
+  message += filled(translated("kvz.cfg asks for {1} items, but a run holds at most {2}"),
+                    {formatInteger(record.config.itemCount, 0), formatInteger(maxItems, 0)});
   failStartup(message, 1);
 }
 
@@ -90,6 +93,8 @@ void resumeQuestionnaire(RunRecord& record, std::string_view name) {
   takeUpRun(record, name);  // or refuses, before the screen is touched
   clearScreen();
   writeBanner();
+  showResumeScreen(record);
+  goOnWithRun(record);
 
   // With every item answered before, nothing is asked: the closing sequence follows.
   if (record.resume.answeredItems < record.config.itemCount) showInstructions(record);

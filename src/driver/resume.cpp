@@ -8,6 +8,7 @@
 #include "platform/digest.h"
 #include "platform/failure.h"
 #include "platform/journal_file.h"
+#include "platform/messages.h"
 #include "platform/run_end.h"
 #include "platform/working_folder.h"
 #include "platform/write_all.h"
@@ -50,10 +51,37 @@ std::optional<FixedText<Capacity>> codePageText(std::string_view utf8) {
   return text;
 }
 
+// `why` is an English sentence of the catalogue, shown in the user's language.
 [[noreturn]] void refuse(std::string_view name, std::string_view why) {
   std::string message = "kvz: ";
-  message.append(name).append(": ").append(why);
+  message.append(name).append(": ").append(translated(why));
   failStartup(message, resumeRefusedStatus);
+}
+
+// When the run stopped, as a person reads it: "5.1.2026 10:00:10" for the journal's
+// "2026-01-05T10:00:10.000+01:00" (the time of the run's own clock), or the time as written.
+Text30 stoppedAtText(std::string_view time) {
+  const auto digitsAt = [&](std::size_t at, std::size_t count) {
+    if (time.size() < at + count) return false;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (time[i] < '0' || time[i] > '9') return false;
+    }
+    return true;
+  };
+  const bool wellFormed = digitsAt(0, 4) && digitsAt(5, 2) && digitsAt(8, 2) && digitsAt(11, 2) &&
+                          digitsAt(14, 2) && digitsAt(17, 2) && time[10] == 'T';
+  if (!wellFormed) return Text30(time);
+  const auto withoutLeadingZero = [&](std::size_t at) {
+    return time.substr(time[at] == '0' ? at + 1 : at, time[at] == '0' ? 1 : 2);
+  };
+  Text30 text(withoutLeadingZero(8));
+  text.append('.');
+  text.append(withoutLeadingZero(5));
+  text.append('.');
+  text.append(time.substr(0, 4));
+  text.append(' ');
+  text.append(time.substr(11, 8));
+  return text;
 }
 
 void restoreRegistrationFrom(RunRecord& record, const JournalSummary& summary,
@@ -66,7 +94,7 @@ void restoreRegistrationFrom(RunRecord& record, const JournalSummary& summary,
   const auto biologist = codePageText<15>(summary.biologist);
   const auto date = codePageText<30>(summary.date);
   if (!surname || !firstName || !gender || !age || !biologist || !date) {
-    refuse(name, "the journal's replies cannot be read");
+    refuse(name, translatable("the journal's replies cannot be read"));
   }
   replies.surname = *surname;
   replies.firstName = *firstName;
@@ -76,10 +104,11 @@ void restoreRegistrationFrom(RunRecord& record, const JournalSummary& summary,
   replies.date = *date;
   for (const std::string& reply : summary.disambiguation) {
     const auto text = codePageText<30>(reply);
-    if (!text) refuse(name, "the journal's replies cannot be read");
+    if (!text) refuse(name, translatable("the journal's replies cannot be read"));
     replies.disambiguation.push_back(*text);
   }
-  if (!restoreRegistration(record, replies)) refuse(name, "the journal's replies were never taken");
+  if (!restoreRegistration(record, replies))
+    refuse(name, translatable("the journal's replies were never taken"));
 }
 
 }  // namespace
@@ -108,24 +137,28 @@ void listUnfinishedRuns() {
     }
     list.append("\n");
   }
-  if (list.empty()) list = "kvz: no unfinished run in this folder\n";
+  if (list.empty()) {
+    list.append("kvz: ").append(translated("no unfinished run in this folder")).append("\n");
+  }
   writeAll(standardOutputDescriptor, "standard output", list, Where::current());
   endRun(RunEnd::completed());
 }
 
 void takeUpRun(RunRecord& record, std::string_view name) {
   const std::string journalName = journalNameFor(name);
-  if (journalName.empty()) refuse(name, "not the name of a run's answer file or journal here");
+  if (journalName.empty()) {
+    refuse(name, translatable("not the name of a run's answer file or journal here"));
+  }
   std::string content;
   switch (openJournalToGoOn(journalName, content)) {
     case JournalOpening::opened:
       break;
     case JournalOpening::missing:
-      refuse(name, "no such run in this folder");
+      refuse(name, translatable("no such run in this folder"));
     case JournalOpening::locked:
-      refuse(name, "the run is still going (its journal is locked)");
+      refuse(name, translatable("the run is still going (its journal is locked)"));
     case JournalOpening::unreadable:
-      refuse(name, "its journal cannot be read");
+      refuse(name, translatable("its journal cannot be read"));
   }
   const JournalRecords journal = readJournalRecords(content);
   const JournalSummary summary = summarizeJournal(journal);
@@ -133,43 +166,52 @@ void takeUpRun(RunRecord& record, std::string_view name) {
     case ResumeRefusal::none:
       break;
     case ResumeRefusal::unreadable:
-      refuse(name, "its journal cannot be read");
+      refuse(name, translatable("its journal cannot be read"));
     case ResumeRefusal::registrationIncomplete:
-      refuse(name, "its journal holds no complete start and registration");
+      refuse(name, translatable("its journal holds no complete start and registration"));
     case ResumeRefusal::complete:
-      refuse(name, "the run is complete");
+      refuse(name, translatable("the run is complete"));
   }
   if (summary.start.configDigest != std::string_view(record.journal.configurationDigest)) {
-    refuse(name, "kvz.cfg (lines 1 to 4) is not the run's");
+    refuse(name, translatable("kvz.cfg (lines 1 to 4) is not the run's"));
   }
   const Configuration& config = record.config;
   if (!summary.itemsDigest.empty() &&
       std::string_view(digestOfFile(config.itemFileName)) != summary.itemsDigest) {
-    refuse(name, "the item file is not the run's");
+    refuse(name, translatable("the item file is not the run's"));
   }
   if (!summary.instructionsDigest.empty() &&
       std::string_view(digestOfFile(config.instructionFileName)) != summary.instructionsDigest) {
-    refuse(name, "the instruction file is not the run's");
+    refuse(name, translatable("the instruction file is not the run's"));
   }
 
   restoreRegistrationFrom(record, summary, name);
   record.journal.runId = std::string_view(summary.start.runId);  // the run keeps its identity
   if (std::string_view(diskName(record.answerFileName)) != answerFileNameFor(journalName)) {
-    refuse(name, "its journal's replies give another answer file");
+    refuse(name, translatable("its journal's replies give another answer file"));
   }
   const int answered =
       summary.answeredItems < config.itemCount ? summary.answeredItems : config.itemCount;
   for (int item = 1; item <= answered; ++item) {
     const std::optional<int> answer =
         answerOfKeyCode(summary.answers[static_cast<std::size_t>(item - 1)]);
-    if (!answer) refuse(name, "its journal cannot be read");
+    if (!answer) refuse(name, translatable("its journal cannot be read"));
     record.resume.answers[item] = static_cast<std::int16_t>(*answer);
     record.itemSeconds[item] = summary.itemSeconds[static_cast<std::size_t>(item - 1)];
   }
   record.resume.resumed = true;
   record.resume.answeredItems = static_cast<std::int16_t>(answered);
+  record.resume.stoppedAt = stoppedAtText(summary.lastTime);
+  if (journal.endsInCutLine) {
+    record.resume.journalKept = static_cast<std::int64_t>(content.rfind(journalLineEnd) + 1);
+  }
+  offerRunForResume();  // an end before the run goes on leaves it as it was, to go on with
+}
 
+void goOnWithRun(RunRecord& record) {
   // A line cut by a crash goes before the run writes on.
-  if (journal.endsInCutLine) cutJournalTo(content.rfind(journalLineEnd) + 1);
+  if (record.resume.journalKept >= 0) {
+    cutJournalTo(static_cast<std::size_t>(record.resume.journalKept));
+  }
   resumeJournal(record);
 }

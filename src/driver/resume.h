@@ -2,7 +2,8 @@
 // item), from its journal in the working folder.
 //
 //   kvz --resume               listUnfinishedRuns()
-//   kvz --resume AbcFgh.s%1    takeUpRun(record, "AbcFgh.s%1"), then the run goes on
+//   kvz --resume AbcFgh.s%1    takeUpRun(record, "AbcFgh.s%1"), the resume screen,
+//                              goOnWithRun(record), then the run goes on
 #pragma once
 
 #include <string_view>
@@ -18,7 +19,12 @@ inline constexpr int resumeRefusedStatus = 1;
 [[noreturn]] void listUnfinishedRuns();
 
 // Restores into `record` (its configuration read) the run whose answer file or journal is
-// `name`: the registration, the answers and their times, and opens its journal to go on with
-// it. Refuses with one line on the standard error stream and resumeRefusedStatus when the run
-// is unknown, complete, still going, unreadable, or made with other files.
+// `name`: the registration, the answers and their times, when it stopped, and opens and locks
+// its journal, writing nothing into it yet. Refuses with one line on the standard error stream
+// and resumeRefusedStatus when the run is unknown, complete, still going, unreadable, or made
+// with other files.
 void takeUpRun(RunRecord& record, std::string_view name);
+
+// The run taken up goes on: a line that a crash cut off leaves its journal, and the resume
+// line is written (journal.h's resumeJournal).
+void goOnWithRun(RunRecord& record);

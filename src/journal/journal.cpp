@@ -145,6 +145,10 @@ void resumeJournal(RunRecord& record) {
   syncJournal();
 }
 
+void offerRunForResume() {
+  offerJournalForResume();
+}
+
 void makeJournalDurable() {
   syncJournal();
 }

@@ -38,6 +38,10 @@ bool createJournal(RunRecord& record);
 // takes up again, made durable at once.
 void resumeJournal(RunRecord& record);
 
+// The journal holds the start and the whole registration: a run that ends early from here on
+// tells how to go on with it.
+void offerRunForResume();
+
 // Makes every line written so far durable.
 void makeJournalDurable();
 

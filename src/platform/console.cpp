@@ -11,15 +11,51 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/codepage.h"
 #include "platform/failure.h"
 #include "platform/gathered_output.h"
+#include "platform/messages.h"
 #include "platform/terminal.h"
 
 namespace {
 
 bool outputIsTerminal = false;  // fd 1 is a terminal: transcode to UTF-8
+bool inputIsTerminal = false;   // fd 0 is a terminal: typed UTF-8 becomes Kamenický
+bool warnedOfUtf8 = false;      // the warning of piped UTF-8 has been written
+
+// Whether `bytes` are valid UTF-8 with at least one character beyond ASCII.
+bool isUtf8BeyondAscii(std::string_view bytes) {
+  bool beyondAscii = false;
+  while (!bytes.empty()) {
+    const Utf8Character decoded = decodeUtf8(bytes);
+    if (!decoded.valid) return false;
+    beyondAscii = beyondAscii || decoded.character >= 0x80;
+    bytes.remove_prefix(static_cast<std::size_t>(decoded.length));
+  }
+  return beyondAscii;
+}
+
+// Bytes that are not typed at a terminal are Kamenický as they are: a reply that reads as
+// UTF-8 beyond ASCII was most likely written in UTF-8 and is stored as other letters. Said
+// once in a run, on standard error; the run goes on.
+void warnOfPipedUtf8(std::string_view replyBytes) {
+  if (inputIsTerminal || warnedOfUtf8 || !isUtf8BeyondAscii(replyBytes)) return;
+  warnedOfUtf8 = true;
+  std::string line = "kvz: ";
+  line += translated(
+      "standard input holds UTF-8 text, which kvz reads as bytes of the Kamenický code page; "
+      "feed it through kvz-recode --to-kamenicky - -");
+  line += '\n';
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // a warning that cannot be written changes nothing of the run
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 void writeConsole(std::string_view text, Where where) {
   if (!outputIsTerminal) {
@@ -58,6 +94,7 @@ void startConsole() {
   guardStandardStream(STDERR_FILENO, O_WRONLY);
   startStandardInput();
   outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
   startTerminal();
   // Registered after the terminal's restore, so that the door delivers the text first.
   startGatheredOutput();
@@ -79,7 +116,9 @@ void ringBell(Where where) {
 Text255 readReply(int maximum, Where where) {
   deliverOutput(where);  // the question is on the screen before the answer is typed
   restoreTerminal();     // the line is typed in the terminal's own mode, with echo
-  return readInputLine(maximum, where);
+  const Text255 reply = readInputLine(maximum, where);
+  warnOfPipedUtf8(latestReplyBytes());
+  return reply;
 }
 
 int readKey(Where where) {

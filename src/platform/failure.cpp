@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "platform/messages.h"
 #include "platform/run_end.h"
+#include "platform/working_folder.h"
 
 namespace {
 
@@ -27,29 +30,79 @@ std::uint16_t fileNameHash(std::string_view path) {
   return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
 }
 
+// Every text of the plain lines, English as written here; prepareFailureMessages puts the
+// user's language's in their place.
+enum Phrase {
+  fileNotFoundWords,
+  pathNotFoundWords,
+  tooManyOpenFilesWords,
+  accessDeniedWords,
+  notOpenWords,
+  inputEndedWords,
+  diskWriteErrorWords,
+  generalFailureWords,
+  failurePattern,
+  checkHint,
+  checkThenGoOnHint,
+  goOnHint,
+  brokenOffPattern,
+  phraseCount
+};
+
+constexpr std::string_view english[phraseCount] = {
+    translatable("file not found"),
+    translatable("path not found"),
+    translatable("too many open files"),
+    translatable("access denied"),
+    translatable("not open"),
+    translatable("ended before a valid reply"),
+    translatable("disk full or write cut short"),
+    translatable("input/output error"),
+    // {1} what failed, {2} the failure in words, {3} its code
+    translatable("{1}: {2} (code {3})"),
+    translatable("; run kvz-check"),
+    // {1} the command that goes on with the run
+    translatable("; run kvz-check, then go on with: {1}"),
+    translatable("; go on with: {1}"),
+    translatable("the run was broken off; go on with: {1}"),
+};
+
+std::string_view phrases[phraseCount];  // the texts shown; empty until prepared
+
+std::string_view phrase(Phrase which) {
+  return phrases[which].empty() ? english[which] : phrases[which];
+}
+
+// The working folder and the program's name for the command that goes on, noted at start-up.
+char folderRoom[plainLineCapacity / 2];
+std::string_view notedFolder;
+char programRoom[plainLineCapacity / 4];
+std::string_view notedProgram = "kvz";
+
 // The failure in words, as the README's table of codes gives it.
 std::string_view failureInWords(int code) {
   switch (code) {
     case FailureCode::fileNotFound:
-      return "file not found";
+      return phrase(fileNotFoundWords);
     case FailureCode::pathNotFound:
-      return "path not found";
+      return phrase(pathNotFoundWords);
     case FailureCode::tooManyOpenFiles:
-      return "too many open files";
+      return phrase(tooManyOpenFilesWords);
     case FailureCode::accessDenied:
-      return "access denied";
+      return phrase(accessDeniedWords);
     case FailureCode::invalidHandle:
-      return "not open";
+      return phrase(notOpenWords);
     case FailureCode::inputEnded:
-      return "ended before a valid reply";
+      return phrase(inputEndedWords);
     case FailureCode::diskWriteError:
-      return "disk full or write cut short";
+      return phrase(diskWriteErrorWords);
     default:
-      return "input/output error";
+      return phrase(generalFailureWords);
   }
 }
 
-void appendNumber(Text255& text, int value) {
+// The decimal digits of `value`, in `room`.
+std::string_view numberText(int value, char (&room)[12]) {
   char digits[12];
   int count = 0;
   unsigned rest = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
@@ -57,15 +110,46 @@ void appendNumber(Text255& text, int value) {
     digits[count++] = static_cast<char>('0' + rest % 10);
     rest /= 10;
   } while (rest > 0);
-  if (value < 0) text.append('-');
-  while (count > 0) text.append(digits[--count]);
+  std::size_t length = 0;
+  if (value < 0) room[length++] = '-';
+  while (count > 0) room[length++] = digits[--count];
+  return {room, length};
+}
+
+// Appends `pattern` with {1}, {2} ... replaced by the values ("{{" is a "{"), as
+// messages.h's filled does, without allocating.
+void appendFilled(PlainLine& line, std::string_view pattern,
+                  std::initializer_list<std::string_view> values) {
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    const char c = pattern[at];
+    if (c == '{' && at + 1 < pattern.size() && pattern[at + 1] == '{') {
+      line.append('{');
+      ++at;
+      continue;
+    }
+    if (c == '{') {
+      std::size_t end = at + 1;
+      std::size_t number = 0;
+      while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') {
+        number = number * 10 + static_cast<std::size_t>(pattern[end] - '0');
+        ++end;
+      }
+      if (end < pattern.size() && pattern[end] == '}' && end > at + 1 && number >= 1 &&
+          number <= values.size()) {
+        line.append(values.begin()[number - 1]);
+        at = end;
+        continue;
+      }
+    }
+    line.append(c);
+  }
 }
 
 // Appends `word` as one word of a shell command: in single quotes when a shell would read any
 // of its bytes otherwise (a respondent code may hold an apostrophe or a blank).
-void appendShellWord(Text255& text, std::string_view word) {
+void appendShellWord(PlainLine& text, std::string_view word) {
   constexpr std::string_view special = " \t\n'\"\\$`*?[](){}&;|<>!#~=";
-  if (word.find_first_of(special) == std::string_view::npos) {
+  if (!word.empty() && word.find_first_of(special) == std::string_view::npos) {
     text.append(word);
     return;
   }
@@ -78,6 +162,39 @@ void appendShellWord(Text255& text, std::string_view word) {
     }
   }
   text.append('\'');
+}
+
+// The command that goes on with the run: "cd FOLDER && kvz --resume NAME".
+PlainLine resumeCommand(std::string_view journalName, std::string_view folder,
+                        std::string_view program) {
+  PlainLine command;
+  if (!folder.empty()) {
+    command.append("cd ");
+    appendShellWord(command, folder);
+    command.append(" && ");
+  }
+  appendShellWord(command, program);
+  command.append(" --resume ");
+  appendShellWord(command, journalName);
+  return command;
+}
+
+// The room for what failed, so that the rest of the line shows whole.
+constexpr std::size_t subjectRoom = 1024;
+
+// The break's line, on standard error once the terminal is itself again.
+void sayHowToGoOn(const RunEnd& end) {
+  if (end.kind != RunEnd::Kind::brokenOff) return;
+  const std::string_view journal = resumeJournalName();
+  if (journal.empty()) return;
+  const PlainLine line = brokenOffLine(journal, notedFolder, notedProgram);
+  std::string_view rest = line.view();
+  while (!rest.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 }  // namespace
@@ -115,26 +232,59 @@ Text15 failureLocation(Where where) {
   return location;
 }
 
-Text255 failureLine(int code, FailedOn subject, std::string_view journalName) {
-  // Built to fit: the name gives way to the rest, which must show whole.
-  Text255 tail(": ");
-  tail.append(failureInWords(code));
-  tail.append(" (code ");
-  appendNumber(tail, code);
-  tail.append(')');
+void PlainLine::append(std::string_view text) {
+  for (const char c : text) append(c);
+}
+
+void PlainLine::append(char c) {
+  if (length < plainLineCapacity) bytes[length++] = c;
+}
+
+void prepareFailureMessages(std::string_view invokedAs) {
+  for (int which = 0; which < phraseCount; ++which) {
+    phrases[which] = translated(english[which].data());  // each a literal, NUL-terminated
+  }
+  const std::string_view folder = workingFolder();
+  if (folder.size() < sizeof folderRoom) {
+    folder.copy(folderRoom, folder.size());
+    notedFolder = {folderRoom, folder.size()};
+  }
+  if (invokedAs.find('/') != std::string_view::npos) {
+    const ssize_t length = ::readlink("/proc/self/exe", programRoom, sizeof programRoom);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof programRoom) {
+      notedProgram = {programRoom, static_cast<std::size_t>(length)};
+    }
+  }
+  onRunEnd(sayHowToGoOn);
+}
+
+PlainLine failureLine(int code, FailedOn subject, std::string_view journalName,
+                      std::string_view folder, std::string_view program) {
+  char digits[12];
+  PlainLine line;
+  line.append("kvz: ");
+  appendFilled(
+      line, phrase(failurePattern),
+      {subject.name.substr(0, subjectRoom), failureInWords(code), numberText(code, digits)});
   const bool checkFiles = subject.questionnaireFile &&
                           (code == FailureCode::fileNotFound || code == FailureCode::pathNotFound ||
                            code == FailureCode::accessDenied);
-  if (checkFiles) tail.append("; run kvz-check");
-  if (!journalName.empty()) {
-    tail.append(checkFiles ? ", then " : "; go on with ");
-    tail.append("kvz --resume ");
-    appendShellWord(tail, journalName);
+  if (journalName.empty()) {
+    if (checkFiles) line.append(phrase(checkHint));
+  } else {
+    const PlainLine command = resumeCommand(journalName, folder, program);
+    appendFilled(line, phrase(checkFiles ? checkThenGoOnHint : goOnHint), {command.view()});
   }
-  Text255 line("kvz: ");
-  const int room = Text255::capacity() - line.size() - tail.size() - 1;
-  line.append(subject.name.substr(0, room < 0 ? 0 : static_cast<std::size_t>(room)));
-  line.append(tail);
+  line.append('\n');
+  return line;
+}
+
+PlainLine brokenOffLine(std::string_view journalName, std::string_view folder,
+                        std::string_view program) {
+  PlainLine line;
+  line.append("kvz: ");
+  const PlainLine command = resumeCommand(journalName, folder, program);
+  appendFilled(line, phrase(brokenOffPattern), {command.view()});
   line.append('\n');
   return line;
 }
@@ -153,12 +303,13 @@ void failRun(int code, FailedOn subject, Where where) {
   message.append(" at ");
   message.append(failureLocation(where));
   message.append(".\r\n");
-  const Text255 line = failureLine(code, subject, resumeJournalName());
-  endRunWithMessages(RunEnd::failedWith(code), message, line);
+  const PlainLine line = failureLine(code, subject, resumeJournalName(), notedFolder, notedProgram);
+  endRunWithMessages(RunEnd::failedWith(code), message, line.view());
 }
 
 void failStartup(std::string_view message, int exitStatus) {
-  Text255 line(message);
+  PlainLine line;
+  line.append(message);
   line.append('\n');
-  endRunWithMessage(RunEnd::failedWith(exitStatus), STDERR_FILENO, line);
+  endRunWithMessage(RunEnd::failedWith(exitStatus), STDERR_FILENO, line.view());
 }

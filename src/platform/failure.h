@@ -4,6 +4,7 @@
 //   failStartup("kvz: kvz.cfg asks for 211 items, ...", 1);         // before the banner
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/text.h"
@@ -40,9 +41,40 @@ struct FailedOn {
 [[noreturn]] void failRun(int code, FailedOn subject, Where where = Where::current());
 [[noreturn]] void failRun(int code, Where where = Where::current());  // nothing to name
 
+// Room for a plain line on standard error: it may hold the working folder's path.
+inline constexpr std::size_t plainLineCapacity = 8192;
+
+// A plain line on standard error, built without allocation (the end and signal paths build
+// it). What does not fit is cut.
+struct PlainLine {
+  char bytes[plainLineCapacity];
+  std::size_t length = 0;
+  std::string_view view() const { return {bytes, length}; }
+  void append(std::string_view text);
+  void append(char c);
+};
+
+// Translates every text that the failure line and the break's line use, while the run may
+// still allocate (the end and signal paths may not); notes the working folder and how to
+// name this program in the command that goes on with a run (`invokedAs` is argv[0]: a path
+// names the executable by its absolute path, a bare name as "kvz"), and registers the
+// break's line with the end of the run. Called once, first thing in main after
+// startMessages.
+void prepareFailureMessages(std::string_view invokedAs);
+
 // The plain line on standard error for a failure, newline included. `journalName` is the
-// open journal's name as on disk (empty when there is none): the run can go on from it.
-Text255 failureLine(int code, FailedOn subject, std::string_view journalName);
+// open journal's name as on disk (empty when there is none): the run can go on from it, in
+// `folder` (empty when unknown) with `program`:
+//
+//   kvz: NovJan.v%1: access denied (code 5); go on with: cd /lab && kvz --resume NovJan.j%1
+PlainLine failureLine(int code, FailedOn subject, std::string_view journalName,
+                      std::string_view folder = {}, std::string_view program = "kvz");
+
+// The plain line on standard error after a run broken off with a journal to go on from:
+//
+//   kvz: the run was broken off; go on with: cd /lab && kvz --resume NovJan.j%1
+PlainLine brokenOffLine(std::string_view journalName, std::string_view folder = {},
+                        std::string_view program = "kvz");
 
 // The failure code for a system error number (errno). For ENOENT, `fileItselfMissing` tells a
 // missing file being opened for reading (2) from a missing directory part of the path (3).

@@ -22,8 +22,6 @@ void noteJournal(int descriptor, const Path& path) {
     ++journalNameLength;
   }
   journal = descriptor;
-  // A run that fails from here on names the journal it can go on from.
-  onRunEndResumeWith(journalFileName);
 }
 
 // Writes all of `bytes`; false with errno set (0 for a short write) when that fails.
@@ -135,6 +133,10 @@ bool readJournalFile(std::string_view name, std::string& content, bool& locked) 
 
 bool journalIsOpen() {
   return journal >= 0;
+}
+
+void offerJournalForResume() {
+  onRunEndResumeWith(journalFileName);
 }
 
 std::string_view journalFileName() {

@@ -37,6 +37,10 @@ bool readJournalFile(std::string_view name, std::string& content, bool& locked);
 // Whether this run has a journal open: one it created, or one it goes on with.
 bool journalIsOpen();
 
+// From now on a run that ends early names the open journal as the one it can go on from
+// (resumeJournalName of run_end.h): once it holds all that --resume needs.
+void offerJournalForResume();
+
 // The open journal's name as on disk, or empty when none is open. Async-signal-safe.
 std::string_view journalFileName();
 

@@ -63,7 +63,8 @@ void enterKeyMode() {
   if (terminal.descriptor < 0 || keyModeOn || !ownModeSaved) return;
   termios keyMode = terminal.ownMode;
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  // ENTER comes as the CR it sends, as it does from a pipe, and Ctrl-J stays an LF.
+  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
   keyModeOn = 1;  // set first, so that a signal arriving now restores the mode

@@ -6,7 +6,7 @@
 
 Text30 resultFileNameFor(const RunRecord& record, std::string_view extension) {
   Text30 name;
-  name.append(firstCharacters(record.fileCode, 28));
+  name.append(firstCharacters(record.fileCode, resultFileCodeCharacters));
   name.append(extension);
   name.append(record.genderText);
   Text30 safe;

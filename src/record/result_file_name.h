@@ -15,6 +15,9 @@ inline constexpr std::string_view rawScoreFileExtension = ".v%";
 inline constexpr std::string_view normScoreFileExtension = ".h%";
 inline constexpr std::string_view timeFileExtension = ".c%";
 
+// The characters of fileCode that a result file's name holds at most.
+inline constexpr int resultFileCodeCharacters = 28;
+
 // fileCode (at most 28 of its characters), the extension and genderText, cut to 30
 // characters, with "/" and control characters replaced by "_" so that the name stays in the
 // working directory.

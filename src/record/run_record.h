@@ -58,6 +58,8 @@ struct ResumeState {
   bool resumed = false;                              // the run goes on from a journal
   std::int16_t answeredItems = 0;                    // items 1 to this were answered before
   std::array<std::int16_t, maxItems + 1> answers{};  // their accepted answers, 1 to 3
+  Text30 stoppedAt;               // when the run stopped, as the resume screen shows it
+  std::int64_t journalKept = -1;  // the journal's bytes that stay (a cut line goes), or -1
 };
 
 // What the booking of answers and the summaries work over: the scale tallies, the

@@ -1,7 +1,11 @@
 #include "start/registration.h"
 
+#include <string>
+
 #include "journal/journal.h"
 #include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/messages.h"
 #include "platform/numbers.h"
 #include "platform/text_file.h"
 #include "record/journal_layout.h"
@@ -80,6 +84,13 @@ void reserveAnswerFile(RunRecord& record) {
       takeAnswerFileName(record);
       return;
     }
+    // A name cut from the first characters of the code that the code already fills can change
+    // no more, whatever is typed.
+    if (record.fileCode.size() >= resultFileCodeCharacters) {
+      std::string message = "kvz: ";
+      message += filled(translated("{1}: taken and the respondent code cannot grow"), {name});
+      failStartup(message, 1);
+    }
     if (asked) failIfInputEnded();
     const Text30 reply = askReply(disambiguationQuestion, replyMarker, nameReplyLength);
     noteReply(record, JournalQuestion::disambiguation, reply);
@@ -143,6 +154,7 @@ void registerRespondent(RunRecord& record) {
   record.answerMarks[dateSlot] = askReply(dateQuestion, replyMarker, nameReplyLength);
   noteReply(record, JournalQuestion::date, record.answerMarks[dateSlot]);
   makeJournalDurable();  // the replies are on disk before the instructions appear
+  offerRunForResume();
   clearScreen();
   // The rest of a long date line is no instruction text when the instructions come from the
   // standard input stream.

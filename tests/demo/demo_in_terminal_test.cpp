@@ -223,6 +223,8 @@ TEST(DemoInTerminal, AKilledRunGoesOnWithResumeAtTheSameTerminal) {
   terminal.typeLine(clock + KVZ_BINARY
                     " --resume NovJan.s%2; echo \"resumed-status=$?\"; "
                     "stty -a > modes-after");
+  ASSERT_TRUE(terminal.waitFor("pokračujte stiskem klávesy ENTER")) << terminal.screenText();
+  terminal.press("Enter");
   ASSERT_TRUE(terminal.waitFor("jestli chcete začít")) << terminal.screenText();
   terminal.press("Enter");
   for (int item = 10; item <= 36; ++item) {

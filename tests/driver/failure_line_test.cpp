@@ -32,6 +32,15 @@ struct FailureCase {
   std::string line;                             // the whole of standard error
 };
 
+// The line with "{go on}" in place of the command that goes on with the run in `workspace`.
+std::string withCommandToGoOn(std::string line, const Workspace& workspace) {
+  const std::string command = "cd " + workspace.path() + " && " KVZ_BINARY " --resume NovJan.j%1";
+  if (const std::size_t at = line.find("{go on}"); at != std::string::npos) {
+    line.replace(at, 7, command);
+  }
+  return line;
+}
+
 void PrintTo(const FailureCase& c, std::ostream* out) {
   *out << c.name;
 }
@@ -60,20 +69,19 @@ const std::vector<FailureCase> failureCases = {
        w.write("kvz.cfg", crlfLines({"3", "0", "items.txt", "gone/instr.txt", "norms.txt"}));
      },
      wholeRun(), Output::captured, 3,
-     "kvz: gone/instr.txt: path not found (code 3); run kvz-check, then kvz --resume "
-     "NovJan.j%1\n"},
+     "kvz: gone/instr.txt: path not found (code 3); run kvz-check, then go on with: "
+     "{go on}\n"},
     {"NoItemFile", [](const Workspace& w) { w.remove("items.txt"); }, wholeRun(), Output::captured,
-     2, "kvz: items.txt: file not found (code 2); run kvz-check, then kvz --resume NovJan.j%1\n"},
+     2, "kvz: items.txt: file not found (code 2); run kvz-check, then go on with: {go on}\n"},
     {"NoNormsFileAfterTheLastItem", [](const Workspace& w) { w.remove("norms.txt"); }, wholeRun(),
      Output::captured, 2,
-     "kvz: norms.txt: file not found (code 2); run kvz-check, then kvz --resume NovJan.j%1\n"},
+     "kvz: norms.txt: file not found (code 2); run kvz-check, then go on with: {go on}\n"},
     {"NoNormsFileAndStdoutFull", [](const Workspace& w) { w.remove("norms.txt"); }, wholeRun(),
      Output::devFull, 101, "kvz: standard output: disk full or write cut short (code 101)\n"},
     {"InputEndsAtRegistration", nothing, toKamenicky("Novák\r\n"), Output::captured, 100,
      "kvz: standard input: ended before a valid reply (code 100)\n"},
     {"InputEndsAtAnItem", nothing, registrationInput() + "\r\n" + "1", Output::captured, 100,
-     "kvz: standard input: ended before a valid reply (code 100); go on with kvz --resume "
-     "NovJan.j%1\n"},
+     "kvz: standard input: ended before a valid reply (code 100); go on with: {go on}\n"},
     {"InputEndsAtAnItemAndStdoutClosed", nothing, registrationInput() + "\r\n" + "1",
      Output::closed, 6, "kvz: standard output: not open (code 6)\n"},
     {"ReadOnlyResultFile",
@@ -82,7 +90,7 @@ const std::vector<FailureCase> failureCases = {
        w.makeReadOnly("NovJan.v%1");
      },
      wholeRun(), Output::captured, 5,
-     "kvz: NovJan.v%1: access denied (code 5); go on with kvz --resume NovJan.j%1\n"},
+     "kvz: NovJan.v%1: access denied (code 5); go on with: {go on}\n"},
     {"StdoutFull", nothing, wholeRun(), Output::devFull, 101,
      "kvz: standard output: disk full or write cut short (code 101)\n"},
     {"StdoutBroken", nothing, wholeRun(), Output::brokenPipe, 162,
@@ -103,7 +111,7 @@ TEST_P(FailureLine, NamesWhatFailedOnStandardErrorBesideTheMessage) {
   options.output = c.output;
   ProgramRun run(workspace, options);
   EXPECT_EQ(run.wait(), exitedWith(c.code)) << printable(run.errorOutput());
-  EXPECT_EQ(run.errorOutput(), c.line);
+  EXPECT_EQ(run.errorOutput(), withCommandToGoOn(c.line, workspace));
   if (c.output == Output::captured) {
     // Standard output ends with the message it always had.
     char digits[4];
@@ -149,12 +157,14 @@ TEST(FailureLineAtATerminal, FollowsTheMessageOnTheScreen) {
   EXPECT_TRUE(std::regex_search(
       run.output(), std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\r\n"
                                "kvz: items\\.txt: file not found \\(code 2\\); run kvz-check, "
-                               "then kvz --resume NovJan\\.j%1\r\n$")))
+                               "then go on with: cd \\S+ && \\S+/kvz --resume NovJan\\.j%1\r\n$")))
       << printable(run.output());
   EXPECT_NE(workspace.read("NovJan.j%1").find("failed"), std::string::npos);
 }
 
-// The command the line names goes on with the run once the file is back.
+// The command the line names goes on with the run once the file is back, typed as it is to a
+// shell in another folder; a run cut short in its registration (between the gender and the date)
+// is one that --resume refuses, and the line offers no command for it.
 TEST(FailureLineHint, TheResumeCommandItNamesGoesOn) {
   Workspace workspace;
   workspace.write(questionnaire(std::to_string(itemCount), itemFile(numberedItems(itemCount)),
@@ -164,15 +174,35 @@ TEST(FailureLineHint, TheResumeCommandItNamesGoesOn) {
   EXPECT_EQ(failed.wait(), exitedWith(2));
   std::smatch command;
   const std::string line = failed.errorOutput();
-  ASSERT_TRUE(std::regex_search(line, command, std::regex("kvz (--resume) (\\S+)\n$"))) << line;
+  ASSERT_TRUE(std::regex_search(line, command, std::regex("go on with: (.*)\n$"))) << line;
 
   workspace.write("norms.txt", normsFile());
+  Workspace elsewhere;
   RunOptions options = withoutTerminal("\r\n\r\n");
-  options.arguments = {command[1].str(), command[2].str()};
-  ProgramRun resumed(workspace, options);
+  options.program = "/bin/sh";
+  options.arguments = {"-c", command[1].str()};
+  ProgramRun resumed(elsewhere, options);
   EXPECT_EQ(resumed.wait(), exitedWith(0)) << printable(resumed.errorOutput());
   EXPECT_EQ(resumed.errorOutput(), "");
   EXPECT_TRUE(workspace.exists("NovJan.c%1"));
+}
+
+TEST(FailureLineHint, NoCommandForARunCutInItsRegistration) {
+  Workspace workspace;
+  workspace.write(questionnaire(std::to_string(itemCount), itemFile(numberedItems(itemCount)),
+                                instructions({"Pokyny"}), normsFile()));
+  for (const char* typed : {"Novák\r\nJan\r\n1\r\n", "Novák\r\nJan\r\n1\r\n30\r\n"}) {
+    SCOPED_TRACE(typed);
+    ProgramRun cut(workspace, withoutTerminal(toKamenicky(typed)));
+    EXPECT_EQ(cut.wait(), exitedWith(100));
+    EXPECT_EQ(cut.errorOutput(), "kvz: standard input: ended before a valid reply (code 100)\n");
+    RunOptions options = withoutTerminal("");
+    options.arguments = {"--resume", "NovJan.j%1"};
+    ProgramRun refused(workspace, options);
+    EXPECT_EQ(refused.wait(), exitedWith(1)) << "the journal is there, and refused";
+    workspace.remove("NovJan.j%1");
+    workspace.remove("NovJan.s%1");
+  }
 }
 
 }  // namespace

@@ -65,6 +65,12 @@ void typeLine(ProgramRun& run, Where where, const std::string& reply) {
   run.type(reply + (where == Where::terminal ? "\r" : "\r\n"));
 }
 
+// ENTER at the resume screen: the run goes on.
+void passResumeScreen(ProgramRun& run, Where where) {
+  ASSERT_TRUE(run.waitFor(screenText(where, toKamenicky("pokračujte stiskem klávesy ENTER"))));
+  typeLine(run, where, "");
+}
+
 // ENTER at the ready prompt, then the keys of items `from` to `to`, each at its own time.
 void answerItems(ProgramRun& run, Where where, int from, int to) {
   const std::vector<Item> items = sixItems();
@@ -152,6 +158,8 @@ void runAndStop(const Workspace& workspace, const StopCase& c, int shownFirst) {
   ProgramRun run(workspace, options);
   if (shownFirst == 1) {
     ASSERT_NO_FATAL_FAILURE(registerRespondent(run, c.where));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(passResumeScreen(run, c.where));
   }
   ASSERT_NO_FATAL_FAILURE(answerItems(run, c.where, shownFirst, c.stoppedAt - 1));
   if (c.stoppedAt <= itemCount) {
@@ -172,6 +180,7 @@ void resumeToTheEnd(const Workspace& workspace, int shownFirst) {
   RunOptions options = optionsFor(Where::terminal, shownFirst);
   options.arguments = {"--resume", "NovJan.s%1"};
   ProgramRun run(workspace, options);
+  ASSERT_NO_FATAL_FAILURE(passResumeScreen(run, Where::terminal));
   if (shownFirst <= itemCount) {
     ASSERT_NO_FATAL_FAILURE(answerItems(run, Where::terminal, shownFirst, itemCount));
   }
@@ -300,6 +309,7 @@ TEST(Resume, RefusesARunThatIsCompleteOrStillGoing) {
     RunOptions options = optionsFor(Where::terminal, 3);
     options.arguments = {"--resume", "NovJan.s%1"};
     ProgramRun first(workspace, options);
+    ASSERT_NO_FATAL_FAILURE(passResumeScreen(first, Where::terminal));
     ASSERT_TRUE(first.waitFor("Pokyny"));
     const auto [status, errors] = resumeAttempt(workspace, "NovJan.s%1");
     EXPECT_EQ(status, exitedWith(1));

@@ -137,7 +137,11 @@ TEST(AnswerKeys, TheQuitKeyDuringAnItemEndsTheRunWith255AndBooksNothing) {
   ASSERT_TRUE(run.waitFor(toUtf8(itemScreen(2, items[1]))));
   run.type("\x1C");
   EXPECT_EQ(run.wait(), exitedWith(255));
-  EXPECT_TRUE(run.output().ends_with(toUtf8(itemScreen(2, items[1])) + "^C\r\n"))
+  // After the screen's "^C", the line on standard error (the same terminal) that says how the
+  // run goes on.
+  const std::string goOn = "kvz: the run was broken off; go on with: cd " + workspace.path() +
+                           " && " KVZ_BINARY " --resume NovJan.j%1\n";
+  EXPECT_TRUE(run.output().ends_with(toUtf8(itemScreen(2, items[1])) + "^C\r\n" + goOn))
       << printable(run.output());
   EXPECT_EQ(run.output().find("Runtime error"), std::string::npos);
   EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));

@@ -113,32 +113,56 @@ TEST(FailureLineTest, GivesTheHintThatHelps) {
       {5,
        {"AbcFgh.v%1"},
        "AbcFgh.j%1",
-       "kvz: AbcFgh.v%1: access denied (code 5); go on with kvz --resume AbcFgh.j%1\n"},
+       "kvz: AbcFgh.v%1: access denied (code 5); go on with: kvz --resume AbcFgh.j%1\n"},
       {2,
        {"normy.kam", true},
        "AbcFgh.j%1",
-       "kvz: normy.kam: file not found (code 2); run kvz-check, then kvz --resume AbcFgh.j%1\n"},
+       "kvz: normy.kam: file not found (code 2); run kvz-check, then go on with: kvz --resume "
+       "AbcFgh.j%1\n"},
       {100, {"standard input"}, "", "kvz: standard input: ended before a valid reply (code 100)\n"},
       // A journal name that a shell would split or expand is quoted.
       {5,
        {"O'Bje.v%1"},
        "O'Bje.j%1",
-       "kvz: O'Bje.v%1: access denied (code 5); go on with kvz --resume 'O'\\''Bje.j%1'\n"},
+       "kvz: O'Bje.v%1: access denied (code 5); go on with: kvz --resume 'O'\\''Bje.j%1'\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(failureLine(c.code, c.subject, c.journal).view(), c.line);
   }
 }
 
-// A name too long for the line gives way; what failed and what to do show whole.
+// The command goes on in the run's folder, with the program as it was started; a folder or a
+// program path that a shell would split is quoted.
+TEST(FailureLineTest, TheCommandToGoOnNamesTheFolderAndTheProgram) {
+  const struct {
+    const char* folder;
+    const char* program;
+    const char* command;
+  } cases[] = {
+      {"/srv/lab", "kvz", "cd /srv/lab && kvz --resume AbcFgh.j%1"},
+      {"/home/eva/Můj test", "kvz", "cd '/home/eva/Můj test' && kvz --resume AbcFgh.j%1"},
+      {"/srv/it's", "/opt/kvz 2/kvz", "cd '/srv/it'\\''s' && '/opt/kvz 2/kvz' --resume AbcFgh.j%1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        failureLine(5, {"AbcFgh.v%1"}, "AbcFgh.j%1", c.folder, c.program).view(),
+        std::string("kvz: AbcFgh.v%1: access denied (code 5); go on with: ") + c.command + "\n");
+    EXPECT_EQ(brokenOffLine("AbcFgh.j%1", c.folder, c.program).view(),
+              std::string("kvz: the run was broken off; go on with: ") + c.command + "\n");
+  }
+}
+
+// A name too long for the line gives way; what failed and what to do show whole, with a
+// folder of the longest path there is.
 TEST(FailureLineTest, ALongNameIsCutAndTheRestShowsWhole) {
-  const std::string name(400, 'x');
-  const std::string line(failureLine(2, {name, true}, "AbcFgh.j%1").view());
-  const std::string tail =
-      ": file not found (code 2); run kvz-check, then kvz --resume AbcFgh.j%1\n";
+  const std::string name(5000, 'x');
+  const std::string folder = "/" + std::string(4094, 'f');
+  const std::string line(failureLine(2, {name, true}, "AbcFgh.j%1", folder).view());
+  const std::string tail = ": file not found (code 2); run kvz-check, then go on with: cd " +
+                           folder + " && kvz --resume AbcFgh.j%1\n";
   EXPECT_TRUE(line.starts_with("kvz: xxx")) << line;
   EXPECT_TRUE(line.ends_with(tail)) << line;
-  EXPECT_EQ(line.size(), 255u);
+  EXPECT_EQ(line.find(std::string(1025, 'x')), std::string::npos) << "the name gives way";
 }
 
 TEST(FailStartupTest, WritesOneLineToTheErrorStream) {

@@ -278,7 +278,8 @@ TEST(Terminal, AHangUpWhileAKeyIsAwaitedEndsTheRunWith255) {
   run.hangUp();
   EXPECT_EQ(run.wait(), exitedWith(255));
   EXPECT_EQ(run.output().find("Runtime error"), std::string::npos) << printable(run.output());
-  EXPECT_EQ(run.errorOutput(), "");
+  EXPECT_EQ(run.errorOutput(), "kvz: the run was broken off; go on with: cd " + workspace.path() +
+                                   " && " KVZ_BINARY " --resume NovJan.j%1\n");
 }
 
 // The pid of the one child of `parent`.

@@ -231,22 +231,29 @@ TEST(RegistrationProbe, ALinkToAMissingFileIsTakenAndNotFollowed) {
   EXPECT_TRUE(fs::is_symlink(workspace.pathOf("AbcFgh.s%1")));
 }
 
-// Only 28 characters of the code enter the name, and the code itself holds 30: once it is
-// full, replies add nothing and the question repeats while the name is taken.
-TEST(RegistrationProbe, AFullCodeStopsGrowingAndTheQuestionRepeats) {
-  Workspace workspace;
-  prepare(workspace);
+// Only 28 characters of the code enter the name: once the code fills them and the name is
+// taken, no reply can free it. Registration asks nothing more and ends with status 1, before
+// a placeholder or a journal of its own exists; codes of 28, 29 and 30 characters alike.
+TEST(RegistrationProbe, ACodeThatCanNoLongerChangeTheNameEndsTheRegistration) {
   const std::string name = "AbcFgh" + std::string(22, 'x') + ".s";
-  workspace.write("AbcFgh.s%1", "taken");
-  workspace.write(name, "taken");
-  ProgramRun run(workspace, withoutTerminal("Abcde\nFghij\n1\n" + std::string(24, 'x') + "\n1\n2\n",
-                                            Input::file));
-  EXPECT_EQ(run.wait(), exitedWith(100));
-  const std::string& output = run.output();
-  // Three replies, then once more when the input has ended.
-  EXPECT_EQ(count(output, asked(disambiguationQ)), 4u) << printable(output);
-  EXPECT_TRUE(createdFiles(workspace, {"AbcFgh.s%1", name}).empty());
-  EXPECT_EQ(workspace.read(name), "taken");
+  for (const std::size_t codeLength : {28u, 29u, 30u}) {
+    SCOPED_TRACE(codeLength);
+    Workspace workspace;
+    prepare(workspace);
+    workspace.write("AbcFgh.s%1", "taken");
+    workspace.write(name, "taken");
+    RunOptions options =
+        withoutTerminal("Abcde\nFghij\n1\n" + std::string(codeLength - 6, 'x') + "\n1\n2\n");
+    options.environment = {"LC_ALL=C.UTF-8"};
+    ProgramRun run(workspace, options);
+    EXPECT_EQ(run.wait(), exitedWith(1));
+    const std::string& output = run.output();
+    EXPECT_EQ(count(output, asked(disambiguationQ)), 1u) << printable(output);
+    EXPECT_TRUE(output.ends_with(asked(disambiguationQ))) << "nothing further is asked";
+    EXPECT_EQ(run.errorOutput(), "kvz: " + name + ": taken and the respondent code cannot grow\n");
+    EXPECT_TRUE(createdFiles(workspace, {"AbcFgh.s%1", name}).empty());
+    EXPECT_EQ(workspace.read(name), "taken");
+  }
 }
 
 // Registration takes the rest of the date line, so that instructions read from the standard

@@ -310,7 +310,8 @@ TEST(KvzExport, TakesARunGoneOnWithResumeAsOneRun) {
   EXPECT_TRUE(exported.runs.rows.empty());
   EXPECT_EQ(exported.unfinished.rows[0].at("items_answered"), "4");
 
-  options.input = "\r\n" + keys.substr(4) + "\r\n";
+  // ENTER at the resume screen, then at the ready prompt.
+  options.input = "\r\n\r\n" + keys.substr(4) + "\r\n";
   options.arguments = {"--resume", "NovJan.s%1"};
   {
     ProgramRun run(folder, options);
@@ -658,7 +659,7 @@ TEST(KvzExport, OffersTheResumeCommandOnlyForRunsKvzTakesUp) {
   {
     ProgramRun run(folder, options);
     EXPECT_EQ(run.wait(), exitedWith(100));
-    EXPECT_NE(run.errorOutput().find("go on with kvz --resume NovJan.j%1"), std::string::npos)
+    EXPECT_NE(run.errorOutput().find(" && " KVZ_BINARY " --resume NovJan.j%1\n"), std::string::npos)
         << run.errorOutput();
   }
   Workspace output;

@@ -228,7 +228,8 @@ TEST(KvzReport, SaysWhenARunWasResumed) {
     ProgramRun run(folder, options);
     EXPECT_EQ(run.wait(), exitedWith(100));
   }
-  options.input = "\r\n" + keys.substr(4) + "\r\n";
+  // ENTER at the resume screen, then at the ready prompt.
+  options.input = "\r\n\r\n" + keys.substr(4) + "\r\n";
   options.arguments = {"--resume", "NovJan.s%1"};
   {
     ProgramRun run(folder, options);
