@@ -175,9 +175,11 @@ TEST(DemoInTerminal, ATestTakenAtTheTerminalShowsCzechTextBlocksAndAnAlignedProf
             kvztest::withJournals({"NovJan.c%2", "NovJan.h%2", "NovJan.s%2", "NovJan.v%2"}));
 }
 
-// The demo killed with SIGKILL at item 10, at a real terminal, then taken up again there with
-// kvz --resume: the run ends as the unbroken run would, on a clock that stands still, and the
-// terminal is left as it was before the first run.
+// The demo killed with SIGKILL at item 21, at a real terminal, then taken up again there with
+// kvz --resume: its screen names the respondent, the answer file, "20 z 36" and when the run
+// stopped; Esc and the break key leave the run as it was, ENTER goes on; the run ends as the
+// unbroken run would, on a clock that stands still, and the terminal is left as it was before
+// the first run.
 TEST(DemoInTerminal, AKilledRunGoesOnWithResumeAtTheSameTerminal) {
   if (!std::filesystem::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
   const std::string clock =
@@ -210,24 +212,58 @@ TEST(DemoInTerminal, AKilledRunGoesOnWithResumeAtTheSameTerminal) {
   }
   ASSERT_TRUE(terminal.waitFor("jestli chcete začít")) << terminal.screenText();
   terminal.press("Enter");
-  for (int item = 1; item <= 9; ++item) {
+  for (int item = 1; item <= 20; ++item) {
     ASSERT_TRUE(terminal.waitFor(std::to_string(item) + ".")) << terminal.screenText();
     terminal.type(keys.substr(static_cast<std::size_t>(item - 1), 1));
   }
-  ASSERT_TRUE(terminal.waitFor("10.")) << terminal.screenText();
-  std::this_thread::sleep_for(200ms);  // the run waits for the key of item 10
+  ASSERT_TRUE(terminal.waitFor("21.")) << terminal.screenText();
+  std::this_thread::sleep_for(200ms);  // the run waits for the key of item 21
   const pid_t pid = std::stoi(workspace.read("kvz.pid"));
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   ASSERT_TRUE(terminal.waitFor("first-status=137")) << terminal.screenText();
+  const std::string killed = workspace.read("NovJan.j%2");
 
-  terminal.typeLine(clock + KVZ_BINARY
-                    " --resume NovJan.s%2; echo \"resumed-status=$?\"; "
-                    "stty -a > modes-after");
+  // The resume screen names the run; Esc (then ENTER) and the break key leave it as it was.
+  const std::string resume = clock + KVZ_BINARY " --resume NovJan.s%2; echo \"resumed-status=$?\"";
+  const char* const leaving[] = {"Escape", "C-\\"};
+  int cleared = 0;
+  // Clears the screen and waits until it is clear, so that what is waited for next is new.
+  const auto clearScreen = [&] {
+    ++cleared;
+    terminal.typeLine("clear; echo cleared-$((1000 + " + std::to_string(cleared) + "))");
+    ASSERT_TRUE(terminal.waitFor("cleared-" + std::to_string(1000 + cleared)));
+  };
+  for (const char* key : leaving) {
+    SCOPED_TRACE(key);
+    ASSERT_NO_FATAL_FAILURE(clearScreen());
+    terminal.typeLine(resume);
+    ASSERT_TRUE(terminal.waitFor("pokračujte stiskem klávesy ENTER")) << terminal.screenText();
+    const std::string screen = terminal.screenText();
+    EXPECT_NE(screen.find("Pokračování přerušeného testu"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Jméno              :  Nováková Jana"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Soubor odpovědí    :  NovJan.s%2"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Zodpovězené otázky :  20 z 36"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Test se zastavil   :  5.1.2026 10:00:00"), std::string::npos) << screen;
+    terminal.press(key);
+    if (std::string(key) == "Escape") terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitFor("resumed-status=255")) << terminal.screenText();
+    // The line on standard error, whichever rows it wraps over.
+    std::string joined;
+    for (const std::string& row : terminal.screen()) joined += row;
+    EXPECT_NE(joined.find("kvz: the run was broken off; go on with: cd " + workspace.path() +
+                          " && " KVZ_BINARY " --resume NovJan.j%2"),
+              std::string::npos)
+        << terminal.screenText();
+    EXPECT_EQ(workspace.read("NovJan.j%2"), killed) << "the journal is as it was";
+  }
+
+  ASSERT_NO_FATAL_FAILURE(clearScreen());
+  terminal.typeLine(resume + "; stty -a > modes-after");
   ASSERT_TRUE(terminal.waitFor("pokračujte stiskem klávesy ENTER")) << terminal.screenText();
   terminal.press("Enter");
   ASSERT_TRUE(terminal.waitFor("jestli chcete začít")) << terminal.screenText();
   terminal.press("Enter");
-  for (int item = 10; item <= 36; ++item) {
+  for (int item = 21; item <= 36; ++item) {
     ASSERT_TRUE(terminal.waitFor(std::to_string(item) + ".")) << terminal.screenText();
     ASSERT_EQ(terminal.screen()[0].rfind(std::to_string(item) + ".", 0), 0u);
     terminal.type(keys.substr(static_cast<std::size_t>(item - 1), 1));

@@ -243,6 +243,77 @@ void killAtItem3(const Workspace& workspace) {
   ASSERT_NO_FATAL_FAILURE(runAndStop(workspace, kill, 1));
 }
 
+// The resume screen without a terminal, after the banner: the respondent, the answer file, the
+// items answered of all and when the run stopped (the key of item 2), in the run's code page.
+std::string resumeScreenOfItem3() {
+  return bannerBytes() + toKamenicky(
+                             " Pokračování přerušeného testu\r\n"
+                             "\r\n"
+                             " Jméno              :  Novák Jan\r\n"
+                             " Soubor odpovědí    :  NovJan.s%1\r\n"
+                             " Zodpovězené otázky :  2 z 6\r\n"
+                             " Test se zastavil   :  5.1.2026 10:00:10\r\n"
+                             "\r\n"
+                             " ▀▄  pokračujte stiskem klávesy ENTER (Esc a ENTER test "
+                             "přeruší)   ");
+}
+
+// Esc or the break key in the line typed at the screen, or the end of the input, leave the run
+// as it was: the journal unchanged, to go on with later, as the line on standard error says.
+// ENTER goes on, and the run ends with the files of the unbroken run.
+TEST(ResumeScreen, WithoutATerminalALineGoesOnOrLeavesTheRunAsItWas) {
+  Workspace workspace;
+  workspace.write(sixItemQuestionnaire());
+  ASSERT_NO_FATAL_FAILURE(killAtItem3(workspace));
+  const std::string killed = workspace.read("NovJan.j%1");
+  const std::string goOn =
+      "go on with: cd " + workspace.path() + " && " KVZ_BINARY " --resume NovJan.j%1\n";
+  const struct {
+    const char* name;
+    std::string typed;
+    ExitStatus status;
+    std::string errors;
+  } leaving[] = {
+      {"Esc", "\x1B\r\n", exitedWith(255), "kvz: the run was broken off; " + goOn},
+      {"EscAfterText", "ano\x1B\r\n", exitedWith(255), "kvz: the run was broken off; " + goOn},
+      {"BreakKey", "\x1C\r\n", exitedWith(255), "kvz: the run was broken off; " + goOn},
+      {"EndOfInput", "", exitedWith(100),
+       "kvz: standard input: ended before a valid reply (code 100); " + goOn},
+  };
+  for (const auto& c : leaving) {
+    SCOPED_TRACE(c.name);
+    RunOptions options = withoutTerminal(c.typed);
+    options.arguments = {"--resume", "NovJan.s%1"};
+    ProgramRun run(workspace, options);
+    EXPECT_EQ(run.wait(), c.status);
+    // The end of the input is a failure, and its message follows the screen.
+    const std::string message = c.status == exitedWith(100) ? "Runtime error 100 at " : "";
+    EXPECT_EQ(run.output().substr(0, resumeScreenOfItem3().size() + message.size()),
+              resumeScreenOfItem3() + message)
+        << printable(run.output());
+    if (message.empty()) EXPECT_EQ(run.output(), resumeScreenOfItem3());
+    EXPECT_EQ(run.errorOutput(), c.errors);
+    EXPECT_EQ(workspace.read("NovJan.j%1"), killed) << "the journal is as it was";
+  }
+
+  RunOptions options = optionsFor(Where::pipe, 3);
+  options.arguments = {"--resume", "NovJan.s%1"};
+  {
+    ProgramRun run(workspace, options);
+    ASSERT_TRUE(run.waitFor(resumeScreenOfItem3()));
+    EXPECT_EQ(run.output(), resumeScreenOfItem3()) << "the screen waits for its line";
+    typeLine(run, Where::pipe, "");
+    ASSERT_NO_FATAL_FAILURE(answerItems(run, Where::pipe, 3, itemCount));
+    ASSERT_NO_FATAL_FAILURE(finish(run, Where::pipe));
+    EXPECT_EQ(run.errorOutput(), "");
+  }
+  EXPECT_EQ(resultsIn(workspace), unbrokenResults());
+  const std::string journal = workspace.read("NovJan.j%1");
+  EXPECT_TRUE(journal.starts_with(killed));
+  const std::string after = journal.substr(killed.size());
+  EXPECT_LT(after.find("\tresume\t"), after.find('\n')) << "the resume line comes next";
+}
+
 // kvz --resume NAME without a terminal: its exit status and standard error stream.
 std::pair<ExitStatus, std::string> resumeAttempt(const Workspace& workspace,
                                                  const std::string& name) {
