@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -354,6 +356,13 @@ TEST(Resume, RefusesWhatCannotGoOnWithOneLineAndStatus1) {
          w.write("NovJan.j%1", journal.substr(0, journal.find("\treply\tage\t")));
        },
        "NovJan.s%1", "kvz: NovJan.s%1: its journal holds no complete start and registration\n"},
+      // A link is not followed: the journal must be the run's own file, as kvz made it.
+      {"JournalIsASymbolicLink",
+       [](const Workspace& w) {
+         std::filesystem::rename(w.pathOf("NovJan.j%1"), w.pathOf("kept"));
+         std::filesystem::create_symlink("kept", w.pathOf("NovJan.j%1"));
+       },
+       "NovJan.s%1", "kvz: NovJan.s%1: its journal cannot be read\n"},
       {"JournalWithABadLine",
        [](const Workspace& w) { w.write("NovJan.j%1", "nonsense\n" + w.read("NovJan.j%1")); },
        "NovJan.s%1", "kvz: NovJan.s%1: its journal cannot be read\n"},
@@ -380,7 +389,17 @@ TEST(Resume, RefusesARunThatIsCompleteOrStillGoing) {
     RunOptions options = optionsFor(Where::terminal, 3);
     options.arguments = {"--resume", "NovJan.s%1"};
     ProgramRun first(workspace, options);
-    ASSERT_NO_FATAL_FAILURE(passResumeScreen(first, Where::terminal));
+    // From its screen on, the resumed run holds its journal: no other process can lock it,
+    // neither exclusively nor shared.
+    ASSERT_TRUE(first.waitFor("pokračujte stiskem klávesy ENTER"));
+    const int journal = ::open(workspace.pathOf("NovJan.j%1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(journal, 0);
+    for (const int lock : {LOCK_EX, LOCK_SH}) {
+      EXPECT_EQ(::flock(journal, lock | LOCK_NB), -1) << lock;
+      EXPECT_EQ(errno, EWOULDBLOCK);
+    }
+    ::close(journal);
+    typeLine(first, Where::terminal, "");
     ASSERT_TRUE(first.waitFor("Pokyny"));
     const auto [status, errors] = resumeAttempt(workspace, "NovJan.s%1");
     EXPECT_EQ(status, exitedWith(1));

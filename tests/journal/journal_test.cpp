@@ -292,7 +292,69 @@ TEST(Journal, TheMillisecondsOfAKeyAreTheTimeItWasAwaited) {
   EXPECT_LE(milliseconds, waitedMilliseconds + 50);
 }
 
-// While the run goes on, its journal is locked; once it has ended, it is not.
+// Every item's key counts its milliseconds from its own screen, not from the first item's or
+// the run's start: on a fake clock moved before each key, each item has its own wait.
+TEST(Journal, TheMillisecondsOfEveryKeyCountFromItsOwnScreen) {
+  const std::vector<Item> items = numberedItems(3);
+  Workspace workspace;
+  workspace.write(itemQuestionnaire("3", items));
+  RunOptions options = inPlainTerminal();
+  options.fakeClock = "2026-01-05 10:00:00";
+  ProgramRun run(workspace, options);
+  ASSERT_NO_FATAL_FAILURE(registerAndStartAtTerminal(run));
+  const char* keyTimes[] = {"2026-01-05 10:00:02", "2026-01-05 10:00:07", "2026-01-05 10:00:10"};
+  for (int number = 1; number <= 3; ++number) {
+    ASSERT_TRUE(run.waitFor(toUtf8(itemScreen(number, items[number - 1]))));
+    ASSERT_TRUE(run.waitUntilBlocked());
+    run.setClock(keyTimes[number - 1]);
+    run.type("1");
+  }
+  ASSERT_TRUE(run.waitFor("Test skončen"));
+  run.type("\r");
+  ASSERT_EQ(run.wait(), exitedWith(0));
+
+  std::vector<std::string> milliseconds;
+  for (const JournalEntry& key : entriesOf(journalIn(workspace, "NovJan.j%1"), "key")) {
+    milliseconds.push_back(key.fields.back());
+  }
+  EXPECT_EQ(milliseconds, (std::vector<std::string>{"2000", "5000", "3000"}));
+}
+
+// ENTER at an item is journalled as the 13 it sends, at a terminal as from a pipe; Ctrl-J, a
+// key of its own, as 10.
+TEST(Journal, EnterAtAnItemIs13AtATerminalAndFromAPipe) {
+  const std::vector<Item> items = numberedItems(1);
+  const auto codesOf = [](const Workspace& workspace) {
+    std::vector<std::string> codes;
+    for (const JournalEntry& key : entriesOf(journalIn(workspace, "NovJan.j%1"), "key")) {
+      codes.push_back(key.fields[1]);
+    }
+    return codes;
+  };
+  {
+    Workspace workspace;
+    workspace.write(itemQuestionnaire("1", items));
+    ProgramRun run(workspace, inPlainTerminal());
+    ASSERT_NO_FATAL_FAILURE(registerAndStartAtTerminal(run));
+    ASSERT_TRUE(run.waitFor(toUtf8(itemScreen(1, items[0]))));
+    ASSERT_TRUE(run.waitForTerminalModes(inKeyMode));
+    run.type("\r\n1");
+    ASSERT_TRUE(run.waitFor("Test skončen"));
+    run.type("\r");
+    ASSERT_EQ(run.wait(), exitedWith(0));
+    EXPECT_EQ(codesOf(workspace), (std::vector<std::string>{"13", "10", "49"}));
+  }
+  {
+    Workspace workspace;
+    workspace.write(itemQuestionnaire("1", items));
+    ProgramRun run(workspace, withoutTerminal(keyedInput("\r\n1") + "\r\n"));
+    ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
+    EXPECT_EQ(codesOf(workspace), (std::vector<std::string>{"13", "10", "49"}));
+  }
+}
+
+// While the run goes on, its journal is locked against every other process; once it has
+// ended, it is not.
 TEST(Journal, IsLockedForAsLongAsTheRunLasts) {
   const std::vector<Item> items = numberedItems(1);
   Workspace workspace;
@@ -302,8 +364,12 @@ TEST(Journal, IsLockedForAsLongAsTheRunLasts) {
   ASSERT_TRUE(run.waitFor(toUtf8(itemScreen(1, items[0]))));
   const int journal = ::open(workspace.pathOf("NovJan.j%1").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(journal, 0);
-  EXPECT_EQ(::flock(journal, LOCK_EX | LOCK_NB), -1);
-  EXPECT_EQ(errno, EWOULDBLOCK);
+  // Neither an exclusive nor a shared lock: a reader that waits for a shared one waits for
+  // the run's end.
+  for (const int lock : {LOCK_EX, LOCK_SH}) {
+    EXPECT_EQ(::flock(journal, lock | LOCK_NB), -1) << lock;
+    EXPECT_EQ(errno, EWOULDBLOCK);
+  }
   run.type("1");
   ASSERT_TRUE(run.waitFor("Test skončen"));
   run.type("\r");
