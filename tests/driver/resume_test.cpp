@@ -316,6 +316,59 @@ TEST(ResumeScreen, WithoutATerminalALineGoesOnOrLeavesTheRunAsItWas) {
   EXPECT_LT(after.find("\tresume\t"), after.find('\n')) << "the resume line comes next";
 }
 
+// Codes of 28 to 30 characters give names cut in their extension ("NovJan" and 22 more, then
+// ".s"): such a run, killed at item 3, goes on by its answer file's name and by its journal's,
+// and ends with the files of the unbroken run.
+TEST(Resume, GoesOnWithARunWhoseNamesAreCut) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWX";
+  for (const std::size_t codeLength : {28u, 29u, 30u}) {
+    // The name without a suffix is taken: the disambiguation reply makes the code.
+    const std::string typed = toKamenicky("Novák\r\nJan\r\n1\r\n") +
+                              letters.substr(0, codeLength - 6) + "\r\n30\r\n2\r\n1.1.2000\r\n";
+    const std::string stem = "NovJan" + letters.substr(0, 22);
+    const auto results = [&](const Workspace& workspace) {
+      Files files;
+      for (const char* letter : {".s", ".v", ".h", ".c"}) {
+        files[stem + letter] = workspace.read(stem + letter);
+      }
+      return files;
+    };
+    Workspace unbroken;
+    unbroken.write(sixItemQuestionnaire());
+    unbroken.write("NovJan.s%1", "taken");
+    {
+      ProgramRun run(unbroken, optionsFor(Where::pipe, 1));
+      run.type(typed);
+      ASSERT_NO_FATAL_FAILURE(answerItems(run, Where::pipe, 1, itemCount));
+      ASSERT_NO_FATAL_FAILURE(finish(run, Where::pipe));
+    }
+    for (const std::string& name : {stem + ".s", stem + ".j"}) {
+      SCOPED_TRACE(name);
+      Workspace workspace;
+      workspace.write(sixItemQuestionnaire());
+      workspace.write("NovJan.s%1", "taken");
+      {
+        ProgramRun run(workspace, optionsFor(Where::pipe, 1));
+        run.type(typed);
+        ASSERT_NO_FATAL_FAILURE(answerItems(run, Where::pipe, 1, 2));
+        ASSERT_TRUE(run.waitFor(itemScreen(3, sixItems()[2])));
+        ASSERT_TRUE(run.waitUntilBlocked());
+        run.sendSignal(SIGKILL);
+        EXPECT_EQ(run.wait(), killedBy(SIGKILL));
+      }
+      ASSERT_TRUE(workspace.exists(stem + ".j"));
+      RunOptions options = optionsFor(Where::pipe, 3);
+      options.arguments = {"--resume", name};
+      ProgramRun run(workspace, options);
+      ASSERT_TRUE(run.waitFor(toKamenicky(" Soubor odpovědí    :  ") + stem + ".s\r\n"));
+      ASSERT_NO_FATAL_FAILURE(passResumeScreen(run, Where::pipe));
+      ASSERT_NO_FATAL_FAILURE(answerItems(run, Where::pipe, 3, itemCount));
+      ASSERT_NO_FATAL_FAILURE(finish(run, Where::pipe));
+      EXPECT_EQ(results(workspace), results(unbroken));
+    }
+  }
+}
+
 // kvz --resume NAME without a terminal: its exit status and standard error stream.
 std::pair<ExitStatus, std::string> resumeAttempt(const Workspace& workspace,
                                                  const std::string& name) {

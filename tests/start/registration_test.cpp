@@ -270,6 +270,48 @@ TEST(RegistrationDialogue, TheRestOfTheDateLineIsNotReadAsInstructions) {
       << printable(run.output());
 }
 
+// Without a terminal the replies are Kamenický bytes as they come (scripts feed them so); a
+// reply that reads as UTF-8 beyond ASCII was most likely written in UTF-8, and one line on
+// standard error says so, once in a run, naming the conversion. The run goes on as before.
+TEST(RegistrationDialogue, PipedUtf8IsNamedOnceOnStandardError) {
+  const std::string warning =
+      "kvz: standard input holds UTF-8 text, which kvz reads as bytes of the Kamenický code "
+      "page; feed it through kvz-recode --to-kamenicky - -\n";
+  const struct {
+    const char* title;
+    std::string typed;
+    std::size_t warnings;
+  } cases[] = {
+      {"Utf8InTwoReplies", "Malá\nŠárka\n2\n30\n2\n1.1.2000\n", 1},
+      {"Utf8InTheDate", "Mala\nSarka\n2\n30\n2\n1. září\n", 1},
+      {"Kamenicky", toKamenicky("Malá\nŠárka\n2\n30\n2\n1. září\n"), 0},
+      {"Ascii", "Mala\nSarka\n2\n30\n2\n1.1.2000\n", 0},
+      {"NotUtf8", "Mal\xC3\nSarka\xA0\xA0\n2\n30\n2\n1.1.2000\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Workspace workspace;
+    prepare(workspace);
+    RunOptions options = withoutTerminal(c.typed);
+    options.environment = {"LC_ALL=C.UTF-8"};
+    ProgramRun run(workspace, options);
+    EXPECT_EQ(run.wait(), exitedWith(2)) << "at the missing instructions, as ever";
+    EXPECT_EQ(count(run.errorOutput(), warning), c.warnings) << run.errorOutput();
+    EXPECT_EQ(run.errorOutput().find("kvz: instr.txt: file not found"), c.warnings * warning.size())
+        << run.errorOutput();
+  }
+
+  // Typed at a terminal, UTF-8 is the terminal's and becomes Kamenický: nothing to say.
+  Workspace workspace;
+  prepare(workspace);
+  RunOptions options = withRedirectedOutput();
+  options.environment = {"LC_ALL=C.UTF-8"};
+  ProgramRun run(workspace, options);
+  run.type("Malá\rŠárka\r2\r30\r2\r1.1.2000\r");
+  EXPECT_EQ(run.wait(), exitedWith(2));
+  EXPECT_EQ(run.errorOutput().find("UTF-8"), std::string::npos) << run.errorOutput();
+}
+
 // ----- Typed at a terminal
 
 TEST(RegistrationAtTerminal, TypedCzechBecomesKamenickyAndTheFileNameUtf8) {
