@@ -113,7 +113,8 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
       std::string message = request.given + ": the run is not complete (" + unfinished->ended;
       if (!unfinished->resumeRefused.empty()) {
         message += ", " + unfinished->resumeRefused + "); kvz --resume cannot go on with it";
-      } else if (unfinished->ended == "placeholder" || unfinished->ended == "running") {
+      } else if (unfinished->standing == RunStanding::placeholder ||
+                 unfinished->standing == RunStanding::running) {
         message += ")";
       } else {
         message += "); kvz --resume goes on with it";
