@@ -72,7 +72,8 @@ CommandLine readVoiding(int argc, const char* const* argv) {
       if (reasoned) return {Request::usageError, translatable("option given twice"), argument};
       reasoned = true;
       if (argument == "--reason") {
-        if (i + 1 == argc) return {Request::usageError, translatable("option requires an argument"), argument};
+        if (i + 1 == argc)
+          return {Request::usageError, translatable("option requires an argument"), argument};
         command.reason = argv[++i];
       } else {
         command.reason = argument.substr(std::string_view("--reason=").size());
@@ -82,7 +83,8 @@ CommandLine readVoiding(int argc, const char* const* argv) {
     } else if (named) {
       return {Request::usageError, translatable("extra operand"), argument};
     } else {
-      if (argument.empty()) return {Request::usageError, translatable("invalid run name"), argument};
+      if (argument.empty())
+        return {Request::usageError, translatable("invalid run name"), argument};
       command.argument = argument;
       named = true;
     }

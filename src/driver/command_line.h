@@ -30,7 +30,7 @@ struct CommandLine {
   std::string_view problem;
   std::string_view argument;
   std::string_view reason = {};  // voidRun, unvoidRun: --reason's text, "" without it
-  bool tsv = false;         // listAll: tab-separated, for scripts
+  bool tsv = false;              // listAll: tab-separated, for scripts
 };
 
 // The request of the arguments: --help and --version as the first (what follows does not

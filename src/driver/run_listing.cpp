@@ -100,8 +100,9 @@ std::string tabSeparatedListing(const std::vector<FolderRun>& runs) {
   const auto field = [](std::string_view text) {
     // A tab or line end typed into a reply would split the row: they go as spaces.
     std::string cleaned(text);
-    std::replace_if(cleaned.begin(), cleaned.end(),
-                    [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        cleaned.begin(), cleaned.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
+        ' ');
     return cleaned;
   };
   for (const FolderRun& run : runs) {

@@ -49,9 +49,8 @@ void voidRun(std::string_view name, std::string_view reason, bool voids) {
   if (journalName.empty()) {
     refuse(name, translated("not the name of a run's answer file or journal here"));
   }
-  const std::string answerFile =
-      siblingName(journalName, *extensionAt(journalName, journalFileExtension),
-                  answerFileExtension);
+  const std::string answerFile = siblingName(
+      journalName, *extensionAt(journalName, journalFileExtension), answerFileExtension);
   if (!present(answerFile) && !present(journalName)) {
     refuse(name, translated("no such run in this folder"));
   }

@@ -286,4 +286,3 @@ JournalSummary summarizeJournal(const JournalRecords& journal) {
 JournalSummary summarizeJournal(const JournalText& journal) {
   return summarizeJournal(journalRecordsOf(journal));
 }
-

@@ -117,8 +117,9 @@ struct JournalOther {
   bool operator==(const JournalOther&) const = default;
 };
 
-using JournalEvents = std::variant<JournalOther, JournalStart, JournalReply, JournalFile,
-                                   JournalShown, JournalKey, JournalResume, JournalEnd, JournalVoid>;
+using JournalEvents =
+    std::variant<JournalOther, JournalStart, JournalReply, JournalFile, JournalShown, JournalKey,
+                 JournalResume, JournalEnd, JournalVoid>;
 
 struct JournalRecord {
   std::string time;               // ISO 8601 wall-clock time, as written
@@ -165,4 +166,3 @@ struct JournalSummary {
 
 JournalSummary summarizeJournal(const JournalRecords& journal);
 JournalSummary summarizeJournal(const JournalText& journal);
-

@@ -9,8 +9,8 @@ const RunStandingEntry& runStandingEntry(RunStanding standing) {
   return runStandings.front();
 }
 
-RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary,
-                          bool locked, bool placeholder) {
+RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary, bool locked,
+                          bool placeholder) {
   if (journal != nullptr && journal->badLine != 0) return RunStanding::unreadable;
   if (locked) return RunStanding::running;
   if (summary != nullptr && summary->voided) return RunStanding::voided;

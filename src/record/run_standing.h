@@ -26,9 +26,9 @@ enum class RunStanding {
 
 struct RunStandingEntry {
   RunStanding standing;
-  std::string_view word;     // fixed English, for scripts, files and databases
-  std::string_view shown;    // English for people, through the catalogue
-  std::string_view meaning;  // what it means, in English (kvz-journal(5) says the same)
+  std::string_view word;          // fixed English, for scripts, files and databases
+  std::string_view shown;         // English for people, through the catalogue
+  std::string_view meaning;       // what it means, in English (kvz-journal(5) says the same)
   std::string_view czechMeaning;  // the same in Czech, for the codebook written in Czech
 };
 
@@ -39,8 +39,7 @@ inline constexpr std::array<RunStandingEntry, 8> runStandings = {{
     {RunStanding::brokenOff, "broken-off", "broken off", "broken off by the break key or a signal",
      "přerušen (klávesa přerušení nebo signál)"},
     {RunStanding::failed, "failed", "failed",
-     "ended with a failure, whose code follows the word (failed 2)",
-     "selhal s kódem chyby CODE"},
+     "ended with a failure, whose code follows the word (failed 2)", "selhal s kódem chyby CODE"},
     {RunStanding::crashed, "crashed", "crashed",
      "the journal has no last line: the process went without writing it",
      "deník bez posledního řádku: proces zanikl"},
@@ -50,8 +49,7 @@ inline constexpr std::array<RunStandingEntry, 8> runStandings = {{
      "only the placeholder of the answer file, without a journal",
      "jen rezervace souboru odpovědí, bez deníku"},
     {RunStanding::unreadable, "unreadable", "unreadable",
-     "the journal cannot be read, or holds a line that is no journal line",
-     "deník nelze přečíst"},
+     "the journal cannot be read, or holds a line that is no journal line", "deník nelze přečíst"},
     {RunStanding::voided, "void", "void",
      "set aside with kvz --void: left out of the tables of complete runs and of the reports",
      "vyřazen příkazem kvz --void: mimo tabulky dokončených běhů a zprávy"},
@@ -66,8 +64,8 @@ inline std::string_view runStandingWord(RunStanding standing) {
 // when the journal holds no start line) and whether a running kvz holds it, and whether its
 // answer file holds the placeholder. A journal's void or unvoid lines count even without a
 // start line: kvz --void gives a run without a journal one that holds only its void line.
-RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary,
-                          bool locked, bool placeholder);
+RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary, bool locked,
+                          bool placeholder);
 
 // The word with its detail, as the tools and kvz --resume write it: "failed 2" for a failure
 // with code 2, the word alone for the others.

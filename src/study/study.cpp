@@ -142,10 +142,9 @@ class FolderReader {
       if (journal != nullptr) unfinished.lastEvent = journal->summary.voidTime;
     }
     const bool placeholder = isPlaceholder(bytes_.answer);
-    unfinished.standing =
-        journal != nullptr
-            ? runStandingOf(&journal->lines, &journal->summary, journal->locked, placeholder)
-            : runStandingOf(nullptr, nullptr, false, true);
+    unfinished.standing = journal != nullptr ? runStandingOf(&journal->lines, &journal->summary,
+                                                             journal->locked, placeholder)
+                                             : runStandingOf(nullptr, nullptr, false, true);
     unfinished.ended =
         runStandingText(unfinished.standing, journal != nullptr ? &journal->summary : nullptr);
     if (journal != nullptr) {

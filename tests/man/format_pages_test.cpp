@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "record/instruction_layout.h"
-#include "record/run_standing.h"
 #include "record/item_layout.h"
 #include "record/journal_layout.h"
 #include "record/norms_layout.h"
 #include "record/result_layout.h"
 #include "record/run_record.h"
+#include "record/run_standing.h"
 #include "record/scale_labels.h"
 #include "start/configuration_file.h"
 

@@ -211,15 +211,16 @@ TEST(JournalSummary, TheLatestVoidOrUnvoidLineSaysWhetherTheRunIsSetAside) {
   const JournalSummary voided = summarizeJournal(readJournalRecords(started + voidLine));
   EXPECT_EQ(voided.voidReason, "wrong name");
   EXPECT_EQ(voided.voidTime, "2027-01-02T08:00:00.000+01:00");
-  EXPECT_EQ(resumeRefusalOf(readJournalRecords(started + voidLine), voided),
-            ResumeRefusal::voided);
+  EXPECT_EQ(resumeRefusalOf(readJournalRecords(started + voidLine), voided), ResumeRefusal::voided);
 }
 
 TEST(RunStandings, EachStandingHasOneFixedWord) {
   for (const RunStandingEntry& entry : runStandings) {
     EXPECT_EQ(&runStandingEntry(entry.standing), &entry);
     for (const RunStandingEntry& other : runStandings) {
-      if (&other != &entry) EXPECT_NE(entry.word, other.word);
+      if (&other != &entry) {
+        EXPECT_NE(entry.word, other.word);
+      }
     }
   }
   EXPECT_EQ(runStandingWord(RunStanding::voided), JournalEvent::voided);

@@ -417,12 +417,7 @@ TableOf<UnfinishedSource> unfinishedTable() {
   value(time("last_event", "čas posledního řádku deníku",
              "deník: čas posledního řádku." + journalOnly),
         [](TableRows& rows, const UnfinishedSource& s) { rows.add(s.of.lastEvent); });
-  value({"ended",
-         "jak běh skončil",
-         ColumnType::text,
-         "",
-         unfinishedStandingLabels(),
-         "",
+  value({"ended", "jak běh skončil", ColumnType::text, "", unfinishedStandingLabels(), "",
          "deník: poslední řádek (failed, broken-off), jeho zámek nebo řádek void"},
         [](TableRows& rows, const UnfinishedSource& s) { rows.add(s.of.ended); });
   value(text("resume", "příkaz, který běh dokončí",
@@ -432,8 +427,7 @@ TableOf<UnfinishedSource> unfinishedTable() {
         [](TableRows& rows, const UnfinishedSource& s) {
           // A placeholder has no journal to go on from, a running run goes on already; a run
           // that kvz --resume refuses says why instead.
-          if (s.of.standing == RunStanding::placeholder ||
-              s.of.standing == RunStanding::running) {
+          if (s.of.standing == RunStanding::placeholder || s.of.standing == RunStanding::running) {
             rows.add("");
           } else if (!s.of.resumeRefused.empty()) {
             rows.add(s.of.resumeRefused);
