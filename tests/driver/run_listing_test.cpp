@@ -230,6 +230,22 @@ TEST(RunListing, ListsEveryRunOfTheFolderWithItsStanding) {
   EXPECT_NE(unfinished.standardOutput.find("\tbroken-off\n"), std::string::npos);
 }
 
+// At a terminal the listing is the same text, and kvz leaves the terminal as it was.
+TEST(RunListing, ShowsTheSameListingAtATerminal) {
+  Workspace w;
+  writeStudyQuestionnaire(w, items);
+  ASSERT_NO_FATAL_FAILURE(completeRun(w, respondent("Šťastný", "Ámos")));
+  const std::string piped = kvz(w, {"--list"}).standardOutput;
+  RunOptions options = inPlainTerminal();
+  options.arguments = {"--list"};
+  options.environment = {"LC_ALL=C.UTF-8"};
+  ProgramRun run(w, options);
+  EXPECT_EQ(run.wait(), exitedWith(0));
+  EXPECT_EQ(run.output(), piped);
+  EXPECT_NE(piped.find("Šťastný Ámos  6/6"), std::string::npos) << piped;
+  EXPECT_TRUE(sameTerminalModes(run.modesBefore(), run.terminalModes()));
+}
+
 // kvz --void writes one line into the journal and changes nothing else; --resume, kvz-export
 // (CSV and SQLite) and kvz-report leave the run out until --unvoid brings it back.
 TEST(RunVoid, SetsARunAsideByItsJournalAloneUntilItIsTakenBack) {
@@ -295,6 +311,12 @@ TEST(RunVoid, SetsARunAsideByItsJournalAloneUntilItIsTakenBack) {
   }
   const ToolRun report = runTool(w.path(), KVZ_REPORT_BINARY, {"-o", output.pathOf("pages"), "."});
   EXPECT_FALSE(output.exists("pages/NovJan.s-1.html")) << report.standardError;
+  const ToolRun asked =
+      runTool(w.path(), KVZ_REPORT_BINARY, {"-o", output.pathOf("asked"), "NovJan.s%1"});
+  EXPECT_EQ(asked.status, exitedWith(1));
+  EXPECT_NE(asked.standardError.find("NovJan.s%1: the run is void (kvz --unvoid takes it back)"),
+            std::string::npos)
+      << asked.standardError;
 
   const ToolRun unvoided = kvz(w, {"--unvoid", "NovJan.s%1"});
   ASSERT_EQ(unvoided.status, exitedWith(0)) << unvoided.standardError;
