@@ -413,6 +413,7 @@ TEST(RunListing, ListsVoidsExportsAndReportsRunsOfCutNames) {
     EXPECT_EQ(rowsWhere(readCsv(run.read("csv/runs.csv")), "run", c.answerFile).size(), 1u);
     const ToolRun reported = runTool(run.path(), KVZ_REPORT_BINARY, {"-o", run.pathOf("out"), "."});
     EXPECT_EQ(reported.status, exitedWith(0)) << reported.standardError;
+    EXPECT_NE(run.read("out/" + c.answerFile + ".html").find("Novák Jan"), std::string::npos);
     EXPECT_EQ(run.files().size(), 4u + 5u + 2u);  // questionnaire, the run, csv, out
 
     ASSERT_EQ(kvz(run, {"--void", journal}).status, exitedWith(0));
