@@ -35,10 +35,6 @@ constexpr std::string_view versionText = "kvz " KVZ_VERSION "\n";
   endRun(RunEnd::completed());
 }
 
-}  // namespace
-
-namespace {
-
 // --list with --tsv, in either order.
 CommandLine readListing(int argc, const char* const* argv) {
   CommandLine command{Request::listAll, {}, {}};
