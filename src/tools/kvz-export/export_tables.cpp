@@ -422,8 +422,8 @@ TableOf<UnfinishedSource> unfinishedTable() {
         [](TableRows& rows, const UnfinishedSource& s) { rows.add(s.of.ended); });
   value(text("resume", "příkaz, který běh dokončí",
              "cd SLOŽKA && kvz --resume BĚH; prázdné bez deníku a u běžícího běhu; "
-             "\"registration incomplete\", když deník nemá celou registraci (takový běh "
-             "kvz --resume odmítne)"),
+             "\"registration incomplete\", když deník nemá celou registraci, \"void\" u běhu "
+             "vyřazeného příkazem kvz --void (takový běh kvz --resume odmítne)"),
         [](TableRows& rows, const UnfinishedSource& s) {
           // A placeholder has no journal to go on from, a running run goes on already; a run
           // that kvz --resume refuses says why instead.
