@@ -16,20 +16,10 @@
 #include "record/journal_reading.h"
 #include "record/result_file_name.h"
 #include "record/resume_rule.h"
+#include "record/run_standing.h"
 #include "start/registration.h"
 
 namespace {
-
-// The journal's name for an answer-file or journal name, or "" for a name that is neither.
-std::string journalNameFor(std::string_view name) {
-  if (name.find('/') != std::string_view::npos) return {};
-  for (const std::string_view extension : {answerFileExtension, journalFileExtension}) {
-    if (const std::optional<std::size_t> at = extensionAt(name, extension)) {
-      return siblingName(name, *at, journalFileExtension);
-    }
-  }
-  return {};
-}
 
 std::string answerFileNameFor(const std::string& journalName) {
   return siblingName(journalName, *extensionAt(journalName, journalFileExtension),
@@ -51,10 +41,10 @@ std::optional<FixedText<Capacity>> codePageText(std::string_view utf8) {
   return text;
 }
 
-// `why` is an English sentence of the catalogue, shown in the user's language.
+// `why` is in the user's language.
 [[noreturn]] void refuse(std::string_view name, std::string_view why) {
   std::string message = "kvz: ";
-  message.append(name).append(": ").append(translated(why));
+  message.append(name).append(": ").append(why);
   failStartup(message, resumeRefusedStatus);
 }
 
@@ -94,7 +84,7 @@ void restoreRegistrationFrom(RunRecord& record, const JournalSummary& summary,
   const auto biologist = codePageText<15>(summary.biologist);
   const auto date = codePageText<30>(summary.date);
   if (!surname || !firstName || !gender || !age || !biologist || !date) {
-    refuse(name, translatable("the journal's replies cannot be read"));
+    refuse(name, translated("the journal's replies cannot be read"));
   }
   replies.surname = *surname;
   replies.firstName = *firstName;
@@ -104,11 +94,11 @@ void restoreRegistrationFrom(RunRecord& record, const JournalSummary& summary,
   replies.date = *date;
   for (const std::string& reply : summary.disambiguation) {
     const auto text = codePageText<30>(reply);
-    if (!text) refuse(name, translatable("the journal's replies cannot be read"));
+    if (!text) refuse(name, translated("the journal's replies cannot be read"));
     replies.disambiguation.push_back(*text);
   }
   if (!restoreRegistration(record, replies))
-    refuse(name, translatable("the journal's replies were never taken"));
+    refuse(name, translated("the journal's replies were never taken"));
 }
 
 }  // namespace
@@ -129,10 +119,11 @@ void listUnfinishedRuns() {
     list.append(std::to_string(summary.answeredItems)).append("/");
     if (summary.start.items) list.append(std::to_string(*summary.start.items));
     list.append("\t").append(summary.lastTime).append("\t");
-    list.append(standingOf(journal, summary, locked));
-    // A run that --resume NAME would refuse says why.
+    const RunStanding standing = runStandingOf(&journal, &summary, locked, false);
+    list.append(runStandingText(standing, &summary));
+    // A run that --resume NAME would refuse says why (a void run by its standing).
     if (const std::string_view refused = resumeRefusalWords(resumeRefusalOf(journal, summary));
-        !refused.empty()) {
+        !refused.empty() && standing != RunStanding::voided) {
       list.append(" (").append(refused).append(")");
     }
     list.append("\n");
@@ -145,20 +136,20 @@ void listUnfinishedRuns() {
 }
 
 void takeUpRun(RunRecord& record, std::string_view name) {
-  const std::string journalName = journalNameFor(name);
+  const std::string journalName = journalNameOfRun(name);
   if (journalName.empty()) {
-    refuse(name, translatable("not the name of a run's answer file or journal here"));
+    refuse(name, translated("not the name of a run's answer file or journal here"));
   }
   std::string content;
   switch (openJournalToGoOn(journalName, content)) {
     case JournalOpening::opened:
       break;
     case JournalOpening::missing:
-      refuse(name, translatable("no such run in this folder"));
+      refuse(name, translated("no such run in this folder"));
     case JournalOpening::locked:
-      refuse(name, translatable("the run is still going (its journal is locked)"));
+      refuse(name, translated("the run is still going (its journal is locked)"));
     case JournalOpening::unreadable:
-      refuse(name, translatable("its journal cannot be read"));
+      refuse(name, translated("its journal cannot be read"));
   }
   const JournalRecords journal = readJournalRecords(content);
   const JournalSummary summary = summarizeJournal(journal);
@@ -166,36 +157,38 @@ void takeUpRun(RunRecord& record, std::string_view name) {
     case ResumeRefusal::none:
       break;
     case ResumeRefusal::unreadable:
-      refuse(name, translatable("its journal cannot be read"));
+      refuse(name, translated("its journal cannot be read"));
     case ResumeRefusal::registrationIncomplete:
-      refuse(name, translatable("its journal holds no complete start and registration"));
+      refuse(name, translated("its journal holds no complete start and registration"));
     case ResumeRefusal::complete:
-      refuse(name, translatable("the run is complete"));
+      refuse(name, translated("the run is complete"));
+    case ResumeRefusal::voided:
+      refuse(name, filled(translated("the run is void (kvz --unvoid {1} takes it back)"), {name}));
   }
   if (summary.start.configDigest != std::string_view(record.journal.configurationDigest)) {
-    refuse(name, translatable("kvz.cfg (lines 1 to 4) is not the run's"));
+    refuse(name, translated("kvz.cfg (lines 1 to 4) is not the run's"));
   }
   const Configuration& config = record.config;
   if (!summary.itemsDigest.empty() &&
       std::string_view(digestOfFile(config.itemFileName)) != summary.itemsDigest) {
-    refuse(name, translatable("the item file is not the run's"));
+    refuse(name, translated("the item file is not the run's"));
   }
   if (!summary.instructionsDigest.empty() &&
       std::string_view(digestOfFile(config.instructionFileName)) != summary.instructionsDigest) {
-    refuse(name, translatable("the instruction file is not the run's"));
+    refuse(name, translated("the instruction file is not the run's"));
   }
 
   restoreRegistrationFrom(record, summary, name);
   record.journal.runId = std::string_view(summary.start.runId);  // the run keeps its identity
   if (std::string_view(diskName(record.answerFileName)) != answerFileNameFor(journalName)) {
-    refuse(name, translatable("its journal's replies give another answer file"));
+    refuse(name, translated("its journal's replies give another answer file"));
   }
   const int answered =
       summary.answeredItems < config.itemCount ? summary.answeredItems : config.itemCount;
   for (int item = 1; item <= answered; ++item) {
     const std::optional<int> answer =
         answerOfKeyCode(summary.answers[static_cast<std::size_t>(item - 1)]);
-    if (!answer) refuse(name, translatable("its journal cannot be read"));
+    if (!answer) refuse(name, translated("its journal cannot be read"));
     record.resume.answers[item] = static_cast<std::int16_t>(*answer);
     record.itemSeconds[item] = summary.itemSeconds[static_cast<std::size_t>(item - 1)];
   }

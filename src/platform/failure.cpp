@@ -8,7 +8,6 @@
 
 #include "platform/messages.h"
 #include "platform/run_end.h"
-#include "platform/working_folder.h"
 
 namespace {
 
@@ -244,11 +243,7 @@ void prepareFailureMessages(std::string_view invokedAs) {
   for (int which = 0; which < phraseCount; ++which) {
     phrases[which] = translated(english[which].data());  // each a literal, NUL-terminated
   }
-  const std::string_view folder = workingFolder();
-  if (folder.size() < sizeof folderRoom) {
-    folder.copy(folderRoom, folder.size());
-    notedFolder = {folderRoom, folder.size()};
-  }
+  if (::getcwd(folderRoom, sizeof folderRoom) != nullptr) notedFolder = folderRoom;
   if (invokedAs.find('/') != std::string_view::npos) {
     const ssize_t length = ::readlink("/proc/self/exe", programRoom, sizeof programRoom);
     if (length > 0 && static_cast<std::size_t>(length) < sizeof programRoom) {

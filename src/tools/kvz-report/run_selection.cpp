@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/messages.h"
 #include "record/journal_layout.h"
 #include "record/result_file_name.h"
 #include "study/run_folders.h"
@@ -111,9 +112,13 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
         });
     if (unfinished != study.unfinished.end()) {
       std::string message = request.given + ": the run is not complete (" + unfinished->ended;
-      if (!unfinished->resumeRefused.empty()) {
+      if (unfinished->standing == RunStanding::voided) {
+        message = filled(translated("{1}: the run is void (kvz --unvoid takes it back)"),
+                         {request.given});
+      } else if (!unfinished->resumeRefused.empty()) {
         message += ", " + unfinished->resumeRefused + "); kvz --resume cannot go on with it";
-      } else if (unfinished->ended == "placeholder" || unfinished->ended == "running") {
+      } else if (unfinished->standing == RunStanding::placeholder ||
+                 unfinished->standing == RunStanding::running) {
         message += ")";
       } else {
         message += "); kvz --resume goes on with it";
