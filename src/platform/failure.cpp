@@ -45,6 +45,13 @@ enum Phrase {
   checkThenGoOnHint,
   goOnHint,
   brokenOffPattern,
+  // What failed, where it is no file: the names the platform gives in FailedOn.
+  standardInputName,
+  standardOutputName,
+  terminalName,
+  workingFolderName,
+  randomSourceName,
+  runName,
   phraseCount
 };
 
@@ -64,12 +71,28 @@ constexpr std::string_view english[phraseCount] = {
     translatable("; run kvz-check, then go on with: {1}"),
     translatable("; go on with: {1}"),
     translatable("the run was broken off; go on with: {1}"),
+    translatable("standard input"),
+    translatable("standard output"),
+    translatable("the terminal"),
+    translatable("the working folder"),
+    translatable("the kernel's random source"),
+    translatable("run"),
 };
 
 std::string_view phrases[phraseCount];  // the texts shown; empty until prepared
 
 std::string_view phrase(Phrase which) {
   return phrases[which].empty() ? english[which] : phrases[which];
+}
+
+// What failed as the line names it: a file as on disk, or one of the names above in the
+// user's language.
+std::string_view subjectInWords(std::string_view name) {
+  for (const Phrase which : {standardInputName, standardOutputName, terminalName, workingFolderName,
+                             randomSourceName, runName}) {
+    if (name == english[which]) return phrase(which);
+  }
+  return name;
 }
 
 // The working folder and the program's name for the command that goes on, noted at start-up.
@@ -258,9 +281,9 @@ PlainLine failureLine(int code, FailedOn subject, std::string_view journalName,
   char digits[12];
   PlainLine line;
   line.append("kvz: ");
-  appendFilled(
-      line, phrase(failurePattern),
-      {subject.name.substr(0, subjectRoom), failureInWords(code), numberText(code, digits)});
+  appendFilled(line, phrase(failurePattern),
+               {subjectInWords(subject.name).substr(0, subjectRoom), failureInWords(code),
+                numberText(code, digits)});
   const bool checkFiles = subject.questionnaireFile &&
                           (code == FailureCode::fileNotFound || code == FailureCode::pathNotFound ||
                            code == FailureCode::accessDenied);

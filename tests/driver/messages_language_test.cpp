@@ -110,6 +110,16 @@ TEST(MessagesLanguage, TheFailureLineIsTheLocalesAndTheRunsBytesAreNot) {
   EXPECT_EQ(inCzech.output, inEnglish.output);
   EXPECT_EQ(inCzech.files, inEnglish.files);
 
+  // What failed is named in the user's language where it is no file.
+  Workspace cut;
+  writeQuestionnaire(cut);
+  const Outcome inputEnded = runIn(cut, Language::czech, {}, registrationInput() + "\r\n1");
+  EXPECT_EQ(inputEnded.status, exitedWith(100));
+  EXPECT_EQ(inputEnded.errors,
+            "kvz: standardní vstup: skončil před platnou odpovědí (kód 100); pokračujte "
+            "příkazem: cd " +
+                cut.path() + " && " KVZ_BINARY " --resume NovJan.j%1\n");
+
   // A complete run writes nothing on standard error in either language.
   Workspace completeCzech, completeEnglish;
   writeQuestionnaire(completeCzech);
