@@ -120,6 +120,12 @@ TEST(MessagesLanguage, TheFailureLineIsTheLocalesAndTheRunsBytesAreNot) {
             "příkazem: cd " +
                 cut.path() + " && " KVZ_BINARY " --resume NovJan.j%1\n");
 
+  // The line of a break (Esc at the resume screen) too.
+  const Outcome broken = runIn(cut, Language::czech, {"--resume", "NovJan.s%1"}, "\x1B\r\n");
+  EXPECT_EQ(broken.status, exitedWith(255));
+  EXPECT_EQ(broken.errors, "kvz: běh byl přerušen; pokračujte příkazem: cd " + cut.path() +
+                               " && " KVZ_BINARY " --resume NovJan.j%1\n");
+
   // A complete run writes nothing on standard error in either language.
   Workspace completeCzech, completeEnglish;
   writeQuestionnaire(completeCzech);
