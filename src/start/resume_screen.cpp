@@ -7,7 +7,6 @@
 #include "platform/key_decoder.h"
 #include "platform/numbers.h"
 #include "platform/run_end.h"
-#include "record/result_file_name.h"
 
 namespace {
 
