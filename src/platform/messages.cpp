@@ -38,11 +38,18 @@ void startMessages() {
   bind_textdomain_codeset(messageDomain, "UTF-8");
 }
 
+void keepMessagesEnglish() {
+  setlocale(LC_MESSAGES, "C");
+}
+
 const char* translated(const char* english) {
+  // The empty key is the catalogue's header.
+  if (*english == '\0') return english;
   return dgettext(messageDomain, english);
 }
 
 std::string_view translated(std::string_view english) {
+  if (english.empty()) return english;  // the empty key is the catalogue's header
   // gettext takes a NUL-terminated key.
   const std::string key(english);
   const char* text = dgettext(messageDomain, key.c_str());

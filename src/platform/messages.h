@@ -26,6 +26,10 @@ inline constexpr const char* messageDomain = "kvz";
 // runs at start-up, before anything that must not.
 void startMessages();
 
+// Shows every message from here on in English, whatever the locale: for an output made for
+// programs that carries messages (kvz-check --json).
+void keepMessagesEnglish();
+
 // The user's language's text for an English message (a catalogue's text lives as long as the
 // process), or the English text itself.
 const char* translated(const char* english);
