@@ -5,7 +5,8 @@
 namespace {
 
 // The two options every tool takes, listed after its own.
-constexpr CommandOption helpOption{.name = "--help", .help = translatable("display this help and exit")};
+constexpr CommandOption helpOption{.name = "--help",
+                                   .help = translatable("display this help and exit")};
 constexpr CommandOption versionOption{.name = "--version",
                                       .help = translatable("output version information and exit")};
 

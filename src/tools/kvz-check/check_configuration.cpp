@@ -98,16 +98,17 @@ void checkNumberLine(CheckContext& context, const CheckedFile& file, std::size_t
   const ParsedInteger parsed = parseInteger(text);
   const std::string role = roleOf(line);
   if (parsed.errorPosition != 0) {
-    addLineDiagnostic(context, file, line, parseFaultColumn(text, parsed), Severity::error,
-                      "not-a-number",
-                      filled(translated("the {1} {2} is not a number ({3}): the test reads 0, so {4}"),
-                             {role, quotedText(text), parseFault(text, parsed), effectOf(line)}));
+    addLineDiagnostic(
+        context, file, line, parseFaultColumn(text, parsed), Severity::error, "not-a-number",
+        filled(translated("the {1} {2} is not a number ({3}): the test reads 0, so {4}"),
+               {role, quotedText(text), parseFault(text, parsed), effectOf(line)}));
     return;
   }
   if (text.find('$') != std::string_view::npos) {
-    addLineDiagnostic(context, file, line, text.find('$') + 1, Severity::warning, "hexadecimal",
-                      filled(translated("\"$\" makes the {1} a hexadecimal number: the test reads {2}"),
-                             {role, std::to_string(parsed.value)}));
+    addLineDiagnostic(
+        context, file, line, text.find('$') + 1, Severity::warning, "hexadecimal",
+        filled(translated("\"$\" makes the {1} a hexadecimal number: the test reads {2}"),
+               {role, std::to_string(parsed.value)}));
   }
   if (line != itemCountLine) return;
   if (parsed.value >= fullNameSlot && parsed.value <= maxItems) {
@@ -120,10 +121,9 @@ void checkNumberLine(CheckContext& context, const CheckedFile& file, std::size_t
                                         "kvz refuses to start"),
                              {std::to_string(parsed.value)}));
   } else if (parsed.value < 1) {
-    addLineDiagnostic(
-        context, file, line, 1, Severity::error, "item-count-range",
-        filled(translated("the item count {1} is below 1: no item is administered"),
-               {std::to_string(parsed.value)}));
+    addLineDiagnostic(context, file, line, 1, Severity::error, "item-count-range",
+                      filled(translated("the item count {1} is below 1: no item is administered"),
+                             {std::to_string(parsed.value)}));
   }
 }
 
@@ -149,9 +149,9 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
   if (blank != std::string_view::npos) {
     std::error_code error;
     const bool exists = std::filesystem::exists(context.folder / std::string(name), error);
-    const std::string message =
-        filled(translated("the {1} name {2} holds a blank, which is part of the name the test opens"),
-               {role, quotedText(name)});
+    const std::string message = filled(
+        translated("the {1} name {2} holds a blank, which is part of the name the test opens"),
+        {role, quotedText(name)});
     if (exists) {
       addLineDiagnostic(context, file, line, blank + 1, Severity::warning, "blank-in-name",
                         message);
@@ -159,11 +159,11 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
       const std::string trimmed(trimBlanks(name));
       const bool trimmedExists =
           !trimmed.empty() && std::filesystem::exists(context.folder / trimmed, error);
-      addLineDiagnostic(context, file, line, blank + 1, Severity::error, "blank-in-name",
-                        message + translated("; there is no such file") +
-                            (trimmedExists
-                                 ? filled(translated(", but there is {1}"), {quotedText(trimmed)})
-                                 : ""));
+      addLineDiagnostic(
+          context, file, line, blank + 1, Severity::error, "blank-in-name",
+          message + translated("; there is no such file") +
+              (trimmedExists ? filled(translated(", but there is {1}"), {quotedText(trimmed)})
+                             : ""));
       return false;
     }
   }

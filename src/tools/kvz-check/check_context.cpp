@@ -29,8 +29,9 @@ void addReaderDisagreement(CheckContext& context, const CheckedFile& file, std::
                            std::string_view what) {
   addLineDiagnostic(
       context, file, line, 1, Severity::error, "internal",
-      filled(translated("kvz-check reads {1} differently from the test; this is a fault of kvz-check"),
-             {translated(what)}));
+      filled(
+          translated("kvz-check reads {1} differently from the test; this is a fault of kvz-check"),
+          {translated(what)}));
 }
 
 std::string quotedText(std::string_view text) {

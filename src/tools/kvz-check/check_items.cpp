@@ -73,10 +73,10 @@ void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_
                       filled(translated("the key line {1} is not a number ({2}): {3}"),
                              {quotedText(keyText), parseFault(keyText, key), effect}));
   } else if (key.value < lowestAnswer || key.value > highestAnswer) {
-    addLineDiagnostic(
-        context, file, firstLine + keyLine - 1, 1, Severity::error, "key-out-of-range",
-        filled(translated("the keyed answer {1} is outside 1-3: {2}"),
-               {std::to_string(key.value), effect}));
+    addLineDiagnostic(context, file, firstLine + keyLine - 1, 1, Severity::error,
+                      "key-out-of-range",
+                      filled(translated("the keyed answer {1} is outside 1-3: {2}"),
+                             {std::to_string(key.value), effect}));
   }
 }
 
@@ -98,8 +98,9 @@ void reportRecordCount(CheckContext& context, const CheckedFile& file, int itemC
                                 "count on no scale")
                    : translated("{1} are shown with empty lines and count on no scale"));
     std::string message =
-        filled(translated("the file ends after {1} lines, {2} complete items; kvz.cfg asks for {3}"),
-               {std::to_string(lines), std::to_string(complete), std::to_string(itemCount)}) +
+        filled(
+            translated("the file ends after {1} lines, {2} complete items; kvz.cfg asks for {3}"),
+            {std::to_string(lines), std::to_string(complete), std::to_string(itemCount)}) +
         ": " + filled(effect, {missing});
     addDiagnostic(context, file, file.raw.textEnd, Severity::error, "too-few-items",
                   std::move(message));
@@ -176,12 +177,12 @@ void checkItems(CheckContext& context, const CheckedFile& file, const Configurat
                                        "lines {2} and {3}, {4} above lines 13 and 14 of the item"),
         {std::to_string(shifted.firstItem), std::to_string(scaleAt), std::to_string(scaleAt + 1),
          lines});
-    const std::string display =
-        numberRange(translatable("line {1}"), translatable("lines {1} to {2}"), firstLine,
-                    scaleAt - 1);
+    const std::string display = numberRange(
+        translatable("line {1}"), translatable("lines {1} to {2}"), firstLine, scaleAt - 1);
     const std::string effect = filled(
         shifted.shift > 0
-            ? translated("its display {1} hold more than 12 lines, which moves every later item too")
+            ? translated(
+                  "its display {1} hold more than 12 lines, which moves every later item too")
             : translated(
                   "its display {1} hold fewer than 12 lines, which moves every later item too"),
         {display});

@@ -42,7 +42,8 @@ bool checkField(CheckContext& context, const CheckedFile& file, std::size_t line
   const std::size_t column = static_cast<std::size_t>(scale - 1) * normsFieldWidth + 1;
   const ParsedInteger parsed = parseInteger(field);
   if (parsed.errorPosition == 0) {
-    if (value != parsed.value) addReaderDisagreement(context, file, line, translatable("a field of this row"));
+    if (value != parsed.value)
+      addReaderDisagreement(context, file, line, translatable("a field of this row"));
     return true;
   }
   if (value != 0) addReaderDisagreement(context, file, line, translatable("a field of this row"));
@@ -69,24 +70,25 @@ void checkRow(CheckContext& context, const CheckedFile& file, std::size_t line,
   const int rawScore = static_cast<int>((line - 1) % normsBlockLines);
   const std::string_view text = file.raw.line(line);
   if (text.empty()) {
-    addLineDiagnostic(context, file, line, 1, Severity::error, "empty-row",
-                      filled(translated("empty row: the 16 norm scores of raw score {1}, {2}, read 0"),
-                             {std::to_string(rawScore), blockName(block)}));
+    addLineDiagnostic(
+        context, file, line, 1, Severity::error, "empty-row",
+        filled(translated("empty row: the 16 norm scores of raw score {1}, {2}, read 0"),
+               {std::to_string(rawScore), blockName(block)}));
     return;
   }
   for (int scale = 1; scale <= primaryScales; ++scale) {
     const std::size_t start = static_cast<std::size_t>(scale - 1) * normsFieldWidth;
     if (start >= text.size()) {
-      addLineDiagnostic(context, file, line, text.size() + 1, Severity::error, "short-row",
-                        filled(scale == primaryScales
-                                   ? translated("the row ends after {1} of 64 characters: the norm "
-                                                "score of scale {2} for raw score {4}, {5}, reads 0")
-                                   : translated("the row ends after {1} of 64 characters: the norm "
-                                                "scores of scales {2} to {3} for raw score {4}, "
-                                                "{5}, read 0"),
-                               {std::to_string(text.size()), scaleLabel(scale),
-                                scaleLabel(primaryScales), std::to_string(rawScore),
-                                blockName(block)}));
+      addLineDiagnostic(
+          context, file, line, text.size() + 1, Severity::error, "short-row",
+          filled(scale == primaryScales
+                     ? translated("the row ends after {1} of 64 characters: the norm "
+                                  "score of scale {2} for raw score {4}, {5}, reads 0")
+                     : translated("the row ends after {1} of 64 characters: the norm "
+                                  "scores of scales {2} to {3} for raw score {4}, "
+                                  "{5}, read 0"),
+                 {std::to_string(text.size()), scaleLabel(scale), scaleLabel(primaryScales),
+                  std::to_string(rawScore), blockName(block)}));
       return;
     }
     numbers[block][scale][rawScore] =

@@ -41,12 +41,12 @@ bool checkLineEnds(CheckContext& context, const CheckedFile& file) {
   std::string message = translated(
       "this line ends in LF without CR: the test reads it and the next line as one line");
   if (bareLineFeeds > 1) {
-    message += " (" +
-               filled(translatedCount("{1} such line ends in this file",
-                                      "{1} such line ends in this file",
-                                      static_cast<unsigned long>(bareLineFeeds)),
-                      {std::to_string(bareLineFeeds)}) +
-               ")";
+    message +=
+        " (" +
+        filled(translatedCount("{1} such line ends in this file", "{1} such line ends in this file",
+                               static_cast<unsigned long>(bareLineFeeds)),
+               {std::to_string(bareLineFeeds)}) +
+        ")";
   }
   addDiagnostic(context, file, firstBareLineFeed, Severity::error, "lf-without-cr",
                 std::move(message));
@@ -78,12 +78,13 @@ void checkUtf8(CheckContext& context, const CheckedFile& file) {
   // kvz-recode takes CR LF line ends of a UTF-8 text only with --crlf.
   const bool crLf = text.find("\r\n") != std::string_view::npos;
   const std::string name = shellWord(file.displayName);
-  addDiagnostic(context, file, first, Severity::error, "utf-8",
-                filled(translated("the file is saved in UTF-8: the test shows {1} as {2}; convert it "
-                                  "to the Kamenický code page with: {3}"),
-                       {sequence, quotedText(sequence),
-                        "kvz-recode --to-kamenicky " + std::string(crLf ? "--crlf " : "") + name +
-                            " " + name}));
+  addDiagnostic(
+      context, file, first, Severity::error, "utf-8",
+      filled(
+          translated("the file is saved in UTF-8: the test shows {1} as {2}; convert it "
+                     "to the Kamenický code page with: {3}"),
+          {sequence, quotedText(sequence),
+           "kvz-recode --to-kamenicky " + std::string(crLf ? "--crlf " : "") + name + " " + name}));
 }
 
 // What kvz makes of a control byte in a data file's text.
@@ -119,12 +120,12 @@ void checkControlBytes(CheckContext& context, const CheckedFile& file, FileKind 
   std::string message =
       filled(translated("a control byte 0x{1}: {2}"), {hex, controlByteEffect(byte, kind)});
   if (count > 1) {
-    message += " (" +
-               filled(translatedCount("{1} control bytes in this file",
-                                      "{1} control bytes in this file",
-                                      static_cast<unsigned long>(count)),
-                      {std::to_string(count)}) +
-               ")";
+    message +=
+        " (" +
+        filled(translatedCount("{1} control bytes in this file", "{1} control bytes in this file",
+                               static_cast<unsigned long>(count)),
+               {std::to_string(count)}) +
+        ")";
   }
   addDiagnostic(context, file, first, Severity::warning, "control-byte", std::move(message));
 }
@@ -175,9 +176,9 @@ bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
 bool readCheckedFile(CheckContext& context, CheckedFile& file) {
   const std::error_code failure = loadRawFile(file.path, file.raw);
   if (!failure) return true;
-  addFileDiagnostic(context, file.displayName, Severity::error, "unreadable-file",
-                    filled(translated("the {1} {2} cannot be read: {3}; nothing in it is checked"),
-                           {translated(std::string_view(file.role)), quotedText(file.name),
-                            failure.message()}));
+  addFileDiagnostic(
+      context, file.displayName, Severity::error, "unreadable-file",
+      filled(translated("the {1} {2} cannot be read: {3}; nothing in it is checked"),
+             {translated(std::string_view(file.role)), quotedText(file.name), failure.message()}));
   return false;
 }

@@ -66,17 +66,16 @@ void writeSummary(std::ostream& out, const CheckReport& report) {
     writeScaleRows(out, *report.scales, 1, primaryScales);
     writeScaleRows(out, *report.scales, primaryScales + 1, maxScale);
     out << "  "
-        << filled(translated("items on no scale: {1}"),
-                  {std::to_string(report.scales->items[0])})
+        << filled(translated("items on no scale: {1}"), {std::to_string(report.scales->items[0])})
         << '\n';
   }
   const int errors = report.count(Severity::error);
   const int warnings = report.count(Severity::warning);
   out << "kvz-check: "
-      << filled(translated("{1}, {2}"),
-                {counted(errors, translatedCount("{1} error", "{1} errors", countOf(errors))),
-                 counted(warnings,
-                         translatedCount("{1} warning", "{1} warnings", countOf(warnings)))})
+      << filled(
+             translated("{1}, {2}"),
+             {counted(errors, translatedCount("{1} error", "{1} errors", countOf(errors))),
+              counted(warnings, translatedCount("{1} warning", "{1} warnings", countOf(warnings)))})
       << '\n';
 }
 
@@ -207,11 +206,12 @@ void writeTextReport(std::ostream& out, const CheckReport& report) {
         continue;
       }
       out << file << ": note: "
-          << filled(translatedCount("{1} more fault of this kind not listed ({2}); --json lists all",
-                                    "{1} more faults of this kind not listed ({2}); --json lists "
-                                    "all",
-                                    static_cast<unsigned long>(it->second)),
-                    {std::to_string(it->second), it->first.second})
+          << filled(
+                 translatedCount("{1} more fault of this kind not listed ({2}); --json lists all",
+                                 "{1} more faults of this kind not listed ({2}); --json lists "
+                                 "all",
+                                 static_cast<unsigned long>(it->second)),
+                 {std::to_string(it->second), it->first.second})
           << '\n';
       it = unlisted.erase(it);
     }

@@ -107,7 +107,8 @@ int recodeAsAsked(const RecodeCommand& command, const CommandLine& line) {
   }
   if (command.operands.empty()) return usageError(line, translated("missing INPUT and OUTPUT"));
   if (command.operands.size() == 1) {
-    return usageError(line, filled(translated("missing OUTPUT after '{1}'"), {command.operands[0]}));
+    return usageError(line,
+                      filled(translated("missing OUTPUT after '{1}'"), {command.operands[0]}));
   }
   if (command.operands.size() > 2) {
     return usageError(line, filled(translated("extra operand '{1}'"), {command.operands[2]}));

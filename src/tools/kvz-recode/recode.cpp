@@ -83,9 +83,10 @@ RecodeResult recodeToKamenicky(std::string_view utf8Text, bool acceptCrLf) {
     } else if (step.character == carriageReturn && acceptCrLf && rest.starts_with('\n')) {
       continue;  // the LF that follows makes the line end
     } else if (step.character == carriageReturn) {
-      problem(acceptCrLf
-                  ? translated("carriage return (0x0D) without line feed; the lines end in LF or CR LF")
-                  : translated("carriage return (0x0D); the lines of a UTF-8 text end in LF alone"));
+      problem(
+          acceptCrLf
+              ? translated("carriage return (0x0D) without line feed; the lines end in LF or CR LF")
+              : translated("carriage return (0x0D); the lines of a UTF-8 text end in LF alone"));
     } else if (step.character == endOfText) {
       problem(std::string(translated(ctrlZ)));
     } else if (const int byte = unicodeToKamenicky(step.character); byte < 0) {
