@@ -11,8 +11,9 @@
 //   constexpr std::string_view help = translatable("display this help and exit");
 //   ... translated(help) ...                           // looked up where it is shown
 //
-// The catalogue is the one installed beside the programs (share/locale), or, for a program
-// run from its build folder, the "locale" folder beside its executable.
+// The catalogue is the one installed beside the programs (share/locale, found from the
+// executable's folder, so that an installed tree may move), or, for a program run from its
+// build folder, the "locale" folder beside its executable.
 #pragma once
 
 #include <initializer_list>
