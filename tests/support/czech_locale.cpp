@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "support/tool_run.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* localeName = "cs_CZ.UTF-8";
 constexpr const char* localeSource = "/usr/share/i18n/locales/cs_CZ";
+constexpr const char* leakSuppressions = "leak-suppressions";
 
 // The locale folder of the process: made once, removed when the process ends.
 struct LocaleFolder {
@@ -45,6 +47,9 @@ struct LocaleFolder {
     if (!std::filesystem::exists(path + "/" + localeName + "/LC_MESSAGES", error)) {
       fault = "localedef could not make " + std::string(localeName) + ": " + made.standardError;
     }
+    // p11-kit, which kvz-export loads beneath libpq, keeps a locale it makes at its start
+    // where LeakSanitizer sees it lost: only a locale that exists, as this one, shows it.
+    std::ofstream(path + "/" + leakSuppressions) << "leak:libp11-kit.so\n";
   }
   ~LocaleFolder() {
     std::error_code error;
@@ -71,8 +76,19 @@ const std::string& czechLocaleFolder() {
   return localeFolder().path;
 }
 
-std::vector<std::string> inCzech() {
-  return {"LOCPATH=" + czechLocaleFolder(), std::string("LC_ALL=") + localeName, "LANGUAGE="};
+std::vector<std::string> inCzech(std::string_view variable) {
+  const std::string czech = std::string("=") + localeName;
+  std::vector<std::string> environment = {
+      "LOCPATH=" + czechLocaleFolder(),
+      "LANGUAGE=", "LSAN_OPTIONS=suppressions=" + czechLocaleFolder() + "/" + leakSuppressions};
+  if (variable == "LC_ALL") {
+    environment.push_back("LC_ALL" + czech);
+  } else if (variable == "LC_MESSAGES") {
+    environment.insert(environment.end(), {"LC_ALL=", "LANG=C.UTF-8", "LC_MESSAGES" + czech});
+  } else {
+    environment.insert(environment.end(), {"LC_ALL=", "LC_MESSAGES=", "LANG" + czech});
+  }
+  return environment;
 }
 
 std::vector<std::string> inEnglish() {

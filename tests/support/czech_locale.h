@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvztest {
@@ -20,9 +21,11 @@ std::optional<std::string> czechLocaleMissing();
 // The folder holding the locale cs_CZ.UTF-8 (made on first use), for LOCPATH.
 const std::string& czechLocaleFolder();
 
-// The environment ("NAME=value", each in place of the test's own) of a program run in Czech:
-// LC_ALL=cs_CZ.UTF-8 from the tests' locale folder, and no LANGUAGE list to override it.
-std::vector<std::string> inCzech();
+// The environment ("NAME=value", each in place of the test's own) of a program run in Czech,
+// the Czech locale named by `variable` alone ("LC_ALL", "LC_MESSAGES" or "LANG", the others
+// empty or C.UTF-8), from the tests' locale folder, and no LANGUAGE list to override it (and,
+// for the sanitizer build, LeakSanitizer told of a library's start-up that the locale shows).
+std::vector<std::string> inCzech(std::string_view variable = "LC_ALL");
 
 // The same in English: LC_ALL=C.UTF-8.
 std::vector<std::string> inEnglish();

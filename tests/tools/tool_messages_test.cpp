@@ -3,6 +3,7 @@
 // kvz-check --json and every file an export writes stay the same in either language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -75,12 +76,7 @@ TEST_P(ToolMessages, HelpIsCzechUnderACzechLocaleAndEnglishOtherwise) {
 TEST_P(ToolMessages, UsageErrorsAreCzechUnderACzechLocaleAndEnglishOtherwise) {
   // The locale may come from LC_ALL, LC_MESSAGES or LANG; LC_MESSAGES alone decides.
   const std::vector<std::vector<std::string>> czechEnvironments = {
-      inCzech(),
-      {"LOCPATH=" + czechLocaleFolder(), "LC_ALL=", "LANGUAGE=", "LANG=C.UTF-8",
-       "LC_MESSAGES=cs_CZ.UTF-8"},
-      {"LOCPATH=" + czechLocaleFolder(),
-       "LC_ALL=", "LANGUAGE=", "LC_MESSAGES=", "LANG=cs_CZ.UTF-8"},
-  };
+      inCzech("LC_ALL"), inCzech("LC_MESSAGES"), inCzech("LANG")};
   for (const std::vector<std::string>& environment : czechEnvironments) {
     const ToolRun czech = run({"--frob"}, environment);
     EXPECT_EQ(czech.status, exitedWith(2));
@@ -91,10 +87,17 @@ TEST_P(ToolMessages, UsageErrorsAreCzechUnderACzechLocaleAndEnglishOtherwise) {
         << testing::PrintToString(environment);
     EXPECT_EQ(czech.standardOutput, "");
   }
-  const ToolRun english = run({"--frob"}, inEnglish());
-  EXPECT_EQ(english.status, exitedWith(2));
-  EXPECT_EQ(english.standardError, name() + ": unrecognized option '--frob'\nTry '" + name() +
-                                       " --help' for more information.\n");
+  // English under C.UTF-8, and under a Czech LANG whose messages category is C.UTF-8.
+  std::vector<std::string> czechButMessages = inCzech("LANG");
+  std::replace(czechButMessages.begin(), czechButMessages.end(), std::string("LC_MESSAGES="),
+               std::string("LC_MESSAGES=C.UTF-8"));
+  for (const std::vector<std::string>& environment : {inEnglish(), czechButMessages}) {
+    const ToolRun english = run({"--frob"}, environment);
+    EXPECT_EQ(english.status, exitedWith(2));
+    EXPECT_EQ(english.standardError, name() + ": unrecognized option '--frob'\nTry '" + name() +
+                                         " --help' for more information.\n")
+        << testing::PrintToString(environment);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolMessages,
@@ -205,6 +208,27 @@ TEST_F(ToolFindings, KvzExportWarnsAndCountsInCzechAndWritesTheSameFiles) {
   ASSERT_EQ(runs.rows.size(), 1U);
   EXPECT_NE(runs.rows[0].at("started").find('.'), std::string::npos) << runs.rows[0].at("started");
   EXPECT_EQ(runs.rows[0].at("started").find(','), std::string::npos) << runs.rows[0].at("started");
+}
+
+TEST_F(ToolFindings, KvzReportRefusesInCzechAndWritesTheSamePagesInEitherLanguage) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, {}, studyAnswers(36));
+  const ToolRun refused = runTool(workspace_.path(), KVZ_REPORT_BINARY,
+                                  {"-o", "cs", "nothing-here"}, timeout, inCzech());
+  EXPECT_EQ(refused.status, exitedWith(2));
+  EXPECT_EQ(refused.standardError, "kvz-report: nothing-here: Soubor nebo složka neexistuje\n");
+
+  const ToolRun czech = runTool(workspace_.path(), KVZ_REPORT_BINARY, {"-o", "cs", folder.path()},
+                                timeout, inCzech());
+  const ToolRun english = runTool(workspace_.path(), KVZ_REPORT_BINARY, {"-o", "en", folder.path()},
+                                  timeout, inEnglish());
+  ASSERT_EQ(czech.status, exitedWith(0)) << czech.standardError;
+  ASSERT_EQ(english.status, exitedWith(0)) << english.standardError;
+  const std::string page = workspace_.read("cs/NovJan.s-1.html");
+  EXPECT_TRUE(page == workspace_.read("en/NovJan.s-1.html"));
+  // The profile's coordinates keep their decimal point.
+  EXPECT_NE(page.find("stroke-width=\"0.6\""), std::string::npos);
 }
 
 }  // namespace
