@@ -48,8 +48,9 @@ struct LocaleFolder {
       fault = "localedef could not make " + std::string(localeName) + ": " + made.standardError;
     }
     // p11-kit, which kvz-export loads beneath libpq, keeps a locale it makes at its start
-    // where LeakSanitizer sees it lost: only a locale that exists, as this one, shows it.
-    std::ofstream(path + "/" + leakSuppressions) << "leak:libp11-kit.so\n";
+    // where LeakSanitizer sees it lost: only a locale that exists, as this one, shows it. The
+    // fast unwinder stops inside glibc's newlocale, at the list of names it builds.
+    std::ofstream(path + "/" + leakSuppressions) << "leak:libp11-kit.so\nleak:__argz_add_sep\n";
   }
   ~LocaleFolder() {
     std::error_code error;
@@ -78,9 +79,9 @@ const std::string& czechLocaleFolder() {
 
 std::vector<std::string> inCzech(std::string_view variable) {
   const std::string czech = std::string("=") + localeName;
-  std::vector<std::string> environment = {
-      "LOCPATH=" + czechLocaleFolder(),
-      "LANGUAGE=", "LSAN_OPTIONS=suppressions=" + czechLocaleFolder() + "/" + leakSuppressions};
+  std::vector<std::string> environment = {"LOCPATH=" + czechLocaleFolder(), "LANGUAGE=",
+                                          "LSAN_OPTIONS=print_suppressions=0:suppressions=" +
+                                              czechLocaleFolder() + "/" + leakSuppressions};
   if (variable == "LC_ALL") {
     environment.push_back("LC_ALL" + czech);
   } else if (variable == "LC_MESSAGES") {
