@@ -76,6 +76,10 @@ struct Writing {
     addJournalField(line, end.detail);
     return end.event;
   }
+  std::string_view operator()(const JournalVoid& line_) const {
+    addJournalField(line, line_.reason);
+    return line_.voids ? JournalEvent::voided : JournalEvent::unvoided;
+  }
 };
 
 // The line of a record; false when it is too long for a line kvz writes.

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "driver/resume.h"
+#include "driver/run_listing.h"
+#include "driver/run_void.h"
+#include "platform/messages.h"
 #include "platform/run_end.h"
 #include "platform/write_all.h"
 
@@ -32,11 +35,67 @@ constexpr std::string_view versionText = "kvz " KVZ_VERSION "\n";
   endRun(RunEnd::completed());
 }
 
+// --list with --tsv, in either order.
+CommandLine readListing(int argc, const char* const* argv) {
+  CommandLine command{Request::listAll, {}, {}};
+  bool listed = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--list" && !listed) {
+      listed = true;
+    } else if (argument == "--tsv" && !command.tsv) {
+      command.tsv = true;
+    } else {
+      return {Request::usageError,
+              argument.starts_with("-") ? translatable("unrecognized option")
+                                        : translatable("extra operand"),
+              argument};
+    }
+  }
+  if (!listed) return {Request::usageError, translatable("option only with --list"), "--tsv"};
+  return command;
+}
+
+// --void or --unvoid (argv[1]) with its name and, before or after it, --reason TEXT.
+CommandLine readVoiding(int argc, const char* const* argv) {
+  const std::string_view option = argv[1];
+  CommandLine command{option == "--void" ? Request::voidRun : Request::unvoidRun, {}, {}};
+  bool named = false;
+  bool reasoned = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--reason" || argument.starts_with("--reason=")) {
+      if (reasoned) return {Request::usageError, translatable("option given twice"), argument};
+      reasoned = true;
+      if (argument == "--reason") {
+        if (i + 1 == argc)
+          return {Request::usageError, translatable("option requires an argument"), argument};
+        command.reason = argv[++i];
+      } else {
+        command.reason = argument.substr(std::string_view("--reason=").size());
+      }
+    } else if (argument.starts_with("-")) {
+      return {Request::usageError, translatable("unrecognized option"), argument};
+    } else if (named) {
+      return {Request::usageError, translatable("extra operand"), argument};
+    } else {
+      if (argument.empty())
+        return {Request::usageError, translatable("invalid run name"), argument};
+      command.argument = argument;
+      named = true;
+    }
+  }
+  if (!named) return {Request::usageError, translatable("missing run name after"), option};
+  return command;
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
   if (argc < 2) return {};
   const std::string_view argument = argv[1];
+  if (argument == "--list" || argument == "--tsv") return readListing(argc, argv);
+  if (argument == "--void" || argument == "--unvoid") return readVoiding(argc, argv);
   if (argument == "--help") return {Request::help, {}, {}};
   if (argument == "--version") return {Request::version, {}, {}};
   if (argument == "--resume") {
@@ -61,6 +120,12 @@ void answerCommandLine(const CommandLine& command) {
       return;
     case Request::listRuns:
       listUnfinishedRuns();
+    case Request::listAll:
+      listRuns(command.tsv);
+    case Request::voidRun:
+      voidRun(command.argument, command.reason, true);
+    case Request::unvoidRun:
+      voidRun(command.argument, command.reason, false);
     case Request::help:
       answerWith(helpText);
     case Request::version:

@@ -17,19 +17,25 @@ enum class Request {
   version,     // --version
   listRuns,    // --resume: the unfinished runs of the folder
   resume,      // --resume NAME: go on with that run
+  listAll,     // --list [--tsv]: every run of the folder
+  voidRun,     // --void NAME [--reason TEXT]: set the run aside
+  unvoidRun,   // --unvoid NAME [--reason TEXT]: take that back
   usageError,  // anything else
 };
 
 struct CommandLine {
   Request request = Request::run;
   // usageError: what is wrong ("unrecognized option") and the argument it is wrong with;
-  // resume: the run's name.
+  // resume, voidRun, unvoidRun: the run's name.
   std::string_view problem;
   std::string_view argument;
+  std::string_view reason = {};  // voidRun, unvoidRun: --reason's text, "" without it
+  bool tsv = false;              // listAll: tab-separated, for scripts
 };
 
 // The request of the arguments: --help and --version as the first (what follows does not
-// count), --resume with at most one name after it.
+// count), --resume with at most one name after it, --list with --tsv before or after it,
+// --void and --unvoid with one name and --reason TEXT (or --reason=TEXT) before or after it.
 CommandLine readCommandLine(int argc, const char* const* argv);
 
 // Answers every request but a run and ends the process: the help, the version or the list of

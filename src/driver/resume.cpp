@@ -8,6 +8,7 @@
 #include "platform/digest.h"
 #include "platform/failure.h"
 #include "platform/journal_file.h"
+#include "platform/messages.h"
 #include "platform/run_end.h"
 #include "platform/working_folder.h"
 #include "platform/write_all.h"
@@ -15,20 +16,10 @@
 #include "record/journal_reading.h"
 #include "record/result_file_name.h"
 #include "record/resume_rule.h"
+#include "record/run_standing.h"
 #include "start/registration.h"
 
 namespace {
-
-// The journal's name for an answer-file or journal name, or "" for a name that is neither.
-std::string journalNameFor(std::string_view name) {
-  if (name.find('/') != std::string_view::npos) return {};
-  for (const std::string_view extension : {answerFileExtension, journalFileExtension}) {
-    if (const std::optional<std::size_t> at = extensionAt(name, extension)) {
-      return siblingName(name, *at, journalFileExtension);
-    }
-  }
-  return {};
-}
 
 std::string answerFileNameFor(const std::string& journalName) {
   return siblingName(journalName, *extensionAt(journalName, journalFileExtension),
@@ -100,10 +91,11 @@ void listUnfinishedRuns() {
     list.append(std::to_string(summary.answeredItems)).append("/");
     if (summary.start.items) list.append(std::to_string(*summary.start.items));
     list.append("\t").append(summary.lastTime).append("\t");
-    list.append(standingOf(journal, summary, locked));
-    // A run that --resume NAME would refuse says why.
+    const RunStanding standing = runStandingOf(&journal, &summary, locked, false);
+    list.append(runStandingText(standing, &summary));
+    // A run that --resume NAME would refuse says why (a void run by its standing).
     if (const std::string_view refused = resumeRefusalWords(resumeRefusalOf(journal, summary));
-        !refused.empty()) {
+        !refused.empty() && standing != RunStanding::voided) {
       list.append(" (").append(refused).append(")");
     }
     list.append("\n");
@@ -114,7 +106,7 @@ void listUnfinishedRuns() {
 }
 
 void takeUpRun(RunRecord& record, std::string_view name) {
-  const std::string journalName = journalNameFor(name);
+  const std::string journalName = journalNameOfRun(name);
   if (journalName.empty()) refuse(name, "not the name of a run's answer file or journal here");
   std::string content;
   switch (openJournalToGoOn(journalName, content)) {
@@ -138,6 +130,8 @@ void takeUpRun(RunRecord& record, std::string_view name) {
       refuse(name, "its journal holds no complete start and registration");
     case ResumeRefusal::complete:
       refuse(name, "the run is complete");
+    case ResumeRefusal::voided:
+      refuse(name, filled(translated("the run is void (kvz --unvoid {1} takes it back)"), {name}));
   }
   if (summary.start.configDigest != std::string_view(record.journal.configurationDigest)) {
     refuse(name, "kvz.cfg (lines 1 to 4) is not the run's");

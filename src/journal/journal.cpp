@@ -83,7 +83,7 @@ void noteRunStart(RunRecord& record) {
   const Configuration& config = record.config;
   JournalLine line;
   beginJournalLine(line, record.journal.startTime, 0, JournalEvent::start);
-  addJournalNumber(line, journalFormatVersion);
+  addJournalNumber(line, journalRunFormat);
   addJournalField(line, KVZ_VERSION);
   addJournalField(line, workingFolder());
   addJournalNumber(line, config.itemCount);

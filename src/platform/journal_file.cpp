@@ -155,3 +155,45 @@ void appendToJournalAtEnd(std::string_view line) {
   if (journal < 0) return;
   if (writeWhole(journal, line)) ::fdatasync(journal);
 }
+
+JournalAddition addToJournalOfAnotherRun(std::string_view name, std::string_view line,
+                                         const std::function<bool(const std::string&)>& decide,
+                                         Where where) {
+  const Path path = pathOf(name);
+  if (!path.valid) failRun(FailureCode::pathNotFound, {name}, where);
+  std::string content;
+  bool created = false;
+  int descriptor = openRetrying(path.bytes, O_RDWR | O_APPEND | O_NOFOLLOW);
+  if (descriptor < 0 && errno == ENOENT) {
+    descriptor = openRetrying(path.bytes, O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW, 0666);
+    created = descriptor >= 0;
+    // Made meanwhile by a run that starts: that run's journal it is.
+    if (descriptor < 0 && errno == EEXIST) return JournalAddition::locked;
+  }
+  if (descriptor < 0) return JournalAddition::unreadable;
+  if (lockedByAnother(descriptor, LOCK_EX)) {
+    ::close(descriptor);
+    return JournalAddition::locked;
+  }
+  if (!readAll(descriptor, content)) {
+    ::close(descriptor);
+    return JournalAddition::unreadable;
+  }
+  if (!decide(content)) {
+    if (created) ::unlink(path.bytes);
+    ::close(descriptor);
+    return JournalAddition::declined;
+  }
+  const std::size_t cut = content.rfind('\n');  // the journal's line end
+  const std::size_t whole = cut == std::string::npos ? 0 : cut + 1;
+  if ((whole < content.size() && ::ftruncate(descriptor, static_cast<off_t>(whole)) < 0) ||
+      !writeWhole(descriptor, line) || !syncData(descriptor)) {
+    const int error = errno;
+    if (created) ::unlink(path.bytes);
+    ::close(descriptor);
+    failRun(codeFor(error), {name}, where);
+  }
+  ::close(descriptor);
+  if (created) syncFolderOf(name, where);
+  return created ? JournalAddition::created : JournalAddition::added;
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,3 +49,16 @@ void syncJournal(Where where = Where::current());
 
 // For a shutdown step: appends `line` and syncs, ignoring failures. Async-signal-safe.
 void appendToJournalAtEnd(std::string_view line);
+
+// How adding a line to the journal of a run that is not going on turned out.
+enum class JournalAddition { added, created, declined, locked, unreadable };
+
+// Adds `line` to the journal `name` of a run that this process does not go on with, under the
+// journal's lock, taken without waiting (locked: a running kvz holds it). `decide` is given
+// the journal's bytes (empty for a journal that is not there) and says whether the line goes
+// in. A journal that is not there is created, exclusive and locked, holding only the line; a
+// line cut by a crash goes first, as when a run goes on. Nothing changes when `decide` says
+// no (declined) or the journal cannot be read; a failure to write ends the process with its code.
+JournalAddition addToJournalOfAnotherRun(std::string_view name, std::string_view line,
+                                         const std::function<bool(const std::string&)>& decide,
+                                         Where where = Where::current());

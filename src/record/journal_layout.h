@@ -27,13 +27,21 @@
 //   complete    answer file, raw-score file, norm-score file, time file (names as on disk)
 //   failed      failure code
 //   broken-off  break-key, or the signal's name (SIGTERM)
+//   void        reason ("" when none was given): kvz --void set the run aside
+//   unvoid      reason: kvz --unvoid took that back
 //
 // Readers take every format up to their own: a start line of format 1 has no run id. A line of
 // an event that a reader does not know, and fields after those it knows, are skipped, so that a
 // later format may add both.
 //
-// A journal without one of the last three lines belongs to a run that is still going or was
-// killed. Digests are SHA-256 in lower-case hex; the digest of kvz.cfg covers its first four
+// Format 3 adds the void and unvoid lines. kvz --void and --unvoid append them, at any time
+// after the run (MS is 0: they belong to no run's clock), to a journal of any format, and give
+// a run without a journal one that holds only that line; the latest of them says whether the
+// run is set aside. They are not the run's last line: a run keeps the ending it had. A run
+// writes none of them, and its start line names the format of the lines it writes.
+//
+// A journal without one of the last three lines of a run belongs to a run that is still going
+// or was killed. Digests are SHA-256 in lower-case hex; the digest of kvz.cfg covers its first four
 // lines as the run read them, each followed by LF.
 #pragma once
 
@@ -44,7 +52,9 @@
 
 #include "record/item_layout.h"
 
-inline constexpr int journalFormatVersion = 2;
+// The format this kvz reads; its runs' start lines name journalRunFormat.
+inline constexpr int journalFormatVersion = 3;
+inline constexpr int journalRunFormat = 2;
 // Marks the journal among a run's files: STEM.j%G beside STEM.s%G.
 inline constexpr std::string_view journalFileExtension = ".j%";
 
@@ -61,6 +71,8 @@ inline constexpr std::string_view resume = "resume";
 inline constexpr std::string_view complete = "complete";
 inline constexpr std::string_view failed = "failed";
 inline constexpr std::string_view brokenOff = "broken-off";
+inline constexpr std::string_view voided = "void";
+inline constexpr std::string_view unvoided = "unvoid";
 }  // namespace JournalEvent
 
 // The questions of registration, as `reply` names them.
@@ -101,6 +113,7 @@ inline constexpr std::array<std::string_view, 4> journalCompleteFields = {
     "answer_file", "raw_score_file", "norm_score_file", "time_file"};
 inline constexpr std::array<std::string_view, 1> journalFailedFields = {"code"};
 inline constexpr std::array<std::string_view, 1> journalBrokenOffFields = {"cause"};
+inline constexpr std::array<std::string_view, 1> journalVoidFields = {"reason"};
 
 // Where each event's fields stand after TIME, MS and EVENT (0-based), for the readers.
 namespace JournalStartField {
@@ -166,6 +179,13 @@ inline constexpr int detail = 0;
 inline constexpr int count = 4;
 }  // namespace JournalEndField
 
+// void and unvoid: the reason.
+namespace JournalVoidField {
+inline constexpr int reason = 0;
+inline constexpr int count = 1;
+}  // namespace JournalVoidField
+
+static_assert(journalVoidFields.size() == JournalVoidField::count);
 static_assert(journalStartFields.size() == JournalStartField::count &&
               journalStartFields[JournalStartField::items] == "items" &&
               journalStartFields[JournalStartField::configDigest] == "config_digest" &&

@@ -173,6 +173,11 @@ JournalEvents eventOf(const std::string& event, std::vector<std::string>& fields
       event == JournalEvent::brokenOff) {
     return JournalEnd{.event = event, .detail = text(JournalEndField::detail)};
   }
+  if ((event == JournalEvent::voided || event == JournalEvent::unvoided) &&
+      has(JournalVoidField::count)) {
+    return JournalVoid{.voids = event == JournalEvent::voided,
+                       .reason = text(JournalVoidField::reason)};
+  }
   return JournalOther{.event = event};
 }
 
@@ -243,6 +248,8 @@ struct Summing {
 
   void operator()(const JournalResume&) const { ++summary.resumes; }
 
+  void operator()(const JournalVoid&) const {}
+
   void operator()(const JournalEnd& end) const {
     summary.ending = end.event;
     summary.endingDetail = end.detail;
@@ -258,10 +265,19 @@ JournalSummary summarizeJournal(const JournalRecords& journal) {
     summary.started = true;
     summary.start = *start;
   }
-  summary.lastTime = journal.records.back().time;
   for (const JournalRecord& record : journal.records) {
+    // A void or unvoid line stands beside the run's lines: the run keeps its ending and the
+    // time of its own last line.
+    if (const auto* line = std::get_if<JournalVoid>(&record.event)) {
+      summary.voided = line->voids;
+      ++summary.voidLines;
+      summary.voidTime = record.time;
+      summary.voidReason = line->reason;
+      continue;
+    }
     summary.ending.clear();
     summary.endingDetail.clear();
+    summary.lastTime = record.time;
     std::visit(Summing{summary}, record.event);
   }
   return summary;
@@ -269,12 +285,4 @@ JournalSummary summarizeJournal(const JournalRecords& journal) {
 
 JournalSummary summarizeJournal(const JournalText& journal) {
   return summarizeJournal(journalRecordsOf(journal));
-}
-
-std::string standingOf(const JournalRecords& journal, const JournalSummary& summary, bool locked) {
-  if (journal.badLine != 0) return "unreadable";
-  if (locked) return "running";
-  if (summary.ending == JournalEvent::failed) return "failed " + summary.endingDetail;
-  if (summary.ending == JournalEvent::brokenOff) return std::string(JournalEvent::brokenOff);
-  return "crashed";
 }

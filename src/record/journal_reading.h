@@ -104,14 +104,22 @@ struct JournalEnd {
   bool operator==(const JournalEnd&) const = default;
 };
 
+// A void or unvoid line: the run set aside, or taken back.
+struct JournalVoid {
+  bool voids = false;  // void; false for unvoid
+  std::string reason;  // "" when none was given
+  bool operator==(const JournalVoid&) const = default;
+};
+
 // A line of another event, or of a known event with fewer fields than it has.
 struct JournalOther {
   std::string event;
   bool operator==(const JournalOther&) const = default;
 };
 
-using JournalEvents = std::variant<JournalOther, JournalStart, JournalReply, JournalFile,
-                                   JournalShown, JournalKey, JournalResume, JournalEnd>;
+using JournalEvents =
+    std::variant<JournalOther, JournalStart, JournalReply, JournalFile, JournalShown, JournalKey,
+                 JournalResume, JournalEnd, JournalVoid>;
 
 struct JournalRecord {
   std::string time;               // ISO 8601 wall-clock time, as written
@@ -150,11 +158,11 @@ struct JournalSummary {
   std::string endingDetail;  // its first field: the failure code, the cause
   std::string lastTime;      // the time of the last line
   int resumes = 0;           // resume lines
+  // The latest void or unvoid line: whether the run is set aside, when and why.
+  bool voided = false;
+  int voidLines = 0;  // void and unvoid lines
+  std::string voidTime, voidReason;
 };
 
 JournalSummary summarizeJournal(const JournalRecords& journal);
 JournalSummary summarizeJournal(const JournalText& journal);
-
-// How an unfinished run stands, in the words that kvz --resume and the tools show: running
-// (a running kvz holds the lock), unreadable, failed CODE, broken-off, or crashed (no last line).
-std::string standingOf(const JournalRecords& journal, const JournalSummary& summary, bool locked);

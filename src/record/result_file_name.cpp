@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "record/journal_layout.h"
 
 Text30 resultFileNameFor(const RunRecord& record, std::string_view extension) {
   Text30 name;
@@ -58,4 +59,14 @@ std::string siblingName(std::string_view name, std::size_t at, std::string_view 
   // The dot stays; the letter is the run's file's own.
   sibling[at + 1] = extension[1];
   return sibling;
+}
+
+std::string journalNameOfRun(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) return {};
+  for (const std::string_view extension : {answerFileExtension, journalFileExtension}) {
+    if (const std::optional<std::size_t> at = extensionAt(name, extension)) {
+      return siblingName(name, *at, journalFileExtension);
+    }
+  }
+  return {};
 }

@@ -44,3 +44,7 @@ std::string_view genderTextIn(std::string_view name, std::size_t at);
 
 // The name of the same run's file of `extension`, from `name` whose extension begins at `at`.
 std::string siblingName(std::string_view name, std::size_t at, std::string_view extension);
+
+// The journal's name for the name of a run's answer file or journal (a bare name, as on
+// disk), or "" for a name that is neither.
+std::string journalNameOfRun(std::string_view name);

@@ -62,3 +62,13 @@ inline constexpr std::string_view resultLineEnd = "\r\n";
 
 inline constexpr std::string_view placeholderWord = "nazdar";
 inline constexpr int placeholderRepeats = maxItems;
+
+// Whether the bytes are the placeholder that reserves an answer file's name, or the start of
+// one cut short.
+constexpr bool isAnswerFilePlaceholder(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > placeholderWord.size() * placeholderRepeats) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != placeholderWord[i % placeholderWord.size()]) return false;
+  }
+  return true;
+}

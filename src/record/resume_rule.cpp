@@ -4,6 +4,7 @@
 
 ResumeRefusal resumeRefusalOf(const JournalRecords& journal, const JournalSummary& summary) {
   if (journal.badLine != 0 || !summary.answersInOrder) return ResumeRefusal::unreadable;
+  if (summary.voided) return ResumeRefusal::voided;
   if (!summary.started || !summary.registered) return ResumeRefusal::registrationIncomplete;
   if (summary.ending == JournalEvent::complete) return ResumeRefusal::complete;
   return ResumeRefusal::none;
@@ -15,6 +16,8 @@ std::string_view resumeRefusalWords(ResumeRefusal refusal) {
       return "";
     case ResumeRefusal::unreadable:
       return "journal unreadable";
+    case ResumeRefusal::voided:
+      return "void";
     case ResumeRefusal::registrationIncomplete:
       return "registration incomplete";
     case ResumeRefusal::complete:

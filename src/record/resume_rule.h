@@ -11,6 +11,7 @@
 enum class ResumeRefusal {
   none,                    // kvz --resume takes the run up
   unreadable,              // a line that is no journal line, or answers out of their order
+  voided,                  // set aside by kvz --void (until kvz --unvoid)
   registrationIncomplete,  // no start line, or a registration cut before its end
   complete,                // the run has ended with its result files
 };

@@ -317,7 +317,7 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
     result.name = respondentNameOf(*journal);
     result.date = journal->summary.date;
     result.started = journal->lines.records.front().time;
-    result.ended = journal->lines.records.back().time;
+    result.ended = journal->summary.lastTime;  // the run's own last line
   } else {
     if (items < fullNameSlot) result.name = utf8Of(answers->name);
     if (items < dateSlot) result.date = utf8Of(answers->date);

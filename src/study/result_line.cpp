@@ -45,11 +45,7 @@ std::string joinedValues(const ResultLine& line, std::size_t first, std::size_t 
 }
 
 bool isPlaceholder(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > placeholderWord.size() * placeholderRepeats) return false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != placeholderWord[i % placeholderWord.size()]) return false;
-  }
-  return true;
+  return isAnswerFilePlaceholder(bytes);
 }
 
 std::string utf8Of(std::string_view kamenickyText) {

@@ -15,6 +15,7 @@
 #include "record/journal_reading.h"
 #include "record/result_file_name.h"
 #include "record/resume_rule.h"
+#include "record/run_standing.h"
 #include "study/complete_run.h"
 #include "study/questionnaire_files.h"
 #include "study/result_line.h"
@@ -58,6 +59,12 @@ class FolderReader {
       if (unreadable) return;
     }
     if (!readRunFile(folder_, run, translatable("answer file"), bytes_.answer)) return;
+    if (journal && journal->summary.voided) {
+      addUnfinished(run, &*journal);  // set aside: out of the complete runs
+      return;
+    }
+    // A journal that holds only void and unvoid lines: the run is read without it.
+    if (journal && !journal->summary.started) journal.reset();
     if (journal && journal->summary.ending != JournalEvent::complete) {
       addUnfinished(run, &*journal);
     } else if (isPlaceholder(bytes_.answer)) {
@@ -83,7 +90,9 @@ class FolderReader {
     const std::optional<RunJournal> journal = loadJournal(journalName, unreadable);
     if (!journal) return;
     const std::string run = siblingName(journalName, at, answerFileExtension);
-    if (journal->summary.ending == JournalEvent::complete) {
+    if (!journal->summary.started && !journal->summary.voided) return;
+    bytes_.answer.clear();  // no answer file: nothing of another run's
+    if (journal->summary.ending == JournalEvent::complete && !journal->summary.voided) {
       folder_.fail(
           journalName, 0, 0,
           filled(translated("the run is complete, but its answer file {1} is missing"), {run}));
@@ -111,6 +120,11 @@ class FolderReader {
       folder_.warn(name, journal.lines.badLine, 1,
                    translated("no journal line: the journal is read up to it"));
     }
+    // A journal that kvz --void made for a run without one holds only its void lines.
+    if (!journal.summary.started && journal.summary.voidLines > 0 &&
+        journal.summary.voidLines == static_cast<int>(journal.lines.records.size())) {
+      return journal;
+    }
     if (!journal.summary.started) {
       folder_.warn(name, 1, 1,
                    translated("the journal does not begin with a start line; the run is read "
@@ -124,17 +138,27 @@ class FolderReader {
     UnfinishedRun unfinished;
     unfinished.folder = folder_.folder();
     unfinished.run = run;
-    if (journal != nullptr) {
+    if (journal != nullptr && journal->summary.started) {
       unfinished.name = respondentNameOf(*journal);
       unfinished.itemsAnswered = journal->summary.answeredItems;
       unfinished.items = itemCountOf(*journal);
       unfinished.lastEvent = journal->summary.lastTime;
-      unfinished.ended = standingOf(journal->lines, journal->summary, journal->locked);
-      unfinished.resumeRefused =
-          std::string(resumeRefusalWords(resumeRefusalOf(journal->lines, journal->summary)));
     } else {
       unfinished.items = folder_.configuredItems();
-      unfinished.ended = "placeholder";
+      if (journal != nullptr) unfinished.lastEvent = journal->summary.voidTime;
+    }
+    const bool placeholder = isPlaceholder(bytes_.answer);
+    unfinished.standing = journal != nullptr ? runStandingOf(&journal->lines, &journal->summary,
+                                                             journal->locked, placeholder)
+                                             : runStandingOf(nullptr, nullptr, false, true);
+    unfinished.ended =
+        runStandingText(unfinished.standing, journal != nullptr ? &journal->summary : nullptr);
+    if (journal != nullptr) {
+      unfinished.resumeRefused =
+          std::string(resumeRefusalWords(resumeRefusalOf(journal->lines, journal->summary)));
+      if (unfinished.standing == RunStanding::voided) {
+        unfinished.voidReason = journal->summary.voidReason;
+      }
     }
     folder_.study().unfinished.push_back(std::move(unfinished));
   }

@@ -12,6 +12,7 @@
 
 #include "record/journal_reading.h"
 #include "record/run_record.h"
+#include "record/run_standing.h"
 
 // A fault found in a file: line and column 1-based, 0 for the file as a whole.
 struct StudyIssue {
@@ -100,7 +101,11 @@ struct UnfinishedRun {
   std::string folder, run, name;
   std::optional<int> itemsAnswered, items;
   std::string lastEvent;  // the time of the journal's last line
-  std::string ended;      // broken-off, failed CODE, crashed, running, placeholder, unreadable
+  // How it stands (record/run_standing.h): broken-off, failed CODE, crashed, running, void,
+  // placeholder, unreadable.
+  RunStanding standing = RunStanding::crashed;
+  std::string ended;       // the standing's word, with the failure's code ("failed 2")
+  std::string voidReason;  // void: the reason kvz --void was given
   // Why kvz --resume would not take the run up, from its journal ("registration incomplete"),
   // "" when it would (or without a journal).
   std::string resumeRefused;

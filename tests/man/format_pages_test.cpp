@@ -17,6 +17,7 @@
 #include "record/norms_layout.h"
 #include "record/result_layout.h"
 #include "record/run_record.h"
+#include "record/run_standing.h"
 #include "record/scale_labels.h"
 #include "start/configuration_file.h"
 
@@ -74,11 +75,30 @@ TEST(FormatPages, StateTheFiguresOfTheLayouts) {
                             std::to_string(placeholderWord.size() * placeholderRepeats) + " bytes"},
       {"kvz-journal.5",
        "(" + std::to_string(journalFormatVersion) + ", the version of this format)"},
+      {"kvz-journal.5",
+       "(" + std::to_string(journalRunFormat) + ", the format of the lines a run writes)"},
   };
   for (const Statement& statement : statements) {
     EXPECT_NE(flowing(page(statement.page)).find(statement.phrase), std::string::npos)
         << statement.page << " does not say: " << statement.phrase;
   }
+}
+
+// The standings are one table: the page names each of its words, in its order, and no other.
+TEST(FormatPages, TheJournalPageNamesEveryStandingOfTheTable) {
+  const std::string journal = page("kvz-journal.5");
+  const std::size_t section = journal.find(".SH STANDINGS");
+  ASSERT_NE(section, std::string::npos);
+  const std::string standings =
+      journal.substr(section, journal.find(".SH ", section + 1) - section);
+  std::vector<std::string> named;
+  const std::regex term("\\.TP\n\\.BI? ([a-z-]+)");
+  for (std::sregex_iterator it(standings.begin(), standings.end(), term), end; it != end; ++it) {
+    named.push_back((*it)[1]);
+  }
+  std::vector<std::string> words;
+  for (const RunStandingEntry& entry : runStandings) words.emplace_back(entry.word);
+  EXPECT_EQ(named, words);
 }
 
 TEST(FormatPages, ResultValuesStandAtTheirPositions) {

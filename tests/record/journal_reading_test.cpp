@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "record/journal_layout.h"
+#include "record/resume_rule.h"
+#include "record/run_standing.h"
 
 namespace {
 
@@ -55,6 +57,10 @@ const RecordCase recordCases[] = {
     {"Failed", "failed\t162", JournalEnd{"failed", "162"}},
     {"BrokenOff", "broken-off\tSIGTERM", JournalEnd{"broken-off", "SIGTERM"}},
     {"EndWithoutItsField", "broken-off", JournalEnd{"broken-off", ""}},
+    {"Void", "void\tšpatné jméno\\t", JournalVoid{true, "špatné jméno\t"}},
+    {"VoidWithoutAReason", "void\t", JournalVoid{true, ""}},
+    {"Unvoid", "unvoid\tomyl", JournalVoid{false, "omyl"}},
+    {"VoidShort", "void", JournalOther{"void"}},
     {"AnEventOfALaterFormat", "pause\t3", JournalOther{"pause"}},
 };
 
@@ -156,8 +162,9 @@ TEST(JournalSummary, TakesTheRepliesTheAnswersInOrderAndTheEnding) {
   EXPECT_EQ(summary.itemSeconds, (std::vector<int>{2, 4}));
   EXPECT_EQ(summary.resumes, 1);
   EXPECT_EQ(summary.ending, JournalEvent::brokenOff);
-  EXPECT_EQ(standingOf(journal, summary, false), "broken-off");
-  EXPECT_EQ(standingOf(journal, summary, true), "running");
+  EXPECT_EQ(runStandingText(runStandingOf(&journal, &summary, false, true), &summary),
+            "broken-off");
+  EXPECT_EQ(runStandingOf(&journal, &summary, true, true), RunStanding::running);
 
   // An accepted key out of the items' order; a journal that does not begin with its start.
   const JournalSummary outOfOrder =
@@ -165,6 +172,59 @@ TEST(JournalSummary, TakesTheRepliesTheAnswersInOrderAndTheEnding) {
   EXPECT_FALSE(outOfOrder.started);
   EXPECT_FALSE(outOfOrder.answersInOrder);
   EXPECT_EQ(outOfOrder.answeredItems, 0);
+}
+
+// The void and unvoid lines stand beside the run's own: the latest of them says whether the
+// run is set aside, and the run keeps its ending, its last time and so its standing otherwise.
+TEST(JournalSummary, TheLatestVoidOrUnvoidLineSaysWhetherTheRunIsSetAside) {
+  const std::string started =
+      lineOf("start\t2\t1.0.0\t/lab\t3\t0\ti\tp\tn\tcfg\t0123456789abcdef0123456789abcdef");
+  const std::string complete = lineOf("complete\tA.s%1\tA.v%1\tA.h%1\tA.c%1");
+  const std::string voidLine = "2027-01-02T08:00:00.000+01:00\t0\tvoid\twrong name\n";
+  const std::string unvoidLine = "2027-01-03T08:00:00.000+01:00\t0\tunvoid\t\n";
+  struct Case {
+    const char* title;
+    std::string bytes;
+    bool voided;
+    RunStanding standing;
+  };
+  const Case cases[] = {
+      {"CompleteRunVoided", started + complete + voidLine, true, RunStanding::voided},
+      {"VoidTakenBack", started + complete + voidLine + unvoidLine, false, RunStanding::complete},
+      {"VoidAgain", started + complete + voidLine + unvoidLine + voidLine, true,
+       RunStanding::voided},
+      {"CrashedRunVoided", started + voidLine, true, RunStanding::voided},
+      {"CrashedRunTakenBack", started + voidLine + unvoidLine, false, RunStanding::crashed},
+      {"OnlyAVoidLine", voidLine, true, RunStanding::voided},
+      {"OnlyTakenBackOfAPlaceholder", voidLine + unvoidLine, false, RunStanding::placeholder},
+  };
+  for (const Case& c : cases) {
+    const JournalRecords journal = readJournalRecords(c.bytes);
+    const JournalSummary summary = summarizeJournal(journal);
+    EXPECT_EQ(summary.voided, c.voided) << c.title;
+    EXPECT_EQ(runStandingOf(&journal, &summary, false, true), c.standing) << c.title;
+    if (summary.started) {
+      EXPECT_EQ(summary.lastTime, time0) << c.title << ": the run's own last line";
+      EXPECT_EQ(summary.ending.empty(), c.bytes.find("complete") == std::string::npos) << c.title;
+    }
+  }
+  const JournalSummary voided = summarizeJournal(readJournalRecords(started + voidLine));
+  EXPECT_EQ(voided.voidReason, "wrong name");
+  EXPECT_EQ(voided.voidTime, "2027-01-02T08:00:00.000+01:00");
+  EXPECT_EQ(resumeRefusalOf(readJournalRecords(started + voidLine), voided), ResumeRefusal::voided);
+}
+
+TEST(RunStandings, EachStandingHasOneFixedWord) {
+  for (const RunStandingEntry& entry : runStandings) {
+    EXPECT_EQ(&runStandingEntry(entry.standing), &entry);
+    for (const RunStandingEntry& other : runStandings) {
+      if (&other != &entry) {
+        EXPECT_NE(entry.word, other.word);
+      }
+    }
+  }
+  EXPECT_EQ(runStandingWord(RunStanding::voided), JournalEvent::voided);
+  EXPECT_EQ(runStandingWord(RunStanding::brokenOff), JournalEvent::brokenOff);
 }
 
 }  // namespace

@@ -242,6 +242,41 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
 
 // With pseudonyms, and with the norm scores of a second norms file added to a database made
 // without them, the database holds what the SQLite database holds.
+// A run set aside with kvz --void leaves the runs and their rows, stands among the unfinished
+// runs as void, and, taken back with kvz --unvoid, is stored once again: as in SQLite.
+TEST_F(KvzExportPostgresql, AVoidRunLeavesTheRunsUntilItIsTakenBack) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, jan, studyAnswers(36));
+  makeRun(folder, eva, std::string(36, '2'));
+  const auto kvz = [&](const std::vector<std::string>& arguments) {
+    const ToolRun run = runTool(folder.path(), KVZ_BINARY, arguments);
+    EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  };
+  ASSERT_EQ(exportAs("lab-1", {folder.path()}).status, exitedWith(0));
+  EXPECT_EQ(count("runs"), "2");
+
+  kvz({"--void", "NovJan.s%1", "--reason", "omyl"});
+  const ToolRun voided = exportAs("lab-1", {folder.path()});
+  ASSERT_EQ(voided.status, exitedWith(0)) << voided.standardError;
+  EXPECT_EQ(server->query("SELECT run FROM runs"), (Rows{{"DvoEva.s%2"}}));
+  EXPECT_EQ(server->query("SELECT count(*) FROM answers WHERE run = 'NovJan.s%1'")[0][0], "0");
+  EXPECT_EQ(server->query("SELECT count(*) FROM run_places WHERE run = 'NovJan.s%1'")[0][0], "0");
+  EXPECT_EQ(server->query("SELECT run, ended, resume FROM unfinished"),
+            (Rows{{"NovJan.s%1", "void", "void"}}));
+  exportIntoSqlite("lab-1", {folder.path()});
+  exportIntoSqlite("lab-1", {folder.path()});  // once voided, then as it stands
+  expectSameAsSqlite();
+
+  kvz({"--unvoid", "NovJan.s%1"});
+  for (int again = 0; again < 2; ++again) {
+    ASSERT_EQ(exportAs("lab-1", {folder.path()}).status, exitedWith(0));
+    EXPECT_EQ(count("runs"), "2") << "stored once";
+    EXPECT_EQ(count("unfinished"), "0");
+  }
+  EXPECT_EQ(server->query("SELECT count(*) FROM answers WHERE run = 'NovJan.s%1'")[0][0], "36");
+}
+
 TEST_F(KvzExportPostgresql, PseudonymsAndSecondNormsAsInSqlite) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);

@@ -679,6 +679,21 @@ void DatabaseExport::addRuns(const Study& study) {
     unfinishedOf_[std::string(row[1])].emplace(row[2]);
   }
   if (!unfinished.rows.empty()) dialect_->upsert(unfinished, identityColumnCount);
+
+  // A run set aside (kvz --void) leaves the tables of complete runs: the rows stored of it
+  // from this place go, its files stay, and it stands among the unfinished runs as void.
+  // Taken back, it is a new run to the next export, and stored once again.
+  for (std::size_t i = 0; i < unfinished.rows.size() && i < changed.unfinished.size(); ++i) {
+    if (changed.unfinished[i].standing != RunStanding::voided) continue;
+    const TableRows::Row row = unfinished.rows[i];
+    const std::vector<DatabaseValue> place = {std::string(row[0]), std::string(row[1]),
+                                              std::string(row[2])};
+    for (const DatabaseRow& stored : dialect_->run(
+             "SELECT run_id FROM run_places WHERE " + std::string(identityCondition), place)) {
+      deleteRunNumbered(stored[0]);
+      dialect_->run("DELETE FROM run_places WHERE run_id = ?", {stored[0]});
+    }
+  }
 }
 
 void DatabaseExport::endFolder(const std::string& folder) {

@@ -7,11 +7,24 @@
 #include "record/norms_layout.h"
 #include "record/result_file_name.h"
 #include "record/run_record.h"
+#include "record/run_standing.h"
 #include "record/scale_labels.h"
 #include "study/recomputation.h"
 #include "study/study_folder.h"
 
 namespace {
+
+// The standings of an unfinished run, from the one table of them; a failure with its code.
+std::vector<ValueLabel> unfinishedStandingLabels() {
+  std::vector<ValueLabel> labels;
+  for (const RunStandingEntry& entry : runStandings) {
+    if (entry.standing == RunStanding::complete) continue;
+    std::string word(entry.word);
+    if (entry.standing == RunStanding::failed) word += " CODE";
+    labels.push_back({word, std::string(entry.czechMeaning)});
+  }
+  return labels;
+}
 
 const std::vector<ValueLabel> genderValues = {{"1", "muž"}, {"2", "žena"}};
 const std::vector<ValueLabel> flagValues = {{"0", "ne"}, {"1", "ano"}};
@@ -404,27 +417,17 @@ TableOf<UnfinishedSource> unfinishedTable() {
   value(time("last_event", "čas posledního řádku deníku",
              "deník: čas posledního řádku." + journalOnly),
         [](TableRows& rows, const UnfinishedSource& s) { rows.add(s.of.lastEvent); });
-  value({"ended",
-         "jak běh skončil",
-         ColumnType::text,
-         "",
-         {{"broken-off", "přerušen (klávesa přerušení nebo signál)"},
-          {"failed CODE", "selhal s kódem chyby CODE"},
-          {"crashed", "deník bez posledního řádku: proces zanikl"},
-          {"running", "běh stále probíhá (deník je zamčený)"},
-          {"placeholder", "jen rezervace souboru odpovědí, bez deníku"},
-          {"unreadable", "deník nelze přečíst"}},
-         "",
-         "deník: poslední řádek (failed, broken-off) nebo jeho zámek"},
+  value({"ended", "jak běh skončil", ColumnType::text, "", unfinishedStandingLabels(), "",
+         "deník: poslední řádek (failed, broken-off), jeho zámek nebo řádek void"},
         [](TableRows& rows, const UnfinishedSource& s) { rows.add(s.of.ended); });
   value(text("resume", "příkaz, který běh dokončí",
              "cd SLOŽKA && kvz --resume BĚH; prázdné bez deníku a u běžícího běhu; "
-             "\"registration incomplete\", když deník nemá celou registraci (takový běh "
-             "kvz --resume odmítne)"),
+             "\"registration incomplete\", když deník nemá celou registraci, \"void\" u běhu "
+             "vyřazeného příkazem kvz --void (takový běh kvz --resume odmítne)"),
         [](TableRows& rows, const UnfinishedSource& s) {
           // A placeholder has no journal to go on from, a running run goes on already; a run
           // that kvz --resume refuses says why instead.
-          if (s.of.ended == "placeholder" || s.of.ended == "running") {
+          if (s.of.standing == RunStanding::placeholder || s.of.standing == RunStanding::running) {
             rows.add("");
           } else if (!s.of.resumeRefused.empty()) {
             rows.add(s.of.resumeRefused);

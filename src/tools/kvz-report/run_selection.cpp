@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/messages.h"
 #include "record/journal_layout.h"
 #include "record/result_file_name.h"
 #include "study/run_folders.h"
@@ -117,11 +118,15 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
         });
     if (unfinished != study.unfinished.end()) {
       std::string message = request.given + ": ";
-      if (!unfinished->resumeRefused.empty()) {
+      if (unfinished->standing == RunStanding::voided) {
+        message = filled(translated("{1}: the run is void (kvz --unvoid takes it back)"),
+                         {request.given});
+      } else if (!unfinished->resumeRefused.empty()) {
         message += filled(translated("the run is not complete ({1}, {2}); kvz --resume cannot go "
                                      "on with it"),
                           {unfinished->ended, unfinished->resumeRefused});
-      } else if (unfinished->ended == "placeholder" || unfinished->ended == "running") {
+      } else if (unfinished->standing == RunStanding::placeholder ||
+                 unfinished->standing == RunStanding::running) {
         message += filled(translated("the run is not complete ({1})"), {unfinished->ended});
       } else {
         message += filled(translated("the run is not complete ({1}); kvz --resume goes on with it"),

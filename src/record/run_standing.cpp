@@ -1,0 +1,32 @@
+#include "record/run_standing.h"
+
+#include "record/journal_layout.h"
+
+const RunStandingEntry& runStandingEntry(RunStanding standing) {
+  for (const RunStandingEntry& entry : runStandings) {
+    if (entry.standing == standing) return entry;
+  }
+  return runStandings.front();
+}
+
+RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary, bool locked,
+                          bool placeholder) {
+  if (journal != nullptr && journal->badLine != 0) return RunStanding::unreadable;
+  if (locked) return RunStanding::running;
+  if (summary != nullptr && summary->voided) return RunStanding::voided;
+  if (summary == nullptr || !summary->started) {
+    return placeholder ? RunStanding::placeholder : RunStanding::complete;
+  }
+  if (summary->ending == JournalEvent::complete) return RunStanding::complete;
+  if (summary->ending == JournalEvent::failed) return RunStanding::failed;
+  if (summary->ending == JournalEvent::brokenOff) return RunStanding::brokenOff;
+  return RunStanding::crashed;
+}
+
+std::string runStandingText(RunStanding standing, const JournalSummary* summary) {
+  std::string text(runStandingWord(standing));
+  if (standing == RunStanding::failed && summary != nullptr && !summary->endingDetail.empty()) {
+    text.append(" ").append(summary->endingDetail);
+  }
+  return text;
+}
