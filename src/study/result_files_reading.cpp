@@ -52,8 +52,11 @@ std::optional<ResultLine> splitChecked(std::string_view bytes, std::size_t least
   }
   if (line.values.size() < leastValues) {
     fault = {static_cast<int>(bytes.size()) + 1,
-             filled(translated("the line holds {1} values instead of {2}: the file is cut short "
-                               "or no result file"),
+             filled(translatedCount("the line holds {1} values instead of {2}: the file is cut "
+                                    "short or no result file",
+                                    "the line holds {1} values instead of {2}: the file is cut "
+                                    "short or no result file",
+                                    line.values.size()),
                     {std::to_string(line.values.size()), std::to_string(leastValues)})};
     return std::nullopt;
   }

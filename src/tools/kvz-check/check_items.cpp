@@ -99,7 +99,9 @@ void reportRecordCount(CheckContext& context, const CheckedFile& file, int itemC
                    : translated("{1} are shown with empty lines and count on no scale"));
     std::string message =
         filled(
-            translated("the file ends after {1} lines, {2} complete items; kvz.cfg asks for {3}"),
+            translatedCount(
+                "the file ends after {1} lines, {2} complete items; kvz.cfg asks for {3}",
+                "the file ends after {1} lines, {2} complete items; kvz.cfg asks for {3}", lines),
             {std::to_string(lines), std::to_string(complete), std::to_string(itemCount)}) +
         ": " + filled(effect, {missing});
     addDiagnostic(context, file, file.raw.textEnd, Severity::error, "too-few-items",
@@ -109,8 +111,11 @@ void reportRecordCount(CheckContext& context, const CheckedFile& file, int itemC
   for (std::size_t line = needed + 1; line <= lines; ++line) {
     if (isBlank(file.raw.line(line))) continue;
     addLineDiagnostic(context, file, needed + 1, 1, Severity::warning, "extra-lines",
-                      filled(translated("kvz.cfg asks for {1} items: the test never reads this "
-                                        "line or those after it"),
+                      filled(translatedCount("kvz.cfg asks for {1} items: the test never reads "
+                                             "this line or those after it",
+                                             "kvz.cfg asks for {1} items: the test never reads "
+                                             "this line or those after it",
+                                             static_cast<unsigned long>(itemCount)),
                              {std::to_string(itemCount)}));
     break;
   }
