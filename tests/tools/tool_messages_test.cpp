@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/czech_locale.h"
+#include "support/program_run.h"
 #include "support/questionnaire.h"
 #include "support/study_folder.h"
 #include "support/texts.h"
@@ -98,6 +99,19 @@ TEST_P(ToolMessages, UsageErrorsAreCzechUnderACzechLocaleAndEnglishOtherwise) {
                                          " --help' for more information.\n")
         << testing::PrintToString(environment);
   }
+}
+
+// At a terminal as without one: the usage error in Czech on the terminal's screen.
+TEST_P(ToolMessages, AtATerminalTooUsageErrorsAreCzech) {
+  RunOptions options = inTerminal();
+  options.program = program();
+  options.arguments = {"--frob"};
+  options.environment = inCzech();
+  ProgramRun atTerminal(workspace_, options);
+  EXPECT_TRUE(atTerminal.waitForTerminal(name() + ": neznámý přepínač '--frob'"));
+  EXPECT_TRUE(
+      atTerminal.waitForTerminal("Více informací získáte příkazem '" + name() + " --help'."));
+  EXPECT_EQ(atTerminal.wait(), exitedWith(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolMessages,
