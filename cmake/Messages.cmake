@@ -22,16 +22,26 @@ else()
 endif()
 add_custom_target(kvz-catalogues ALL DEPENDS ${KVZ_CATALOGUES})
 
-# Copies the catalogues beside a program, for its runs from the build folder.
+# Copies the catalogues beside a program, for its runs from the build folder: again whenever
+# a catalogue changes, whether or not the program is linked anew.
 function(kvz_messages_beside target)
   add_dependencies(${target} kvz-catalogues)
+  if(NOT KVZ_MSGFMT)
+    return()
+  endif()
+  set(copies "")
   foreach(language IN LISTS KVZ_LANGUAGES)
-    if(KVZ_MSGFMT)
-      add_custom_command(
-        TARGET ${target} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different
-                ${CMAKE_BINARY_DIR}/locale/${language}/LC_MESSAGES/kvz.mo
-                $<TARGET_FILE_DIR:${target}>/locale/${language}/LC_MESSAGES/kvz.mo)
-    endif()
+    set(copy $<TARGET_FILE_DIR:${target}>/locale/${language}/LC_MESSAGES/kvz.mo)
+    add_custom_command(
+      OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}-${language}.copied
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different
+              ${CMAKE_BINARY_DIR}/locale/${language}/LC_MESSAGES/kvz.mo ${copy}
+      COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_CURRENT_BINARY_DIR}/${target}-${language}.copied
+      DEPENDS ${CMAKE_BINARY_DIR}/locale/${language}/LC_MESSAGES/kvz.mo
+      COMMENT "Placing the ${language} message catalogue beside ${target}")
+    list(APPEND copies ${CMAKE_CURRENT_BINARY_DIR}/${target}-${language}.copied)
   endforeach()
+  add_custom_target(${target}-catalogue-copies ALL DEPENDS ${copies})
+  add_dependencies(${target}-catalogue-copies kvz-catalogues)
+  add_dependencies(${target} ${target}-catalogue-copies)
 endfunction()

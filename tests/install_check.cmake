@@ -1,5 +1,7 @@
 # Installs the build into a fresh prefix and checks that the programs, their manual pages,
-# the manual pages of the file formats and the documentation are where users look for them.
+# the manual pages of the file formats, the documentation and the message catalogues are
+# where users and the programs look for them.
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -28,4 +30,42 @@ foreach(file README.md copyright examples/demo/kvz.cfg examples/demo-source/kvz.
     message(FATAL_ERROR "not installed: ${DOCDIR}/${file}")
   endif()
 endforeach()
+string(REPLACE "|" ";" LANGUAGES "${LANGUAGES}")
+foreach(language IN LISTS LANGUAGES)
+  if(NOT EXISTS ${PREFIX}/${LOCALEDIR}/${language}/LC_MESSAGES/kvz.mo)
+    message(FATAL_ERROR "not installed: ${LOCALEDIR}/${language}/LC_MESSAGES/kvz.mo")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${PREFIX})
+
+# Staged with DESTDIR, as a package is made: the programs there find their catalogue and
+# speak Czech under a Czech locale (made with localedef where it can be).
+set(stage ${PREFIX}-stage)
+file(REMOVE_RECURSE ${stage})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${stage}
+                        ${CMAKE_COMMAND} --install ${BUILD_DIR}
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install with DESTDIR failed: ${status}")
+endif()
+set(staged ${stage}${INSTALL_PREFIX})
+if("cs" IN_LIST LANGUAGES)
+  if(NOT EXISTS ${staged}/${LOCALEDIR}/cs/LC_MESSAGES/kvz.mo)
+    message(FATAL_ERROR "not staged: ${LOCALEDIR}/cs/LC_MESSAGES/kvz.mo")
+  endif()
+  find_program(localedef localedef)
+  if(localedef AND EXISTS /usr/share/i18n/locales/cs_CZ)
+    file(MAKE_DIRECTORY ${stage}/locales)
+    execute_process(COMMAND ${localedef} -i cs_CZ -f UTF-8 ${stage}/locales/cs_CZ.UTF-8
+                    OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LOCPATH=${stage}/locales
+                            LC_ALL=cs_CZ.UTF-8 LANGUAGE= ${staged}/${BINDIR}/kvz-check --help
+                    OUTPUT_VARIABLE help RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT help MATCHES "^Použití: kvz-check")
+      message(FATAL_ERROR "the staged kvz-check does not speak Czech (status ${status}):\n${help}")
+    endif()
+  else()
+    message(STATUS "no cs_CZ locale can be made here: the staged programs' Czech is not tried")
+  endif()
+endif()
+file(REMOVE_RECURSE ${stage})

@@ -11,8 +11,14 @@
 
 namespace {
 
-// The folder holding the catalogues of a program run from its build folder: "locale" beside
-// the executable, when it is there.
+bool isFolder(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder of catalogues found from the executable's own folder: "locale" beside it (a
+// program run from its build folder), else the installed tree's share/locale reached from its
+// bin folder (an installed tree that was moved, such as a DESTDIR or an unpacked package).
 std::string catalogueBesideExecutable() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -21,10 +27,10 @@ std::string catalogueBesideExecutable() {
   const std::size_t slash = folder.rfind('/');
   if (slash == std::string::npos) return {};
   folder.resize(slash + 1);
-  folder += "locale";
-  struct stat status {};
-  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return {};
-  return folder;
+  for (const char* relative : {"locale", KVZ_LOCALE_FROM_PROGRAMS}) {
+    if (*relative != '\0' && isFolder(folder + relative)) return folder + relative;
+  }
+  return {};
 }
 
 }  // namespace
@@ -38,11 +44,18 @@ void startMessages() {
   bind_textdomain_codeset(messageDomain, "UTF-8");
 }
 
+void keepMessagesEnglish() {
+  setlocale(LC_MESSAGES, "C");
+}
+
 const char* translated(const char* english) {
+  // The empty key is the catalogue's header.
+  if (*english == '\0') return english;
   return dgettext(messageDomain, english);
 }
 
 std::string_view translated(std::string_view english) {
+  if (english.empty()) return english;  // the empty key is the catalogue's header
   // gettext takes a NUL-terminated key.
   const std::string key(english);
   const char* text = dgettext(messageDomain, key.c_str());

@@ -11,8 +11,9 @@
 //   constexpr std::string_view help = translatable("display this help and exit");
 //   ... translated(help) ...                           // looked up where it is shown
 //
-// The catalogue is the one installed beside the programs (share/locale), or, for a program
-// run from its build folder, the "locale" folder beside its executable.
+// The catalogue is the one installed beside the programs (share/locale, found from the
+// executable's folder, so that an installed tree may move), or, for a program run from its
+// build folder, the "locale" folder beside its executable.
 #pragma once
 
 #include <initializer_list>
@@ -25,6 +26,10 @@ inline constexpr const char* messageDomain = "kvz";
 // Reads the user's LC_MESSAGES and binds the catalogue, its texts in UTF-8. Allocates, so it
 // runs at start-up, before anything that must not.
 void startMessages();
+
+// Shows every message from here on in English, whatever the locale: for an output made for
+// programs that carries messages (kvz-check --json).
+void keepMessagesEnglish();
 
 // The user's language's text for an English message (a catalogue's text lives as long as the
 // process), or the English text itself.

@@ -1,4 +1,5 @@
 #include "study/complete_run.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -147,21 +148,24 @@ bool differsFromFiles(StudyFolder& folder, const RunFiles& files,
     if (file.values[scale] == expected) return;
     mismatch = true;
     folder.warn(name, 1, file.columns[scale],
-                "scale " + std::string(scaleLabel(scale)) + ": the file holds " +
-                    std::to_string(file.values[scale]) + ", the " + std::string(what) + " give " +
-                    std::to_string(expected));
+                filled(translated(what), {scaleLabel(scale), std::to_string(file.values[scale]),
+                                          std::to_string(expected)}));
   };
   const std::string_view source =
-      timesKnown ? "journal's answers and the items" : "marks and the items";
+      timesKnown
+          ? translatable(
+                "scale {1}: the file holds {2}, the journal's answers and the items give {3}")
+          : translatable("scale {1}: the file holds {2}, the marks and the items give {3}");
   for (int scale = 1; scale <= maxScale; ++scale) {
     compare(files.rawName, *files.raw, scale, recomputed.rawScores[scale], source);
     if (recomputed.normScores) {
       compare(files.normName, *files.norm, scale, (*recomputed.normScores)[scale],
-              "raw scores and the norms file");
+              translatable("scale {1}: the file holds {2}, the raw scores and the norms file give "
+                           "{3}"));
     }
     if (timesKnown) {
       compare(files.timeName, *files.time, scale, recomputed.scaleSeconds[scale],
-              "journal's item times");
+              translatable("scale {1}: the file holds {2}, the journal's item times give {3}"));
     }
   }
   if (!timesKnown) return mismatch;
@@ -170,14 +174,15 @@ bool differsFromFiles(StudyFolder& folder, const RunFiles& files,
     if (answers.slots[slot] == recomputed.marks[slot]) continue;
     mismatch = true;
     folder.warn(files.answerName, 1, answers.columns[slot],
-                "item " + std::to_string(slot) + ": the mark is " + answers.slots[slot] +
-                    ", the journal's answer gives " + recomputed.marks[slot]);
+                filled(translated("item {1}: the mark is {2}, the journal's answer gives {3}"),
+                       {std::to_string(slot), answers.slots[slot], recomputed.marks[slot]}));
   }
   if (answers.closing.totalSeconds != recomputed.totalSeconds ||
       answers.closing.speedClass != recomputed.speedClass) {
     mismatch = true;
     folder.warn(files.answerName, 0, 0,
-                "the total time or speed class is not what the journal's item times give");
+                translated("the total time or speed class is not what the journal's item times "
+                           "give"));
   }
   return mismatch;
 }
@@ -241,11 +246,14 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   const std::string rawName = siblingName(run, at, rawScoreFileExtension);
   const std::string normName = siblingName(run, at, normScoreFileExtension);
   const std::string timeName = siblingName(run, at, timeFileExtension);
-  const auto raw = scaleFileOf(folder, rawName, "raw score file", bytes.raw, bytes.rawRead);
+  const auto raw =
+      scaleFileOf(folder, rawName, translatable("raw score file"), bytes.raw, bytes.rawRead);
   if (!raw) return;
-  const auto norm = scaleFileOf(folder, normName, "norm score file", bytes.norm, bytes.normRead);
+  const auto norm =
+      scaleFileOf(folder, normName, translatable("norm score file"), bytes.norm, bytes.normRead);
   if (!norm) return;
-  const auto time = scaleFileOf(folder, timeName, "time file", bytes.time, bytes.timeRead);
+  const auto time =
+      scaleFileOf(folder, timeName, translatable("time file"), bytes.time, bytes.timeRead);
   if (!time) return;
   ResultFault fault;
   const auto answers = readAnswerFile(bytes.answer, *raw, fault);
@@ -260,11 +268,14 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
     if (file->code != raw->code || file->genderText != raw->genderText ||
         file->ageText != raw->ageText || !(file->closing == raw->closing)) {
       folder.warn(name, 0, 0,
-                  "the code, gender, age or closing values are not those of " + rawName);
+                  filled(translated("the code, gender, age or closing values are not those of {1}"),
+                         {rawName}));
     }
   }
   if (!(answers->closing == raw->closing)) {
-    folder.warn(run, 0, 0, "the biologist, speed class or total time is not that of " + rawName);
+    folder.warn(run, 0, 0,
+                filled(translated("the biologist, speed class or total time is not that of {1}"),
+                       {rawName}));
   }
 
   StudyRun result;
@@ -313,10 +324,14 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
     if (answers->extraValues > 0) {
       folder.warn(
           run, 1, answers->columns[fullNameSlot],
-          std::string("the name, the date or the code holds \", \" and there is no journal: ") +
-              (answers->splitAmbiguous ? "the texts cannot be told apart for sure; "
-                                       : "the texts were split at the gender and age; ") +
-              "check name \"" + result.name + "\" and date \"" + result.date + "\"");
+          filled(answers->splitAmbiguous
+                     ? translated("the name, the date or the code holds \", \" and there is no "
+                                  "journal: the texts cannot be told apart for sure; check name "
+                                  "\"{1}\" and date \"{2}\"")
+                     : translated("the name, the date or the code holds \", \" and there is no "
+                                  "journal: the texts were split at the gender and age; check "
+                                  "name \"{1}\" and date \"{2}\""),
+                 {result.name, result.date}));
     }
   }
   for (int scale = 1; scale <= maxScale; ++scale) {

@@ -1,4 +1,5 @@
 #include "study/pseudonym_key.h"
+#include "platform/messages.h"
 
 #include <sodium.h>
 
@@ -37,20 +38,21 @@ std::string messageOf(std::string_view kind, const std::vector<std::string>& fie
 
 std::optional<PseudonymKey> PseudonymKey::fromKeyFile(const std::string& path, std::string& fault) {
   if (sodium_init() < 0) {
-    fault = "libsodium cannot be started";
+    fault = translated("libsodium cannot be started");
     return std::nullopt;
   }
   std::string key;
   switch (readSecretFile(path, key)) {
     case SecretFile::read:
       if (key.size() != keyBytes) {
-        fault =
-            path + ": not a key file (it must hold exactly " + std::to_string(keyBytes) + " bytes)";
+        fault = path + ": " +
+                filled(translated("not a key file (it must hold exactly {1} bytes)"),
+                       {std::to_string(keyBytes)});
         return std::nullopt;
       }
       return PseudonymKey(std::move(key));
     case SecretFile::unreadable:
-      fault = path + ": the key file cannot be read";
+      fault = path + ": " + translated("the key file cannot be read");
       return std::nullopt;
     case SecretFile::missing:
       break;
@@ -58,7 +60,7 @@ std::optional<PseudonymKey> PseudonymKey::fromKeyFile(const std::string& path, s
   key.resize(keyBytes);
   randombytes_buf(key.data(), key.size());
   if (const std::string reason = createSecretFile(path, key); !reason.empty()) {
-    fault = path + ": the key file cannot be created: " + reason;
+    fault = path + ": " + filled(translated("the key file cannot be created: {1}"), {reason});
     return std::nullopt;
   }
   return PseudonymKey(std::move(key));

@@ -1,4 +1,5 @@
 #include "study/questionnaire_files.h"
+#include "platform/messages.h"
 
 #include <system_error>
 
@@ -21,17 +22,23 @@ bool readFile(const std::filesystem::path& folder, std::string_view name, std::s
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (!std::filesystem::exists(status)) return false;
   // A name outside the folder is named with the folder whose kvz.cfg gives it.
-  const std::string subject =
-      "the " + std::string(role) + " " +
-      (name.starts_with('/') ? "that " + pathIn(folder, configurationFileName) + " names " : "");
-  const std::string outcome = "; the runs are read without it";
+  const std::string shownRole(translated(role));
+  const std::string named = pathIn(folder, configurationFileName);
+  // "the item file that FOLDER/kvz.cfg names is a folder, not a file; the runs are read ..."
+  const auto unusable = [&](std::string_view fault) {
+    return name.starts_with('/')
+               ? filled(translated("the {1} that {2} names {3}; the runs are read without it"),
+                        {shownRole, named, fault})
+               : filled(translated("the {1} {2}; the runs are read without it"),
+                        {shownRole, fault});
+  };
   if (std::filesystem::is_directory(status)) {
     files.unusable.push_back(
-        {std::string(name), 0, 0, subject + "is a folder, not a file" + outcome});
+        {std::string(name), 0, 0, unusable(translated("is a folder, not a file"))});
     return false;
   }
   if (!std::filesystem::is_regular_file(status)) {
-    files.unusable.push_back({std::string(name), 0, 0, subject + "is no regular file" + outcome});
+    files.unusable.push_back({std::string(name), 0, 0, unusable(translated("is no regular file"))});
     return false;
   }
   WholeFileFault fault;
@@ -39,7 +46,7 @@ bool readFile(const std::filesystem::path& folder, std::string_view name, std::s
   const TextPlace place = placeOf(bytes, fault.readBefore);
   const bool located = fault.opened;
   files.unusable.push_back({std::string(name), located ? place.line : 0, located ? place.column : 0,
-                            subject + wholeFileFaultText(fault) + outcome, true});
+                            unusable(wholeFileFaultText(fault)), true});
   return false;
 }
 
@@ -53,7 +60,8 @@ std::string pathIn(const std::filesystem::path& folder, std::string_view name) {
 QuestionnaireFiles readQuestionnaireFiles(const std::filesystem::path& folder) {
   QuestionnaireFiles files;
   std::string bytes;
-  if (!readFile(folder, configurationFileName, "configuration file", bytes, files)) return files;
+  if (!readFile(folder, configurationFileName, translatable("configuration file"), bytes, files))
+    return files;
   TextReader configuration = textReaderOver(bytes);
   const Configuration config = configurationFrom(configurationLinesOf(configuration));
   files.config = config;
@@ -62,7 +70,7 @@ QuestionnaireFiles readQuestionnaireFiles(const std::filesystem::path& folder) {
 
   // An empty name is the standard input stream: nothing a study can read.
   if (!config.itemFileName.empty() &&
-      readFile(folder, config.itemFileName, "item file", bytes, files)) {
+      readFile(folder, config.itemFileName, translatable("item file"), bytes, files)) {
     TextReader reader = textReaderOver(bytes);
     std::vector<ItemRecord> items(maxItems + 1);
     for (int item = 1; item <= maxItems; ++item) items[item] = readItemRecord(reader);
@@ -75,7 +83,7 @@ QuestionnaireFiles readQuestionnaireFiles(const std::filesystem::path& folder) {
     files.items = std::move(items);
   }
   if (!config.normsFileName.empty() &&
-      readFile(folder, config.normsFileName, "norms file", bytes, files)) {
+      readFile(folder, config.normsFileName, translatable("norms file"), bytes, files)) {
     files.norms = normsBlocksOf(bytes);
   }
   return files;

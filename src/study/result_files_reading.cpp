@@ -1,4 +1,5 @@
 #include "study/result_files_reading.h"
+#include "platform/messages.h"
 
 #include "platform/numbers.h"
 #include "record/result_layout.h"
@@ -9,13 +10,15 @@ bool isNumber(std::string_view text) {
   return !text.empty() && parseInteger(text).errorPosition == 0;
 }
 
-// Checks that value `index` of the line is a number and gives it.
+// Checks that value `index` of the line is a number and gives it. `what` is English, marked
+// translatable, with `scale` in place of a {1} in it.
 bool numberAt(const ResultLine& line, std::size_t index, std::string_view what, int& value,
-              ResultFault& fault) {
+              ResultFault& fault, int scale = 0) {
   const ResultValue& found = line.values[index];
   const ParsedInteger parsed = parseInteger(found.text);
   if (found.text.empty() || parsed.errorPosition != 0) {
-    fault = {found.column, std::string(what) + " is not a number: no result file of kvz"};
+    fault = {found.column, filled(translated("{1} is not a number: no result file of kvz"),
+                                  {filled(translated(what), {std::to_string(scale)})})};
     return false;
   }
   value = parsed.value;
@@ -25,18 +28,19 @@ bool numberAt(const ResultLine& line, std::size_t index, std::string_view what, 
 bool valueIs(const ResultLine& line, std::size_t index, std::string_view expected,
              std::string_view what, ResultFault& fault) {
   if (line.values[index].text == expected) return true;
-  fault = {line.values[index].column, "the " + std::string(what) + " is not \"" +
-                                          std::string(expected) + "\": no result file of kvz"};
+  fault = {line.values[index].column,
+           filled(translated("the {1} is not \"{2}\": no result file of kvz"),
+                  {translated(what), expected})};
   return false;
 }
 
 // The closing values, counted from the end of the line: biologist, speed class, "", total.
 bool readClosing(const ResultLine& line, ClosingValues& closing, ResultFault& fault) {
   const std::size_t end = line.values.size();
-  return numberAt(line, end - 4, "the biologist value", closing.biologist, fault) &&
-         numberAt(line, end - 3, "the speed class", closing.speedClass, fault) &&
-         valueIs(line, end - 2, "", "value before the total time", fault) &&
-         numberAt(line, end - 1, "the total time", closing.totalSeconds, fault);
+  return numberAt(line, end - 4, translatable("the biologist value"), closing.biologist, fault) &&
+         numberAt(line, end - 3, translatable("the speed class"), closing.speedClass, fault) &&
+         valueIs(line, end - 2, "", translatable("value before the total time"), fault) &&
+         numberAt(line, end - 1, translatable("the total time"), closing.totalSeconds, fault);
 }
 
 std::optional<ResultLine> splitChecked(std::string_view bytes, std::size_t leastValues,
@@ -48,8 +52,12 @@ std::optional<ResultLine> splitChecked(std::string_view bytes, std::size_t least
   }
   if (line.values.size() < leastValues) {
     fault = {static_cast<int>(bytes.size()) + 1,
-             "the line holds " + std::to_string(line.values.size()) + " values instead of " +
-                 std::to_string(leastValues) + ": the file is cut short or no result file"};
+             filled(translatedCount("the line holds {1} values instead of {2}: the file is cut "
+                                    "short or no result file",
+                                    "the line holds {1} values instead of {2}: the file is cut "
+                                    "short or no result file",
+                                    line.values.size()),
+                    {std::to_string(line.values.size()), std::to_string(leastValues)})};
     return std::nullopt;
   }
   return line;
@@ -63,8 +71,8 @@ std::optional<ScaleFile> readScaleFile(std::string_view bytes, ResultFault& faul
   ScaleFile file;
   for (int scale = 1; scale <= maxScale; ++scale) {
     const std::size_t index = ScaleFileValue::firstScale + scale - 1;
-    if (!numberAt(*line, index, "the value of scale " + std::to_string(scale), file.values[scale],
-                  fault)) {
+    if (!numberAt(*line, index, translatable("the value of scale {1}"), file.values[scale], fault,
+                  scale)) {
       return std::nullopt;
     }
     file.columns[scale] = line->values[index].column;
@@ -74,23 +82,24 @@ std::optional<ScaleFile> readScaleFile(std::string_view bytes, ResultFault& faul
   const std::size_t afterCode = end - ScaleFileValue::afterCode;
   file.code = joinedValues(*line, ScaleFileValue::code, afterCode - 1);
   const auto at = [&](int value) { return afterCode + value - ScaleFileValue::code - 1; };
-  if (!valueIs(*line, at(ScaleFileValue::empty), "", "value after the code", fault)) {
+  if (!valueIs(*line, at(ScaleFileValue::empty), "", translatable("value after the code"), fault)) {
     return std::nullopt;
   }
   // The gender is 1 or 2 as typed, or the mark of item 207 written over it.
   file.genderText = line->values[at(ScaleFileValue::genderText)].text;
   if (!isNumber(file.genderText)) {
     fault = {line->values[at(ScaleFileValue::genderText)].column,
-             "the gender is not a number: no result file of kvz"};
+             translated("the gender is not a number: no result file of kvz")};
     return std::nullopt;
   }
   file.ageText = line->values[at(ScaleFileValue::ageText)].text;
   if (!isNumber(file.ageText)) {
     fault = {line->values[at(ScaleFileValue::ageText)].column,
-             "the age is not a number: no result file of kvz"};
+             translated("the age is not a number: no result file of kvz")};
     return std::nullopt;
   }
-  if (!valueIs(*line, at(ScaleFileValue::constant), constantValue, "value after the age", fault) ||
+  if (!valueIs(*line, at(ScaleFileValue::constant), constantValue,
+               translatable("value after the age"), fault) ||
       !readClosing(*line, file.closing, fault)) {
     return std::nullopt;
   }
@@ -104,16 +113,17 @@ std::optional<AnswerFile> readAnswerFile(std::string_view bytes, const ScaleFile
   AnswerFile file;
   const std::size_t end = line->values.size();
   const std::size_t closingStart = end - AnswerFileValue::afterCode;
-  if (!valueIs(*line, closingStart, blankValue, "value after the slots", fault) ||
-      !valueIs(*line, closingStart + 1, constantValue, "value after the blank", fault) ||
+  if (!valueIs(*line, closingStart, blankValue, translatable("value after the slots"), fault) ||
+      !valueIs(*line, closingStart + 1, constantValue, translatable("value after the blank"),
+               fault) ||
       !readClosing(*line, file.closing, fault)) {
     return std::nullopt;
   }
   for (int slot = 1; slot < fullNameSlot; ++slot) {
     const ResultValue& value = line->values[AnswerFileValue::firstMark + slot - 1];
     if (value.text != "0" && value.text != "1" && value.text != "2") {
-      fault = {value.column,
-               "slot " + std::to_string(slot) + " holds no mark: no answer file of kvz"};
+      fault = {value.column, filled(translated("slot {1} holds no mark: no answer file of kvz"),
+                                    {std::to_string(slot)})};
       return std::nullopt;
     }
     file.slots[slot] = value.text;

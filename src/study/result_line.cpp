@@ -1,4 +1,5 @@
 #include "study/result_line.h"
+#include "platform/messages.h"
 
 #include "platform/codepage.h"
 #include "record/result_layout.h"
@@ -6,13 +7,14 @@
 ResultLine splitResultLine(std::string_view bytes) {
   ResultLine line;
   if (!bytes.ends_with(resultLineEnd)) {
-    line.fault = "the line does not end with CR LF: the file is cut short or no result file";
+    line.fault =
+        translated("the line does not end with CR LF: the file is cut short or no result file");
     line.faultColumn = static_cast<int>(bytes.size()) + 1;
     return line;
   }
   bytes.remove_suffix(resultLineEnd.size());
   if (bytes.find_first_of("\r\n") != std::string_view::npos) {
-    line.fault = "a line end inside the line: no result file";
+    line.fault = translated("a line end inside the line: no result file");
     line.faultColumn = static_cast<int>(bytes.find_first_of("\r\n")) + 1;
     return line;
   }
@@ -22,7 +24,7 @@ ResultLine splitResultLine(std::string_view bytes) {
   while (position < bytes.size()) {
     const std::size_t end = bytes.find(resultSeparator, position);
     if (end == std::string_view::npos) {
-      line.fault = "the last value is not followed by \", \": no result file";
+      line.fault = translated("the last value is not followed by \", \": no result file");
       line.faultColumn = static_cast<int>(position) + 1;
       return line;
     }

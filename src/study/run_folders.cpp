@@ -1,4 +1,5 @@
 #include "study/run_folders.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <string_view>
@@ -54,16 +55,20 @@ std::vector<std::filesystem::path> runFoldersBeneath(const std::filesystem::path
 std::string notRunFolderMessage(const std::filesystem::path& folder, const std::string& given,
                                 const std::string& recursiveOption) {
   if (holdsRunFiles(folder)) return {};
-  std::string message = given + ": neither kvz.cfg nor a run's file in this folder";
+  std::string message =
+      given + ": " + translated("neither kvz.cfg nor a run's file in this folder");
   const std::vector<std::filesystem::path> beneath = runFoldersBeneath(folder);
   if (!beneath.empty()) {
     const std::filesystem::path first =
         std::filesystem::path(given) / beneath.front().lexically_relative(folder);
-    message += "; " + std::to_string(beneath.size()) +
-               (beneath.size() == 1 ? " folder beneath it holds them ("
-                                    : " folders beneath it hold them (") +
-               first.string() + (beneath.size() == 1 ? "" : ", ...") + "): give them, or " +
-               recursiveOption + " to take every one";
+    message += "; ";
+    message +=
+        filled(translatedCount(
+                   "{1} folder beneath it holds them ({2}): give them, or {3} to take every one",
+                   "{1} folders beneath it hold them ({2}, ...): give them, or {3} to take "
+                   "every one",
+                   beneath.size()),
+               {std::to_string(beneath.size()), first.string(), recursiveOption});
   }
   return message;
 }

@@ -1,4 +1,5 @@
 #include "study/study.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -57,7 +58,7 @@ class FolderReader {
       journal = loadJournal(journalName, unreadable);
       if (unreadable) return;
     }
-    if (!readRunFile(folder_, run, "answer file", bytes_.answer)) return;
+    if (!readRunFile(folder_, run, translatable("answer file"), bytes_.answer)) return;
     if (journal && journal->summary.voided) {
       addUnfinished(run, &*journal);  // set aside: out of the complete runs
       return;
@@ -69,11 +70,13 @@ class FolderReader {
     } else if (isPlaceholder(bytes_.answer)) {
       if (journal) {
         folder_.fail(run, 0, 0,
-                     "the journal " + journalName +
-                         " says the run is complete, but the answer file holds the placeholder");
+                     filled(translated("the journal {1} says the run is complete, but the answer "
+                                       "file holds the placeholder"),
+                            {journalName}));
       } else {
         folder_.warn(run, 0, 0,
-                     "a placeholder: the run never wrote its answers (see unfinished.csv)");
+                     translated("a placeholder: the run never wrote its answers (see "
+                                "unfinished.csv)"));
         addUnfinished(run, nullptr);
       }
     } else {
@@ -90,8 +93,9 @@ class FolderReader {
     if (!journal->summary.started && !journal->summary.voided) return;
     bytes_.answer.clear();  // no answer file: nothing of another run's
     if (journal->summary.ending == JournalEvent::complete && !journal->summary.voided) {
-      folder_.fail(journalName, 0, 0,
-                   "the run is complete, but its answer file " + run + " is missing");
+      folder_.fail(
+          journalName, 0, 0,
+          filled(translated("the run is complete, but its answer file {1} is missing"), {run}));
     } else {
       addUnfinished(run, &*journal);
     }
@@ -107,13 +111,14 @@ class FolderReader {
         readWholeLockedFile(folder_.pathOf(name), bytes_.journal, journal.locked, fault);
     if (!bytes_.journalRead) {
       unreadable = true;
-      failUnreadable(folder_, name, "journal", bytes_.journal, fault);
+      failUnreadable(folder_, name, translatable("journal"), bytes_.journal, fault);
       return std::nullopt;
     }
     journal.lines = readJournalRecords(bytes_.journal);
     journal.summary = summarizeJournal(journal.lines);
     if (journal.lines.badLine != 0) {
-      folder_.warn(name, journal.lines.badLine, 1, "no journal line: the journal is read up to it");
+      folder_.warn(name, journal.lines.badLine, 1,
+                   translated("no journal line: the journal is read up to it"));
     }
     // A journal that kvz --void made for a run without one holds only its void lines.
     if (!journal.summary.started && journal.summary.voidLines > 0 &&
@@ -122,7 +127,8 @@ class FolderReader {
     }
     if (!journal.summary.started) {
       folder_.warn(name, 1, 1,
-                   "the journal does not begin with a start line; the run is read without it");
+                   translated("the journal does not begin with a start line; the run is read "
+                              "without it"));
       return std::nullopt;
     }
     return journal;
@@ -301,7 +307,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
     if (error) {
       study.issues.push_back(
-          {folder.string(), 0, 0, true, "the folder cannot be found", false, {}});
+          {folder.string(), 0, 0, true, translated("the folder cannot be found"), false, {}});
       ++study.unreadableRuns;
       continue;
     }
@@ -313,7 +319,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     Listed entry{absolute.string(), fileNamesIn(absolute, error)};
     if (error) {
       study.issues.push_back(
-          {absolute.string(), 0, 0, true, "the folder cannot be read", false, {}});
+          {absolute.string(), 0, 0, true, translated("the folder cannot be read"), false, {}});
       ++study.unreadableRuns;
       continue;
     }

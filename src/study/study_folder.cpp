@@ -1,4 +1,5 @@
 #include "study/study_folder.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <limits>
@@ -59,9 +60,10 @@ bool readRunFile(StudyFolder& folder, const std::string& name, std::string_view 
 
 void failUnreadable(StudyFolder& folder, const std::string& name, std::string_view role,
                     const std::string& bytes, const WholeFileFault& fault) {
-  const std::string subject = "the run's " + std::string(role) + " ";
+  const std::string_view shownRole = translated(role);
   if (fault.error == ENOENT) {
-    folder.fail(name, 0, 0, subject + "is missing; the run is left out");
+    folder.fail(name, 0, 0,
+                filled(translated("the run's {1} is missing; the run is left out"), {shownRole}));
     return;
   }
   int line = 0;
@@ -71,7 +73,9 @@ void failUnreadable(StudyFolder& folder, const std::string& name, std::string_vi
     line = place.line;
     column = place.column;
   }
-  folder.fail(name, line, column, subject + wholeFileFaultText(fault) + "; the run is left out");
+  folder.fail(name, line, column,
+              filled(translated("the run's {1} {2}; the run is left out"),
+                     {shownRole, wholeFileFaultText(fault)}));
   folder.study().issues.back().unreadable = true;
 }
 

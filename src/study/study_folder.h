@@ -56,8 +56,9 @@ class StudyFolder {
 };
 
 struct WholeFileFault;
-// A run's file `name` of the role `role` ("raw score file") read whole into `bytes`; when it is
-// missing or cannot be read, an error that leaves the run out, named where the reading stopped.
+// A run's file `name` of the role `role` (English, marked translatable: "raw score file") read
+// whole into `bytes`; when it is missing or cannot be read, an error that leaves the run out, named
+// where the reading stopped.
 bool readRunFile(StudyFolder& folder, const std::string& name, std::string_view role,
                  std::string& bytes);
 // The error of a run's file that could not be read: `bytes` holds what was read before the

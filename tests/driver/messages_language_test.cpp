@@ -2,11 +2,12 @@
 // a refusal of --resume are Czech under a Czech locale and English under C.UTF-8, while what
 // the run shows and writes stays the same bytes under both.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/czech_locale.h"
 #include "support/program_run.h"
 #include "support/questionnaire.h"
 #include "support/texts.h"
@@ -16,23 +17,10 @@ namespace {
 
 constexpr int itemCount = 3;
 
-// A cs_CZ.UTF-8 locale compiled once into a folder of the test's own (no root needed).
-const std::string& czechLocaleFolder() {
-  static const Workspace folder;
-  static const bool made = [] {
-    const std::string command =
-        "localedef -i cs_CZ -f UTF-8 '" + folder.path() + "/cs_CZ.UTF-8' > /dev/null 2>&1";
-    return std::system(command.c_str()) == 0 || folder.exists("cs_CZ.UTF-8");
-  }();
-  EXPECT_TRUE(made) << "localedef made no Czech locale";
-  return folder.path();
-}
-
 enum class Language { czech, english };
 
 std::vector<std::string> environmentFor(Language language) {
-  if (language == Language::english) return {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"};
-  return {"LOCPATH=" + czechLocaleFolder(), "LC_ALL=cs_CZ.UTF-8", "LANG=cs_CZ.UTF-8"};
+  return language == Language::czech ? inCzech() : inEnglish();
 }
 
 struct Outcome {
@@ -44,6 +32,10 @@ struct Outcome {
 
 Outcome runIn(const Workspace& workspace, Language language, std::vector<std::string> arguments,
               std::string input = "") {
+  if (language == Language::czech) {
+    const std::optional<std::string> missing = czechLocaleMissing();
+    EXPECT_FALSE(missing) << *missing;
+  }
   RunOptions options = withoutTerminal(std::move(input));
   options.arguments = std::move(arguments);
   options.environment = environmentFor(language);
@@ -65,7 +57,7 @@ TEST(MessagesLanguage, HelpAndUsageErrorsSpeakTheLocalesLanguage) {
   const Outcome czechHelp = runIn(workspace, Language::czech, {"--help"});
   const Outcome englishHelp = runIn(workspace, Language::english, {"--help"});
   EXPECT_EQ(czechHelp.status, exitedWith(0));
-  EXPECT_TRUE(czechHelp.output.starts_with("Použití: kvz [VOLBA]\n")) << czechHelp.output;
+  EXPECT_TRUE(czechHelp.output.starts_with("Použití: kvz [PŘEPÍNAČ]\n")) << czechHelp.output;
   EXPECT_NE(czechHelp.output.find("Klávesa přerušení Ctrl-\\ přeruší běh"), std::string::npos);
   EXPECT_TRUE(englishHelp.output.starts_with("Usage: kvz [OPTION]\n")) << englishHelp.output;
   // The break key and the command that goes on are named.
@@ -80,7 +72,8 @@ TEST(MessagesLanguage, HelpAndUsageErrorsSpeakTheLocalesLanguage) {
   const Outcome czechError = runIn(workspace, Language::czech, {"-x"});
   const Outcome englishError = runIn(workspace, Language::english, {"-x"});
   EXPECT_EQ(czechError.status, exitedWith(2));
-  EXPECT_EQ(czechError.errors, "kvz: neplatná volba '-x'\nVíce informací vypíše 'kvz --help'.\n");
+  EXPECT_EQ(czechError.errors,
+            "kvz: neplatný přepínač '-x'\nVíce informací vypíše 'kvz --help'.\n");
   EXPECT_EQ(englishError.status, exitedWith(2));
   EXPECT_EQ(englishError.errors,
             "kvz: invalid option '-x'\nTry 'kvz --help' for more information.\n");
@@ -150,7 +143,7 @@ TEST(MessagesLanguage, ResumeRefusalsAreTheLocales) {
       {{"--resume", "NovJan.s%2"},
        Language::czech,
        exitedWith(1),
-       "kvz: NovJan.s%2: takový běh v této složce není\n"},
+       "kvz: NovJan.s%2: v této složce takový běh není\n"},
       {{"--resume", "NovJan.s%2"},
        Language::english,
        exitedWith(1),
@@ -158,7 +151,7 @@ TEST(MessagesLanguage, ResumeRefusalsAreTheLocales) {
       {{"--resume", "kvz.cfg"},
        Language::czech,
        exitedWith(1),
-       "kvz: kvz.cfg: není jméno souboru odpovědí ani deníku běhu v této složce\n"},
+       "kvz: kvz.cfg: zde to není název souboru odpovědí ani deníku žádného běhu\n"},
       {{"--resume", "a", "b"},
        Language::czech,
        exitedWith(2),

@@ -3,12 +3,14 @@
 // folder. Skipped where a Debian tool they need is missing (.ci/run installs them).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/czech_locale.h"
 #include "support/program_run.h"
 #include "support/questionnaire.h"
 #include "support/screens.h"
@@ -117,9 +119,17 @@ TEST(DebianPackage, UnpackedProgramsRunTheUnpackedDemo) {
 
   const ToolRun version = runTool(folder.path(), bin + "kvz-export", {"--version"});
   EXPECT_EQ(version.status, exitedWith(0)) << version.standardError;
+
+  // The unpacked programs find the package's catalogue and speak Czech under a Czech locale.
+  if (czechLocaleMissing()) return;
+  const ToolRun czech =
+      runTool(folder.path(), bin + "kvz-check", {demo}, std::chrono::seconds(30), inCzech());
+  EXPECT_EQ(czech.status, exitedWith(0)) << czech.standardError;
+  EXPECT_NE(czech.standardOutput.find("kvz-check: 0 chyb, 0 varování"), std::string::npos)
+      << czech.standardOutput;
 }
 
-TEST(DebianPackage, HoldsEveryManualPageGzippedBesideTheDocumentation) {
+TEST(DebianPackage, HoldsEveryManualPageGzippedBesideTheDocumentationAndTheCatalogue) {
   if (const std::string missing = firstMissing({"dpkg-deb", "dpkg-shlibdeps"}); !missing.empty()) {
     GTEST_SKIP() << missing << " is not installed";
   }
@@ -136,7 +146,8 @@ TEST(DebianPackage, HoldsEveryManualPageGzippedBesideTheDocumentation) {
   for (const char* file :
        {"./usr/share/doc/kvz/copyright", "./usr/share/doc/kvz/changelog.Debian.gz",
         "./usr/share/doc/kvz/README.md", "./usr/share/doc/kvz/examples/demo/kvz.cfg",
-        "./usr/share/doc/kvz/examples/demo-source/kvz.cfg.txt"}) {
+        "./usr/share/doc/kvz/examples/demo-source/kvz.cfg.txt",
+        "./usr/share/locale/cs/LC_MESSAGES/kvz.mo"}) {
     expected.push_back(file);
   }
   for (const std::string& file : expected) {

@@ -1,11 +1,22 @@
 #include "tools/common/command_line.h"
 
+#include "platform/messages.h"
+
 namespace {
 
 // The two options every tool takes, listed after its own.
-constexpr CommandOption helpOption{.name = "--help", .help = "display this help and exit"};
+constexpr CommandOption helpOption{.name = "--help",
+                                   .help = translatable("display this help and exit")};
 constexpr CommandOption versionOption{.name = "--version",
-                                      .help = "output version information and exit"};
+                                      .help = translatable("output version information and exit")};
+
+// The characters of a UTF-8 text, for the columns of --help: a translated text takes more
+// bytes than it shows.
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
 
 // One option's lines in --help: its names and argument, then its help text from the column
 // on (on a line of its own when the names reach the column).
@@ -17,20 +28,23 @@ void appendOptionHelp(std::string& text, const CommandLine& line, const CommandO
   const std::size_t column = static_cast<std::size_t>(line.helpColumn);
   const std::string margin(column, ' ');
   text += names;
-  if (names.size() + 2 > column) {
+  const std::size_t width = characterCount(names);
+  if (width + 2 > column) {
     text += '\n';
     text += margin;
   } else {
-    text.append(column - names.size(), ' ');
+    text.append(column - width, ' ');
   }
-  std::string_view help = option.help;
+  std::string_view help = translated(option.help);
   for (std::size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {
     text.append(help.substr(0, end)).append("\n").append(margin);
     help.remove_prefix(end + 1);
   }
   text.append(help).append("\n");
   if (!option.notBuilt.empty())
-    text.append(margin).append("(not in this build: ").append(option.notBuilt).append(")\n");
+    text.append(margin)
+        .append(filled(translated("(not in this build: {1})"), {translated(option.notBuilt)}))
+        .append("\n");
 }
 
 // The option of the table that `argument` names: its name, a long name with "=VALUE" for an
@@ -60,17 +74,17 @@ const CommandOption* optionNamed(const CommandLine& line, std::string_view argum
 }  // namespace
 
 std::string helpText(const CommandLine& line) {
-  std::string text(line.synopsis);
+  std::string text(translated(line.synopsis));
   for (const CommandOption& option : line.options) appendOptionHelp(text, line, option);
   appendOptionHelp(text, line, helpOption);
   appendOptionHelp(text, line, versionOption);
-  text += line.epilogue;
+  text += translated(line.epilogue);
   return text;
 }
 
 int usageError(const CommandLine& line, std::string_view message, std::ostream& errors) {
-  errors << line.program << ": " << message << "\nTry '" << line.program
-         << " --help' for more information.\n";
+  errors << line.program << ": " << message << '\n'
+         << filled(translated("Try '{1} --help' for more information."), {line.program}) << '\n';
   return usageStatus;
 }
 
@@ -92,11 +106,11 @@ std::optional<int> parseCommandLine(const CommandLine& line, int argc, const cha
     std::string_view given;
     const CommandOption* option = optionNamed(line, argument, given);
     if (option == nullptr) {
-      return usageError(
-          line,
-          (argument.starts_with("--") ? "unrecognized option '" : "invalid option '") +
-              std::string(argument) + "'",
-          errors);
+      return usageError(line,
+                        filled(argument.starts_with("--") ? translated("unrecognized option '{1}'")
+                                                          : translated("invalid option '{1}'"),
+                               {argument}),
+                        errors);
     }
     if (option == &helpOption) {
       out << helpText(line);
@@ -107,7 +121,7 @@ std::optional<int> parseCommandLine(const CommandLine& line, int argc, const cha
       return 0;
     }
     if (!option->notBuilt.empty()) {
-      errors << line.program << ": " << given << ": " << option->notBuilt << '\n';
+      errors << line.program << ": " << given << ": " << translated(option->notBuilt) << '\n';
       return usageStatus;
     }
     if (option->argument.empty()) {
@@ -120,10 +134,11 @@ std::optional<int> parseCommandLine(const CommandLine& line, int argc, const cha
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      return usageError(line, "option '" + std::string(given) + "' requires an argument", errors);
+      return usageError(line, filled(translated("option '{1}' requires an argument"), {given}),
+                        errors);
     }
     if (value.empty() && !option->whenEmpty.empty()) {
-      return usageError(line, option->whenEmpty, errors);
+      return usageError(line, translated(option->whenEmpty), errors);
     }
     if (option->value != nullptr) *option->value = std::move(value);
   }

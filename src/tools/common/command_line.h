@@ -6,18 +6,22 @@
 //   kvz-check: unrecognized option '--frob'
 //   Try 'kvz-check --help' for more information.
 //
+// The texts of the tables (help, synopsis, epilogue, whenEmpty, notBuilt) are English, marked
+// with translatable(), and shown in the user's language; so are the usage errors.
+//
 //   bool json = false;
 //   const CommandOption optionTable[] = {
-//       {.name = "--json", .help = "write one JSON object", .flag = &json},
+//       {.name = "--json", .help = translatable("write one JSON object"), .flag = &json},
 //   };
 //   const CommandLine line{.program = "kvz-check", .version = KVZ_VERSION,
-//                          .synopsis = "Usage: kvz-check [--json] [FOLDER]\n\n",
+//                          .synopsis = translatable("Usage: kvz-check [--json] [FOLDER]\n\n"),
 //                          .options = optionTable, .helpColumn = 13};
 //   std::vector<std::string> operands;
 //   if (const std::optional<int> status = parseCommandLine(line, argc, argv, operands)) {
 //     return *status;  // --help, --version or a usage error
 //   }
-//   if (operands.size() > 1) return usageError(line, "extra operand '" + operands[1] + "'");
+//   if (operands.size() > 1)
+//     return usageError(line, filled(translated("extra operand '{1}'"), {operands[1]}));
 #pragma once
 
 #include <iostream>

@@ -1,4 +1,5 @@
 #include "tools/common/output_files.h"
+#include "platform/messages.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -63,7 +64,8 @@ std::string prepareExportFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return folder.string() + ": " + error.message();
-  if (!std::filesystem::is_directory(folder, error)) return folder.string() + ": not a folder";
+  if (!std::filesystem::is_directory(folder, error))
+    return folder.string() + ": " + translated("not a folder");
   return {};
 }
 
@@ -72,12 +74,12 @@ std::string writeExportFile(const std::filesystem::path& folder, const std::stri
   const std::filesystem::path target = folder / name;
   const std::filesystem::path temporary = folder / ("." + name + ".tmp");
   const int descriptor = openUninterrupted(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (descriptor < 0) return target.string() + ": cannot be written";
+  if (descriptor < 0) return target.string() + ": " + translated("cannot be written");
   const bool written = writeEvery(descriptor, bytes);
   const bool closed = ::close(descriptor) == 0 || errno == EINTR;
   if (!written || !closed) {
     discardTemporary(temporary);
-    return target.string() + ": cannot be written";
+    return target.string() + ": " + translated("cannot be written");
   }
   return putInPlace(temporary, target);
 }
@@ -85,11 +87,11 @@ std::string writeExportFile(const std::filesystem::path& folder, const std::stri
 std::string checkOutputFile(const std::filesystem::path& file) {
   std::error_code error;
   if (file.filename().empty() || std::filesystem::is_directory(file, error)) {
-    return file.string() + ": is a folder";
+    return file.string() + ": " + translated("is a folder");
   }
   const std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
   if (error || !std::filesystem::is_directory(folder, error)) {
-    return file.string() + ": No such directory " + folder.string();
+    return file.string() + ": " + filled(translated("No such directory {1}"), {folder.string()});
   }
   return {};
 }

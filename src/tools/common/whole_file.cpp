@@ -1,4 +1,5 @@
 #include "tools/common/whole_file.h"
+#include "platform/messages.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -75,7 +76,9 @@ bool readWholeLockedFile(const std::string& name, std::string& content, bool& lo
 }
 
 std::string wholeFileFaultText(const WholeFileFault& fault) {
-  if (fault.error == EISDIR) return "is a folder, not a file";
+  if (fault.error == EISDIR) return translated("is a folder, not a file");
   const std::string reason = std::system_category().message(fault.error);
-  return (fault.opened ? "cannot be read: " : "cannot be opened: ") + reason;
+  return filled(
+      fault.opened ? translated("cannot be read: {1}") : translated("cannot be opened: {1}"),
+      {reason});
 }

@@ -10,14 +10,24 @@ namespace {
 constexpr std::size_t itemCountLine = 1;
 constexpr std::size_t pauseCountLine = 2;
 
-// What each line is for, and what the test does when the line is missing.
+// What each line is for, and what the test does when the line is missing (translated where
+// they are said).
 constexpr std::array<std::string_view, configurationLineCount> lineRoles = {
-    "item count", "pause count", "item file", "instruction file", "norms file"};
+    translatable("item count"), translatable("pause count"), translatable("item file"),
+    translatable("instruction file"), translatable("norms file")};
 constexpr std::array<std::string_view, configurationLineCount> missingLineEffects = {
-    "no item is administered", "there is no pause after each key",
-    "the items are read from the standard input stream",
-    "the instructions are read from the standard input stream",
-    "the norms are read from the standard input stream"};
+    translatable("no item is administered"), translatable("there is no pause after each key"),
+    translatable("the items are read from the standard input stream"),
+    translatable("the instructions are read from the standard input stream"),
+    translatable("the norms are read from the standard input stream")};
+
+std::string roleOf(std::size_t line) {
+  return std::string(translated(lineRoles[line - 1]));
+}
+
+std::string effectOf(std::size_t line) {
+  return std::string(translated(missingLineEffects[line - 1]));
+}
 
 void checkLineCount(CheckContext& context, const CheckedFile& file) {
   const std::size_t lines = file.raw.lines.size();
@@ -25,17 +35,18 @@ void checkLineCount(CheckContext& context, const CheckedFile& file) {
     for (std::size_t line = configurationLineCount + 1; line <= lines; ++line) {
       if (isBlank(file.raw.line(line))) continue;
       addLineDiagnostic(context, file, line, 1, Severity::warning, "extra-lines",
-                        "kvz.cfg has five lines; the test never reads this line or those after "
-                        "it");
+                        translated("kvz.cfg has five lines; the test never reads this line or "
+                                   "those after it"));
       break;
     }
     return;
   }
-  std::string message = "kvz.cfg has " + std::to_string(lines) + " of its five lines; missing:";
+  std::string message =
+      filled(translated("kvz.cfg has {1} of its five lines; missing:"), {std::to_string(lines)});
   for (std::size_t line = lines + 1; line <= configurationLineCount; ++line) {
-    message += std::string(line == lines + 1 ? " " : "; ") + "line " + std::to_string(line) + " (" +
-               std::string(lineRoles[line - 1]) + "), so " +
-               std::string(missingLineEffects[line - 1]);
+    message += line == lines + 1 ? " " : "; ";
+    message += filled(translated("line {1} ({2}), so {3}"),
+                      {std::to_string(line), roleOf(line), effectOf(line)});
   }
   addDiagnostic(context, file, file.raw.textEnd, Severity::error, "too-few-lines",
                 std::move(message));
@@ -47,8 +58,9 @@ void checkLineLengths(CheckContext& context, const CheckedFile& file,
     if (file.raw.line(line).size() <= configurationLineLength) continue;
     addLineDiagnostic(context, file, line, configurationLineLength + 1, Severity::error,
                       "long-line",
-                      "only the first 15 characters count: the test reads the " +
-                          std::string(lineRoles[line - 1]) + " as " + quotedText(lines[line - 1]));
+                      filled(translated("only the first 15 characters count: the test reads the "
+                                        "{1} as {2}"),
+                             {roleOf(line), quotedText(lines[line - 1])}));
   }
 }
 
@@ -57,72 +69,79 @@ void checkLineLengths(CheckContext& context, const CheckedFile& file,
 // gender and age from there.
 std::string respondentSlotsLost(int itemCount) {
   constexpr std::array<std::string_view, maxItems - fullNameSlot + 1> slotNames = {
-      "name", "gender", "age", "date", "code"};
+      translatable("name"), translatable("gender"), translatable("age"), translatable("date"),
+      translatable("code")};
   std::string lost;
   for (int slot = fullNameSlot; slot <= itemCount; ++slot) {
-    if (slot > fullNameSlot) lost += slot == itemCount ? " and " : ", ";
-    lost += slotNames[static_cast<std::size_t>(slot - fullNameSlot)];
+    if (slot > fullNameSlot) lost += slot == itemCount ? translated(" and ") : ", ";
+    lost += translated(slotNames[static_cast<std::size_t>(slot - fullNameSlot)]);
   }
-  std::string message = itemCount == fullNameSlot ? "the mark of item 206 is written"
-                                                  : "the marks of items 206 to " +
-                                                        std::to_string(itemCount) + " are written";
-  message += " over the respondent's " + lost + " in the answer file";
+  std::string message =
+      itemCount == fullNameSlot
+          ? filled(translated("the mark of item 206 is written over the respondent's {1} in the "
+                              "answer file"),
+                   {lost})
+          : filled(translated("the marks of items 206 to {1} are written over the respondent's "
+                              "{2} in the answer file"),
+                   {std::to_string(itemCount), lost});
   if (itemCount >= ageSlot) {
-    message += ", so gender and age are lost from every result file";
+    message += translated(", so gender and age are lost from every result file");
   } else if (itemCount >= genderSlot) {
-    message += ", so the gender is lost from every result file";
+    message += translated(", so the gender is lost from every result file");
   }
-  return message + "; a run holds at most 205 items with its respondent intact";
+  return message + translated("; a run holds at most 205 items with its respondent intact");
 }
 
 void checkNumberLine(CheckContext& context, const CheckedFile& file, std::size_t line,
                      std::string_view text) {
   if (line > file.raw.lines.size()) return;  // reported with the line count
   const ParsedInteger parsed = parseInteger(text);
-  const std::string role(lineRoles[line - 1]);
+  const std::string role = roleOf(line);
   if (parsed.errorPosition != 0) {
     addLineDiagnostic(
         context, file, line, parseFaultColumn(text, parsed), Severity::error, "not-a-number",
-        "the " + role + " " + quotedText(text) + " is not a number (" + parseFault(text, parsed) +
-            "): the test reads 0, so " + std::string(missingLineEffects[line - 1]));
+        filled(translated("the {1} {2} is not a number ({3}): the test reads 0, so {4}"),
+               {role, quotedText(text), parseFault(text, parsed), effectOf(line)}));
     return;
   }
   if (text.find('$') != std::string_view::npos) {
-    addLineDiagnostic(context, file, line, text.find('$') + 1, Severity::warning, "hexadecimal",
-                      "\"$\" makes the " + role + " a hexadecimal number: the test reads " +
-                          std::to_string(parsed.value));
+    addLineDiagnostic(
+        context, file, line, text.find('$') + 1, Severity::warning, "hexadecimal",
+        filled(translated("\"$\" makes the {1} a hexadecimal number: the test reads {2}"),
+               {role, std::to_string(parsed.value)}));
   }
   if (line != itemCountLine) return;
   if (parsed.value >= fullNameSlot && parsed.value <= maxItems) {
     addLineDiagnostic(context, file, line, 1, Severity::error, "item-count-over-respondent",
-                      "the item count " + std::to_string(parsed.value) +
-                          " is above 205: " + respondentSlotsLost(parsed.value));
+                      filled(translated("the item count {1} is above 205: {2}"),
+                             {std::to_string(parsed.value), respondentSlotsLost(parsed.value)}));
   } else if (parsed.value > maxItems) {
     addLineDiagnostic(context, file, line, 1, Severity::error, "item-count-range",
-                      "the item count " + std::to_string(parsed.value) +
-                          " is above 210, the most a run holds: kvz refuses to start");
+                      filled(translated("the item count {1} is above 210, the most a run holds: "
+                                        "kvz refuses to start"),
+                             {std::to_string(parsed.value)}));
   } else if (parsed.value < 1) {
-    addLineDiagnostic(
-        context, file, line, 1, Severity::error, "item-count-range",
-        "the item count " + std::to_string(parsed.value) + " is below 1: no item is administered");
+    addLineDiagnostic(context, file, line, 1, Severity::error, "item-count-range",
+                      filled(translated("the item count {1} is below 1: no item is administered"),
+                             {std::to_string(parsed.value)}));
   }
 }
 
 // Lines 3 to 5: returns whether the named file exists and opens.
 bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size_t line,
                        std::string_view name, CheckedFile& named) {
-  const std::string role(lineRoles[line - 1]);
+  const std::string role = roleOf(line);
   named.name = std::string(name);
   named.displayName = context.prefix + named.name;
   if (name.empty()) {
     if (line > file.raw.lines.size()) return false;  // reported with the line count
     if (line == configurationLineCount) {
       addLineDiagnostic(context, file, line, 1, Severity::warning, "empty-name",
-                        "no norms file name: the test reads the norms from the standard input "
-                        "stream; kvz-check does not check them");
+                        translated("no norms file name: the test reads the norms from the standard "
+                                   "input stream; kvz-check does not check them"));
     } else {
       addLineDiagnostic(context, file, line, 1, Severity::error, "empty-name",
-                        "no " + role + " name: " + std::string(missingLineEffects[line - 1]));
+                        filled(translated("no {1} name: {2}"), {role, effectOf(line)}));
     }
     return false;
   }
@@ -130,8 +149,9 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
   if (blank != std::string_view::npos) {
     std::error_code error;
     const bool exists = std::filesystem::exists(context.folder / std::string(name), error);
-    const std::string message = "the " + role + " name " + quotedText(name) +
-                                " holds a blank, which is part of the name the test opens";
+    const std::string message = filled(
+        translated("the {1} name {2} holds a blank, which is part of the name the test opens"),
+        {role, quotedText(name)});
     if (exists) {
       addLineDiagnostic(context, file, line, blank + 1, Severity::warning, "blank-in-name",
                         message);
@@ -139,13 +159,15 @@ bool checkFileNameLine(CheckContext& context, const CheckedFile& file, std::size
       const std::string trimmed(trimBlanks(name));
       const bool trimmedExists =
           !trimmed.empty() && std::filesystem::exists(context.folder / trimmed, error);
-      addLineDiagnostic(context, file, line, blank + 1, Severity::error, "blank-in-name",
-                        message + "; there is no such file" +
-                            (trimmedExists ? ", but there is " + quotedText(trimmed) : ""));
+      addLineDiagnostic(
+          context, file, line, blank + 1, Severity::error, "blank-in-name",
+          message + translated("; there is no such file") +
+              (trimmedExists ? filled(translated(", but there is {1}"), {quotedText(trimmed)})
+                             : ""));
       return false;
     }
   }
-  return findCheckedFile(context, name, named, &file, line, role);
+  return findCheckedFile(context, name, named, &file, line, lineRoles[line - 1]);
 }
 
 // The checker's line view must give exactly what the test's reader gave.
@@ -153,7 +175,7 @@ void compareWithReader(CheckContext& context, const CheckedFile& file,
                        const ConfigurationLines& lines) {
   for (std::size_t line = 1; line <= configurationLineCount; ++line) {
     if (file.raw.line(line).substr(0, configurationLineLength) != lines[line - 1].view()) {
-      addReaderDisagreement(context, file, line, "this line");
+      addReaderDisagreement(context, file, line, translatable("this line"));
     }
   }
 }
@@ -162,7 +184,8 @@ void compareWithReader(CheckContext& context, const CheckedFile& file,
 
 std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFile& file,
                                                 DataFiles& files) {
-  if (!findCheckedFile(context, configurationFileName, file, nullptr, 0, "configuration file") ||
+  if (!findCheckedFile(context, configurationFileName, file, nullptr, 0,
+                       translatable("configuration file")) ||
       !readCheckedFile(context, file)) {
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/codepage.h"
+#include "platform/messages.h"
 
 void addDiagnostic(CheckContext& context, const CheckedFile& file, std::size_t offset,
                    Severity severity, std::string_view kind, std::string message) {
@@ -26,9 +27,11 @@ void addFileDiagnostic(CheckContext& context, std::string_view displayName, Seve
 
 void addReaderDisagreement(CheckContext& context, const CheckedFile& file, std::size_t line,
                            std::string_view what) {
-  addLineDiagnostic(context, file, line, 1, Severity::error, "internal",
-                    "kvz-check reads " + std::string(what) +
-                        " differently from the test; this is a fault of kvz-check");
+  addLineDiagnostic(
+      context, file, line, 1, Severity::error, "internal",
+      filled(
+          translated("kvz-check reads {1} differently from the test; this is a fault of kvz-check"),
+          {translated(what)}));
 }
 
 std::string quotedText(std::string_view text) {
@@ -91,30 +94,35 @@ std::string shellWord(std::string_view name) {
   return word + "'";
 }
 
-std::string numberRange(std::string_view singular, std::string_view plural, std::size_t first,
+std::string numberRange(std::string_view one, std::string_view range, std::size_t first,
                         std::size_t last) {
-  if (first == last) return std::string(singular) + " " + std::to_string(first);
-  return std::string(plural) + " " + std::to_string(first) + " to " + std::to_string(last);
+  if (first == last) return filled(translated(one), {std::to_string(first)});
+  return filled(translated(range), {std::to_string(first), std::to_string(last)});
 }
 
 std::string parseFault(std::string_view text, const ParsedInteger& parsed,
                        std::size_t firstColumn) {
   const std::size_t column = parseFaultColumn(text, parsed);
-  if (text.empty()) return "the line is empty";
+  if (text.empty()) return translated("the line is empty");
   if (column > text.size()) {
-    if (isBlank(text)) return "there is nothing but blanks";
-    return "no digit follows " + quotedText(trimBlanks(text));
+    if (isBlank(text)) return translated("there is nothing but blanks");
+    return filled(translated("no digit follows {1}"), {quotedText(trimBlanks(text))});
   }
   const char c = text[column - 1];
-  const std::string where = " at column " + std::to_string(firstColumn + column - 1);
+  const std::string at = std::to_string(firstColumn + column - 1);
   if (c == ' ') {
-    if (isBlank(text.substr(column - 1))) return "a blank after the number" + where;
-    return "a blank inside the number" + where;
+    if (isBlank(text.substr(column - 1))) {
+      return filled(translated("a blank after the number at column {1}"), {at});
+    }
+    return filled(translated("a blank inside the number at column {1}"), {at});
   }
-  if (c == '\t') return "a tab" + where + "; only blanks may stand before the number";
+  if (c == '\t') {
+    return filled(translated("a tab at column {1}; only blanks may stand before the number"), {at});
+  }
   const bool hexadecimal = text.find('$') < column - 1;
   const bool digit =
       (c >= '0' && c <= '9') || (hexadecimal && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
-  if (digit) return "the number is too large" + where;
-  return quotedText(std::string_view(&text[column - 1], 1)) + where + " is not a digit";
+  if (digit) return filled(translated("the number is too large at column {1}"), {at});
+  return filled(translated("{1} at column {2} is not a digit"),
+                {quotedText(std::string_view(&text[column - 1], 1)), at});
 }

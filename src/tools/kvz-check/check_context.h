@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "check_report.h"
+#include "platform/messages.h"
 #include "platform/numbers.h"
 #include "raw_file.h"
 #include "record/scale_labels.h"
@@ -22,7 +23,7 @@ struct CheckedFile {
   std::string name;            // the name the test opens (relative to the folder)
   std::filesystem::path path;  // where that is: in the folder, or the name when absolute
   std::string displayName;     // the name shown in the report
-  std::string role;            // what the test reads from it ("item file"), for the messages
+  std::string role;  // what the test reads from it ("item file"), English, translated where said
   RawFile raw;
 };
 
@@ -40,6 +41,7 @@ void addFileDiagnostic(CheckContext& context, std::string_view displayName, Seve
                        std::string_view kind, std::string message);
 
 // The checker's view of a line and the test's reader disagree: a fault of kvz-check itself.
+// `what` is an English text marked translatable ("this line").
 void addReaderDisagreement(CheckContext& context, const CheckedFile& file, std::size_t line,
                            std::string_view what);
 
@@ -60,8 +62,9 @@ std::size_t parseFaultColumn(std::string_view text, const ParsedInteger& parsed)
 // digits and ._-/+%:,@
 std::string shellWord(std::string_view name);
 
-// "item 3" or "items 2 to 5", for the numbers first to last.
-std::string numberRange(std::string_view singular, std::string_view plural, std::size_t first,
+// "item 3" or "items 2 to 5", for the numbers first to last, from the English patterns (marked
+// translatable) for one number ("item {1}") and for a range ("items {1} to {2}").
+std::string numberRange(std::string_view one, std::string_view range, std::size_t first,
                         std::size_t last);
 
 bool isBlank(std::string_view text);

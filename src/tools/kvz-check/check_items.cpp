@@ -51,28 +51,32 @@ void checkScaleAndKey(CheckContext& context, const CheckedFile& file, std::size_
   if (scale.errorPosition != 0) {
     addLineDiagnostic(context, file, firstLine + scaleLine - 1, parseFaultColumn(scaleText, scale),
                       Severity::error, "scale-not-a-number",
-                      "the scale line " + quotedText(scaleText) + " is not a number (" +
-                          parseFault(scaleText, scale) + "): the item counts on no scale");
+                      filled(translated("the scale line {1} is not a number ({2}): the item counts "
+                                        "on no scale"),
+                             {quotedText(scaleText), parseFault(scaleText, scale)}));
   } else if (scale.value < 0 || scale.value > maxScale) {
     addLineDiagnostic(context, file, firstLine + scaleLine - 1, 1, Severity::error,
                       "scale-out-of-range",
-                      "the scale number " + std::to_string(scale.value) +
-                          " is outside 0-28: the item counts on no scale");
+                      filled(translated("the scale number {1} is outside 0-28: the item counts on "
+                                        "no scale"),
+                             {std::to_string(scale.value)}));
   }
   const std::string_view keyText = record.lines[keyLine];
   const ParsedInteger key = parseInteger(keyText);
-  const std::string effect = scaleSlotOf(scale.value) == keyOnlySlot
-                                 ? "no answer scores"
-                                 : "no answer scores as keyed (only answer 2 gives 1 point)";
+  const std::string effect =
+      scaleSlotOf(scale.value) == keyOnlySlot
+          ? translated("no answer scores")
+          : translated("no answer scores as keyed (only answer 2 gives 1 point)");
   if (key.errorPosition != 0) {
     addLineDiagnostic(context, file, firstLine + keyLine - 1, parseFaultColumn(keyText, key),
                       Severity::error, "key-not-a-number",
-                      "the key line " + quotedText(keyText) + " is not a number (" +
-                          parseFault(keyText, key) + "): " + effect);
+                      filled(translated("the key line {1} is not a number ({2}): {3}"),
+                             {quotedText(keyText), parseFault(keyText, key), effect}));
   } else if (key.value < lowestAnswer || key.value > highestAnswer) {
-    addLineDiagnostic(
-        context, file, firstLine + keyLine - 1, 1, Severity::error, "key-out-of-range",
-        "the keyed answer " + std::to_string(key.value) + " is outside 1-3: " + effect);
+    addLineDiagnostic(context, file, firstLine + keyLine - 1, 1, Severity::error,
+                      "key-out-of-range",
+                      filled(translated("the keyed answer {1} is outside 1-3: {2}"),
+                             {std::to_string(key.value), effect}));
   }
 }
 
@@ -84,13 +88,22 @@ void reportRecordCount(CheckContext& context, const CheckedFile& file, int itemC
     const std::size_t complete = lines / recordLines;
     const bool one = complete + 1 == static_cast<std::size_t>(itemCount);
     const bool cut = lines % recordLines != 0;
+    const std::string missing =
+        numberRange(translatable("item {1}"), translatable("items {1} to {2}"), complete + 1,
+                    static_cast<std::size_t>(itemCount));
+    const char* effect =
+        one ? (cut ? translated("{1} (cut short) is shown with empty lines and counts on no scale")
+                   : translated("{1} is shown with empty lines and counts on no scale"))
+            : (cut ? translated("{1} (the first of them cut short) are shown with empty lines and "
+                                "count on no scale")
+                   : translated("{1} are shown with empty lines and count on no scale"));
     std::string message =
-        "the file ends after " + std::to_string(lines) + " lines, " + std::to_string(complete) +
-        " complete items; kvz.cfg asks for " + std::to_string(itemCount) + ": " +
-        numberRange("item", "items", complete + 1, static_cast<std::size_t>(itemCount)) +
-        (cut ? (one ? " (cut short)" : " (the first of them cut short)") : "") +
-        (one ? " is shown with empty lines and counts on no scale"
-             : " are shown with empty lines and count on no scale");
+        filled(
+            translatedCount(
+                "the file ends after {1} lines, {2} complete items; kvz.cfg asks for {3}",
+                "the file ends after {1} lines, {2} complete items; kvz.cfg asks for {3}", lines),
+            {std::to_string(lines), std::to_string(complete), std::to_string(itemCount)}) +
+        ": " + filled(effect, {missing});
     addDiagnostic(context, file, file.raw.textEnd, Severity::error, "too-few-items",
                   std::move(message));
     return;
@@ -98,8 +111,12 @@ void reportRecordCount(CheckContext& context, const CheckedFile& file, int itemC
   for (std::size_t line = needed + 1; line <= lines; ++line) {
     if (isBlank(file.raw.line(line))) continue;
     addLineDiagnostic(context, file, needed + 1, 1, Severity::warning, "extra-lines",
-                      "kvz.cfg asks for " + std::to_string(itemCount) +
-                          " items: the test never reads this line or those after it");
+                      filled(translatedCount("kvz.cfg asks for {1} items: the test never reads "
+                                             "this line or those after it",
+                                             "kvz.cfg asks for {1} items: the test never reads "
+                                             "this line or those after it",
+                                             static_cast<unsigned long>(itemCount)),
+                             {std::to_string(itemCount)}));
     break;
   }
 }
@@ -120,7 +137,7 @@ void checkItems(CheckContext& context, const CheckedFile& file, const Configurat
     const std::size_t firstLine = recordLines * static_cast<std::size_t>(item - 1) + 1;
     for (std::size_t line = 1; line <= recordLines; ++line) {
       if (raw.line(firstLine + line - 1).substr(0, lineWidth) != record.lines[line].view()) {
-        addReaderDisagreement(context, file, firstLine + line - 1, "this line");
+        addReaderDisagreement(context, file, firstLine + line - 1, translatable("this line"));
       }
     }
 
@@ -155,18 +172,31 @@ void checkItems(CheckContext& context, const CheckedFile& file, const Configurat
     const std::size_t firstLine = recordLines * static_cast<std::size_t>(shifted.firstItem - 1) + 1;
     const int distance = std::abs(shifted.shift);
     const std::size_t scaleAt = firstLine + scaleLine - 1 + static_cast<std::size_t>(shifted.shift);
-    addLineDiagnostic(
-        context, file, firstLine, 1, Severity::error, "shifted-items",
-        "item " + std::to_string(shifted.firstItem) +
-            " looks shifted: its scale and key "
-            "numbers stand on lines " +
-            std::to_string(scaleAt) + " and " + std::to_string(scaleAt + 1) + ", " +
-            std::to_string(distance) + (distance == 1 ? " line " : " lines ") +
-            (shifted.shift > 0 ? "below" : "above") + " lines 13 and 14 of the item: its display " +
-            numberRange("line", "lines", firstLine, scaleAt - 1) + " hold " +
-            (shifted.shift > 0 ? "more" : "fewer") +
-            " than 12 lines, which moves every later item too (" + std::to_string(shifted.count) +
-            (shifted.count == 1 ? " item looks" : " items look") + " shifted)");
+    const std::string lines =
+        filled(translatedCount("{1} line", "{1} lines", static_cast<unsigned long>(distance)),
+               {std::to_string(distance)});
+    const std::string where = filled(
+        shifted.shift > 0 ? translated("item {1} looks shifted: its scale and key numbers stand on "
+                                       "lines {2} and {3}, {4} below lines 13 and 14 of the item")
+                          : translated("item {1} looks shifted: its scale and key numbers stand on "
+                                       "lines {2} and {3}, {4} above lines 13 and 14 of the item"),
+        {std::to_string(shifted.firstItem), std::to_string(scaleAt), std::to_string(scaleAt + 1),
+         lines});
+    const std::string display = numberRange(
+        translatable("line {1}"), translatable("lines {1} to {2}"), firstLine, scaleAt - 1);
+    const std::string effect = filled(
+        shifted.shift > 0
+            ? translated(
+                  "its display {1} hold more than 12 lines, which moves every later item too")
+            : translated(
+                  "its display {1} hold fewer than 12 lines, which moves every later item too"),
+        {display});
+    const std::string count =
+        filled(translatedCount("{1} item looks shifted", "{1} items look shifted",
+                               static_cast<unsigned long>(shifted.count)),
+               {std::to_string(shifted.count)});
+    addLineDiagnostic(context, file, firstLine, 1, Severity::error, "shifted-items",
+                      where + ": " + effect + " (" + count + ")");
   }
   reportRecordCount(context, file, config.itemCount);
   for (int scale = 1; scale <= primaryScales; ++scale) {
@@ -175,11 +205,11 @@ void checkItems(CheckContext& context, const CheckedFile& file, const Configurat
         recordLines * static_cast<std::size_t>(overflowItem[scale] - 1) + scaleLine;
     addLineDiagnostic(
         context, file, line, 1, Severity::error, "scale-over-26",
-        "scale " + std::string(scaleLabel(scale)) + " (" + std::to_string(scale) +
-            ") can reach a raw score of " + std::to_string(tally.highestRawScore[scale]) +
-            " with its " + std::to_string(tally.items[scale]) +
-            " items, above 26 from this item on: the norms have no row for it, so such a "
-            "score converts to norm score 0");
+        filled(translated("scale {1} ({2}) can reach a raw score of {3} with its {4} items, above "
+                          "26 from this item on: the norms have no row for it, so such a score "
+                          "converts to norm score 0"),
+               {scaleLabel(scale), std::to_string(scale),
+                std::to_string(tally.highestRawScore[scale]), std::to_string(tally.items[scale])}));
   }
   context.report.items = std::move(items);
   context.report.scales = tally;

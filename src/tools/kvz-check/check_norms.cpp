@@ -13,19 +13,26 @@ using EntryFlags =
     std::array<std::array<std::array<bool, maxRawScore + 1>, primaryScales + 1>, normsBlocks>;
 
 std::string blockName(int block) {
-  static constexpr std::array<std::string_view, ageGroupsPerGender> ages = {
-      "aged 19 or less", "aged 20-24", "aged 25-33", "aged 34-45", "aged 46 or more"};
-  return std::string(block < normsBlocks / 2 ? "women " : "men ") +
-         std::string(ages[static_cast<std::size_t>(block % (normsBlocks / 2))]);
+  static constexpr std::array<std::string_view, ageGroupsPerGender> womenAged = {
+      translatable("women aged 19 or less"), translatable("women aged 20-24"),
+      translatable("women aged 25-33"), translatable("women aged 34-45"),
+      translatable("women aged 46 or more")};
+  static constexpr std::array<std::string_view, ageGroupsPerGender> menAged = {
+      translatable("men aged 19 or less"), translatable("men aged 20-24"),
+      translatable("men aged 25-33"), translatable("men aged 34-45"),
+      translatable("men aged 46 or more")};
+  const auto age = static_cast<std::size_t>(block % (normsBlocks / 2));
+  return std::string(translated(block < normsBlocks / 2 ? womenAged[age] : menAged[age]));
 }
 
 std::string entryName(int block, int scale, int rawScore) {
-  return "scale " + std::string(scaleLabel(scale)) + ", raw score " + std::to_string(rawScore) +
-         ", " + blockName(block);
+  return filled(translated("scale {1}, raw score {2}, {3}"),
+                {scaleLabel(scale), std::to_string(rawScore), blockName(block)});
 }
 
 std::string columns(std::size_t first) {
-  return "columns " + std::to_string(first) + "-" + std::to_string(first + normsFieldWidth - 1);
+  return filled(translated("columns {1}-{2}"),
+                {std::to_string(first), std::to_string(first + normsFieldWidth - 1)});
 }
 
 // One field of a row: reports it when the test reads it as 0 against its author's intent.
@@ -35,23 +42,24 @@ bool checkField(CheckContext& context, const CheckedFile& file, std::size_t line
   const std::size_t column = static_cast<std::size_t>(scale - 1) * normsFieldWidth + 1;
   const ParsedInteger parsed = parseInteger(field);
   if (parsed.errorPosition == 0) {
-    if (value != parsed.value) addReaderDisagreement(context, file, line, "a field of this row");
+    if (value != parsed.value)
+      addReaderDisagreement(context, file, line, translatable("a field of this row"));
     return true;
   }
-  if (value != 0) addReaderDisagreement(context, file, line, "a field of this row");
+  if (value != 0) addReaderDisagreement(context, file, line, translatable("a field of this row"));
   const std::string where = " (" + columns(column) + ", " + entryName(block, scale, rawScore) + ")";
   if (isBlank(field)) {
     addLineDiagnostic(context, file, line, column, Severity::error, "blank-field",
-                      "blank field" + where + ": the test reads norm score 0");
+                      filled(translated("blank field{1}: the test reads norm score 0"), {where}));
   } else if (parseInteger(trimBlanks(field)).errorPosition == 0) {
     addLineDiagnostic(context, file, line, column, Severity::error, "not-right-aligned",
-                      "the norm score " + quotedText(trimBlanks(field)) +
-                          " is not right-aligned in its field" + where +
-                          ": the test reads it as 0");
+                      filled(translated("the norm score {1} is not right-aligned in its field{2}: "
+                                        "the test reads it as 0"),
+                             {quotedText(trimBlanks(field)), where}));
   } else {
     addLineDiagnostic(context, file, line, column, Severity::error, "not-a-number",
-                      "the field " + quotedText(field) + " is not a number (" +
-                          parseFault(field, parsed, column) + ")" + where + ": the test reads 0");
+                      filled(translated("the field {1} is not a number ({2}){3}: the test reads 0"),
+                             {quotedText(field), parseFault(field, parsed, column), where}));
   }
   return false;
 }
@@ -62,23 +70,25 @@ void checkRow(CheckContext& context, const CheckedFile& file, std::size_t line,
   const int rawScore = static_cast<int>((line - 1) % normsBlockLines);
   const std::string_view text = file.raw.line(line);
   if (text.empty()) {
-    addLineDiagnostic(context, file, line, 1, Severity::error, "empty-row",
-                      "empty row: the 16 norm scores of raw score " + std::to_string(rawScore) +
-                          ", " + blockName(block) + ", read 0");
+    addLineDiagnostic(
+        context, file, line, 1, Severity::error, "empty-row",
+        filled(translated("empty row: the 16 norm scores of raw score {1}, {2}, read 0"),
+               {std::to_string(rawScore), blockName(block)}));
     return;
   }
   for (int scale = 1; scale <= primaryScales; ++scale) {
     const std::size_t start = static_cast<std::size_t>(scale - 1) * normsFieldWidth;
     if (start >= text.size()) {
-      addLineDiagnostic(context, file, line, text.size() + 1, Severity::error, "short-row",
-                        "the row ends after " + std::to_string(text.size()) +
-                            " of 64 characters: " +
-                            (scale == primaryScales
-                                 ? "the norm score of scale " + std::string(scaleLabel(scale))
-                                 : "the norm scores of scales " + std::string(scaleLabel(scale)) +
-                                       " to " + std::string(scaleLabel(primaryScales))) +
-                            " for raw score " + std::to_string(rawScore) + ", " + blockName(block) +
-                            (scale == primaryScales ? ", reads 0" : ", read 0"));
+      addLineDiagnostic(
+          context, file, line, text.size() + 1, Severity::error, "short-row",
+          filled(scale == primaryScales
+                     ? translated("the row ends after {1} of 64 characters: the norm "
+                                  "score of scale {2} for raw score {4}, {5}, reads 0")
+                     : translated("the row ends after {1} of 64 characters: the norm "
+                                  "scores of scales {2} to {3} for raw score {4}, "
+                                  "{5}, read 0"),
+                 {std::to_string(text.size()), scaleLabel(scale), scaleLabel(primaryScales),
+                  std::to_string(rawScore), blockName(block)}));
       return;
     }
     numbers[block][scale][rawScore] =
@@ -87,8 +97,8 @@ void checkRow(CheckContext& context, const CheckedFile& file, std::size_t line,
   }
   if (text.size() > normsRowWidth && !isBlank(text.substr(normsRowWidth))) {
     addLineDiagnostic(context, file, line, normsRowWidth + 1, Severity::warning, "long-row",
-                      "the test reads 64 characters of each row: the text from here on is "
-                      "ignored");
+                      translated("the test reads 64 characters of each row: the text from here on "
+                                 "is ignored"));
   }
 }
 
@@ -105,9 +115,10 @@ void checkFallingScores(CheckContext& context, const CheckedFile& file, const No
         addLineDiagnostic(
             context, file, line, static_cast<std::size_t>(scale - 1) * normsFieldWidth + 1,
             Severity::warning, "falling-norm",
-            "the norm score falls from " + std::to_string(before) + " to " + std::to_string(now) +
-                " as the raw score rises to " + std::to_string(rawScore) + " (scale " +
-                std::string(scaleLabel(scale)) + ", " + blockName(block) + ")");
+            filled(translated("the norm score falls from {1} to {2} as the raw score rises to {3} "
+                              "(scale {4}, {5})"),
+                   {std::to_string(before), std::to_string(now), std::to_string(rawScore),
+                    scaleLabel(scale), blockName(block)}));
       }
     }
   }
@@ -127,10 +138,13 @@ void checkNorms(CheckContext& context, const CheckedFile& file) {
     const int block = static_cast<int>(lines / normsBlockLines);
     const int rawScore = static_cast<int>(lines % normsBlockLines);
     addDiagnostic(context, file, file.raw.textEnd, Severity::error, "too-few-lines",
-                  "the file ends after " + std::to_string(lines) +
-                      " of its 270 lines: the norm scores from raw score " +
-                      std::to_string(rawScore) + ", " + blockName(block) +
-                      (block + 1 < normsBlocks ? ", and of every later group" : "") + ", read 0");
+                  filled(block + 1 < normsBlocks
+                             ? translated("the file ends after {1} of its 270 lines: the norm "
+                                          "scores from raw score {2}, {3}, and of every later "
+                                          "group, read 0")
+                             : translated("the file ends after {1} of its 270 lines: the norm "
+                                          "scores from raw score {2}, {3}, read 0"),
+                         {std::to_string(lines), std::to_string(rawScore), blockName(block)}));
   }
   EntryFlags numbers{};
   for (std::size_t line = 1; line <= lines && line <= normsFileLines; ++line) {
@@ -140,8 +154,8 @@ void checkNorms(CheckContext& context, const CheckedFile& file) {
   for (std::size_t line = normsFileLines + 1; line <= lines; ++line) {
     if (isBlank(file.raw.line(line))) continue;
     addLineDiagnostic(context, file, normsFileLines + 1, 1, Severity::warning, "extra-lines",
-                      "the norms file has 270 lines: the test never reads this line or those "
-                      "after it");
+                      translated("the norms file has 270 lines: the test never reads this line or "
+                                 "those after it"));
     break;
   }
 }

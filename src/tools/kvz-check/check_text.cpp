@@ -12,8 +12,12 @@ void checkEndOfText(CheckContext& context, const CheckedFile& file) {
   if (raw.textEnd + 1 >= raw.bytes.size()) return;
   const std::size_t lost = raw.bytes.size() - raw.textEnd - 1;
   addDiagnostic(context, file, raw.textEnd, Severity::error, "ctrl-z",
-                "a Ctrl-Z byte ends the text here: the " + std::to_string(lost) +
-                    " bytes after it are never read");
+                filled(translatedCount("a Ctrl-Z byte ends the text here: the {1} bytes after it "
+                                       "are never read",
+                                       "a Ctrl-Z byte ends the text here: the {1} bytes after it "
+                                       "are never read",
+                                       lost),
+                       {std::to_string(lost)}));
 }
 
 // Returns true when the text has line feeds but no CR at all.
@@ -30,14 +34,19 @@ bool checkLineEnds(CheckContext& context, const CheckedFile& file) {
   if (bareLineFeeds == 0) return false;
   if (!anyCarriageReturn) {
     addDiagnostic(context, file, firstBareLineFeed, Severity::error, "lf-only",
-                  "the lines end in LF without CR: the test reads the whole file as one line; "
-                  "save it with CR LF line ends");
+                  translated("the lines end in LF without CR: the test reads the whole file as "
+                             "one line; save it with CR LF line ends"));
     return true;
   }
-  std::string message =
-      "this line ends in LF without CR: the test reads it and the next line as one line";
+  std::string message = translated(
+      "this line ends in LF without CR: the test reads it and the next line as one line");
   if (bareLineFeeds > 1) {
-    message += " (" + std::to_string(bareLineFeeds) + " such line ends in this file)";
+    message +=
+        " (" +
+        filled(translatedCount("{1} such line ends in this file", "{1} such line ends in this file",
+                               static_cast<unsigned long>(bareLineFeeds)),
+               {std::to_string(bareLineFeeds)}) +
+        ")";
   }
   addDiagnostic(context, file, firstBareLineFeed, Severity::error, "lf-without-cr",
                 std::move(message));
@@ -69,22 +78,27 @@ void checkUtf8(CheckContext& context, const CheckedFile& file) {
   // kvz-recode takes CR LF line ends of a UTF-8 text only with --crlf.
   const bool crLf = text.find("\r\n") != std::string_view::npos;
   const std::string name = shellWord(file.displayName);
-  addDiagnostic(context, file, first, Severity::error, "utf-8",
-                "the file is saved in UTF-8: the test shows " + std::string(sequence) + " as " +
-                    quotedText(sequence) + "; convert it to the Kamenický code page with: " +
-                    "kvz-recode --to-kamenicky " + (crLf ? "--crlf " : "") + name + " " + name);
+  addDiagnostic(
+      context, file, first, Severity::error, "utf-8",
+      filled(
+          translated("the file is saved in UTF-8: the test shows {1} as {2}; convert it "
+                     "to the Kamenický code page with: {3}"),
+          {sequence, quotedText(sequence),
+           "kvz-recode --to-kamenicky " + std::string(crLf ? "--crlf " : "") + name + " " + name}));
 }
 
 // What kvz makes of a control byte in a data file's text.
 std::string controlByteEffect(unsigned char byte, FileKind kind) {
-  if (kind != FileKind::display) return "the test reads it as part of the line";
-  if (byte == 0x07) return "kvz sends it to the terminal, which rings its bell";
-  if (byte == 0x08) return "kvz sends it to the terminal, which moves back one column";
+  if (kind != FileKind::display) return translated("the test reads it as part of the line");
+  if (byte == 0x07) return translated("kvz sends it to the terminal, which rings its bell");
+  if (byte == 0x08) return translated("kvz sends it to the terminal, which moves back one column");
   char glyph[4] = {};
   const int length = encodeUtf8(shownCharacter(byte), glyph);
   const std::string shown =
-      byte == 0 ? "a blank" : std::string(glyph, static_cast<std::size_t>(length));
-  return "on a terminal kvz shows it as " + shown + ", and redirected output carries the byte";
+      byte == 0 ? translated("a blank") : std::string(glyph, static_cast<std::size_t>(length));
+  return filled(
+      translated("on a terminal kvz shows it as {1}, and redirected output carries the byte"),
+      {shown});
 }
 
 // Control bytes other than TAB and the line ends (a Ctrl-Z is the end of the text).
@@ -102,11 +116,17 @@ void checkControlBytes(CheckContext& context, const CheckedFile& file, FileKind 
   if (count == 0) return;
   const auto byte = static_cast<unsigned char>(raw.bytes[first]);
   constexpr std::string_view digits = "0123456789ABCDEF";
-  std::string message = "a control byte 0x";
-  message += digits[byte >> 4];
-  message += digits[byte & 0xF];
-  message += ": " + controlByteEffect(byte, kind);
-  if (count > 1) message += " (" + std::to_string(count) + " control bytes in this file)";
+  const char hex[] = {digits[byte >> 4], digits[byte & 0xF], '\0'};
+  std::string message =
+      filled(translated("a control byte 0x{1}: {2}"), {hex, controlByteEffect(byte, kind)});
+  if (count > 1) {
+    message +=
+        " (" +
+        filled(translatedCount("{1} control bytes in this file", "{1} control bytes in this file",
+                               static_cast<unsigned long>(count)),
+               {std::to_string(count)}) +
+        ")";
+  }
   addDiagnostic(context, file, first, Severity::warning, "control-byte", std::move(message));
 }
 
@@ -138,14 +158,16 @@ bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
   };
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(file.path, error);
-  const std::string what = std::string(role) + " " + quotedText(name);
+  const std::string_view shownRole = translated(role);
+  const std::string quoted = quotedText(name);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    report("the " + what + " is not a regular file");
+    report(filled(translated("the {1} {2} is not a regular file"), {shownRole, quoted}));
     return false;
   }
   if (!opensForReading(file.path)) {
-    report(std::filesystem::exists(status) ? "the " + what + " cannot be opened for reading"
-                                           : "there is no " + what);
+    report(std::filesystem::exists(status)
+               ? filled(translated("the {1} {2} cannot be opened for reading"), {shownRole, quoted})
+               : filled(translated("there is no {1} {2}"), {shownRole, quoted}));
     return false;
   }
   return true;
@@ -154,8 +176,9 @@ bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
 bool readCheckedFile(CheckContext& context, CheckedFile& file) {
   const std::error_code failure = loadRawFile(file.path, file.raw);
   if (!failure) return true;
-  addFileDiagnostic(context, file.displayName, Severity::error, "unreadable-file",
-                    "the " + file.role + " " + quotedText(file.name) +
-                        " cannot be read: " + failure.message() + "; nothing in it is checked");
+  addFileDiagnostic(
+      context, file.displayName, Severity::error, "unreadable-file",
+      filled(translated("the {1} {2} cannot be read: {3}; nothing in it is checked"),
+             {translated(std::string_view(file.role)), quotedText(file.name), failure.message()}));
   return false;
 }

@@ -34,7 +34,7 @@ CheckReport checkFolder(const std::filesystem::path& folder) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder / ".", error)) {
     addFileDiagnostic(context, report.folder, Severity::error, "missing-folder",
-                      "there is no folder of this name, or it cannot be entered");
+                      translated("there is no folder of this name, or it cannot be entered"));
     return report;
   }
 

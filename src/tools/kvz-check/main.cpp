@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "checker.h"
+#include "platform/messages.h"
 #include "report_output.h"
 #include "tools/common/command_line.h"
 
@@ -25,17 +26,20 @@ struct CheckCommand {
 // The check the command asks for: the exit status.
 int checkAsAsked(const CheckCommand& command, const CommandLine& line) {
   if (command.operands.size() > 1) {
-    return usageError(line, "extra operand '" + command.operands[1] + "'");
+    return usageError(line, filled(translated("extra operand '{1}'"), {command.operands[1]}));
   }
   const std::filesystem::path folder = command.operands.empty() ? "." : command.operands[0];
 
   std::error_code error;
   const bool folderFound = std::filesystem::is_directory(folder, error);
   if (!folderFound && !command.json) {
-    std::cerr << "kvz-check: " << folder.string() << ": No such directory\n";
+    std::cerr << "kvz-check: " << folder.string() << ": " << translated("No such directory")
+              << '\n';
     return exitTrouble;
   }
 
+  // --json is read by programs: its messages stay English, whatever the locale.
+  if (command.json) keepMessagesEnglish();
   // A folder that cannot be entered is reported as its fault, so --json has it too.
   const CheckReport report = checkFolder(folder);
   if (command.json) {
@@ -51,27 +55,28 @@ int checkAsAsked(const CheckCommand& command, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  startMessages();
   CheckCommand command;
   const CommandOption optionTable[] = {
       {.name = "--json",
-       .help = "write one JSON object with every fault and the values kvz reads",
+       .help = translatable("write one JSON object with every fault and the values kvz reads"),
        .flag = &command.json},
   };
   const CommandLine line{
       .program = "kvz-check",
       .version = KVZ_VERSION,
-      .synopsis =
+      .synopsis = translatable(
           "Usage: kvz-check [--json] [FOLDER]\n"
           "Check the questionnaire in FOLDER (default: the working directory): kvz.cfg and the\n"
           "item, instruction and norms files it names. Every place where kvz would read\n"
           "something other than what the file most likely means is reported as\n"
           "FILE:LINE:COLUMN: error|warning: MESSAGE, followed by a short summary.\n"
-          "\n",
+          "\n"),
       .options = optionTable,
-      .epilogue =
+      .epilogue = translatable(
           "\n"
           "Exit status: 0 when there is no error (warnings allowed), 1 when there are errors,\n"
-          "2 for bad usage or a folder that cannot be entered.\n",
+          "2 for bad usage or a folder that cannot be entered.\n"),
       .helpColumn = 13,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.operands)) {

@@ -14,16 +14,35 @@ std::string_view severityName(Severity severity) {
   return severity == Severity::error ? "error" : "warning";
 }
 
-std::string plural(int count, std::string_view word) {
-  return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+// `count` put into its pattern ("{1} errors"), chosen for it by translatedCount.
+std::string counted(int count, std::string_view pattern) {
+  return filled(pattern, {std::to_string(count)});
+}
+
+unsigned long countOf(int count) {
+  return static_cast<unsigned long>(count);
+}
+
+// The word at the head of a row of the scale table, in the row's first seven columns (counted
+// in characters: a translated word may take more bytes than it shows).
+std::string rowHead(std::string_view word) {
+  constexpr std::size_t width = 7;
+  std::string head = "  ";
+  head += translated(word);
+  std::size_t shown = 0;
+  for (const char c : std::string_view(head).substr(2)) {
+    shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }
+  if (shown < width) head.append(width - shown, ' ');
+  return head;
 }
 
 void writeScaleRows(std::ostream& out, const ScaleTally& tally, int first, int last) {
-  out << "  scale  ";
+  out << rowHead(translatable("scale"));
   for (int scale = first; scale <= last; ++scale) out << std::setw(4) << scaleLabel(scale);
-  out << "\n  items  ";
+  out << '\n' << rowHead(translatable("items"));
   for (int scale = first; scale <= last; ++scale) out << std::setw(4) << tally.items[scale];
-  out << "\n  highest";
+  out << '\n' << rowHead(translatable("highest"));
   for (int scale = first; scale <= last; ++scale) {
     out << std::setw(4) << tally.highestRawScore[scale];
   }
@@ -33,19 +52,31 @@ void writeScaleRows(std::ostream& out, const ScaleTally& tally, int first, int l
 void writeSummary(std::ostream& out, const CheckReport& report) {
   if (report.config) {
     const Configuration& config = *report.config;
-    out << "kvz.cfg: " << plural(config.itemCount, "item") << ", pause count " << config.pauseCount
-        << "; item file " << quotedText(config.itemFileName) << ", instruction file "
-        << quotedText(config.instructionFileName) << ", norms file "
-        << quotedText(config.normsFileName) << '\n';
+    out << "kvz.cfg: "
+        << filled(translated("{1}, pause count {2}; item file {3}, instruction file {4}, norms "
+                             "file {5}"),
+                  {counted(config.itemCount,
+                           translatedCount("{1} item", "{1} items", countOf(config.itemCount))),
+                   std::to_string(config.pauseCount), quotedText(config.itemFileName),
+                   quotedText(config.instructionFileName), quotedText(config.normsFileName)})
+        << '\n';
   }
   if (report.scales) {
-    out << "items per scale and the highest raw score they can give:\n";
+    out << translated("items per scale and the highest raw score they can give:") << '\n';
     writeScaleRows(out, *report.scales, 1, primaryScales);
     writeScaleRows(out, *report.scales, primaryScales + 1, maxScale);
-    out << "  items on no scale: " << report.scales->items[0] << '\n';
+    out << "  "
+        << filled(translated("items on no scale: {1}"), {std::to_string(report.scales->items[0])})
+        << '\n';
   }
-  out << "kvz-check: " << plural(report.count(Severity::error), "error") << ", "
-      << plural(report.count(Severity::warning), "warning") << '\n';
+  const int errors = report.count(Severity::error);
+  const int warnings = report.count(Severity::warning);
+  out << "kvz-check: "
+      << filled(
+             translated("{1}, {2}"),
+             {counted(errors, translatedCount("{1} error", "{1} errors", countOf(errors))),
+              counted(warnings, translatedCount("{1} warning", "{1} warnings", countOf(warnings)))})
+      << '\n';
 }
 
 // A JSON string of UTF-8 text; a byte that is not part of valid UTF-8 stands for its
@@ -174,8 +205,14 @@ void writeTextReport(std::ostream& out, const CheckReport& report) {
         ++it;
         continue;
       }
-      out << file << ": note: " << plural(it->second, "more fault") << " of this kind not listed ("
-          << it->first.second << "); --json lists all\n";
+      out << file << ": note: "
+          << filled(
+                 translatedCount("{1} more fault of this kind not listed ({2}); --json lists all",
+                                 "{1} more faults of this kind not listed ({2}); --json lists "
+                                 "all",
+                                 static_cast<unsigned long>(it->second)),
+                 {std::to_string(it->second), it->first.second})
+          << '\n';
       it = unlisted.erase(it);
     }
   };

@@ -1,4 +1,5 @@
 #include "csv_export.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <system_error>
@@ -32,7 +33,9 @@ CsvExport::CsvExport(const std::filesystem::path& folder, const ExportOptions& o
     file.name = described_[i].name + ".csv";
     file.temporary = folder_ / ("." + file.name + ".tmp");
     file.stream.open(file.temporary, std::ios::binary | std::ios::trunc);
-    if (!file.stream) throw ExportFileError((folder_ / file.name).string() + ": cannot be written");
+    if (!file.stream)
+      throw ExportFileError((folder_ / file.name).string() + ": " +
+                            translated("cannot be written"));
     file.pending = csvHeader(described_[i]);
   }
 }
@@ -49,7 +52,8 @@ CsvExport::~CsvExport() {
 void CsvExport::write(TableFile& file, bool all) {
   if (!all && file.pending.size() < writeSize) return;
   file.stream.write(file.pending.data(), static_cast<std::streamsize>(file.pending.size()));
-  if (!file.stream) throw ExportFileError((folder_ / file.name).string() + ": cannot be written");
+  if (!file.stream)
+    throw ExportFileError((folder_ / file.name).string() + ": " + translated("cannot be written"));
   file.pending.clear();
 }
 
@@ -76,7 +80,7 @@ void CsvExport::cutItemColumns() {
   if (kept == last) return;
   TableFile& file = files_[0];
   const std::filesystem::path cut = folder_ / ("." + file.name + ".cut.tmp");
-  const std::string fault = (folder_ / file.name).string() + ": cannot be written";
+  const std::string fault = (folder_ / file.name).string() + ": " + translated("cannot be written");
   bool copied = false;
   {
     std::ifstream in(file.temporary, std::ios::binary);
@@ -115,7 +119,9 @@ void CsvExport::finish() {
   for (TableFile& file : files_) {
     write(file, true);
     file.stream.close();
-    if (!file.stream) throw ExportFileError((folder_ / file.name).string() + ": cannot be written");
+    if (!file.stream)
+      throw ExportFileError((folder_ / file.name).string() + ": " +
+                            translated("cannot be written"));
   }
   cutItemColumns();
   const std::string folderName = std::filesystem::weakly_canonical(folder_).string();

@@ -1,4 +1,5 @@
 #include "data_files.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,7 +20,7 @@ std::string checkDataFiles(const DataFiles& files) {
     if (std::string fault = checkOutputFile(file); !fault.empty()) return fault;
     const std::filesystem::path absolute = std::filesystem::absolute(file).lexically_normal();
     if (std::find(seen.begin(), seen.end(), absolute) != seen.end()) {
-      return file + ": given for two outputs";
+      return file + ": " + translated("given for two outputs");
     }
     seen.push_back(absolute);
   }

@@ -1,4 +1,5 @@
 #include "database_export.h"
+#include "platform/messages.h"
 
 #include <array>
 #include <charconv>
@@ -182,11 +183,12 @@ DatabaseExport::DatabaseExport(std::unique_ptr<DatabaseDialect> dialect,
   // Pseudonymous rows and named ones never meet in one database.
   const auto pseudonymous = dialect_->run("SELECT value FROM meta WHERE key = 'pseudonyms'");
   if (!pseudonymous.empty() && (pseudonymous[0][0] == "1") != (pseudonyms != nullptr)) {
-    dialect_->fail(name() + (pseudonyms != nullptr
-                                 ? ": the database holds runs by name; pseudonyms go into "
-                                   "a database of their own"
-                                 : ": the database holds pseudonyms; export into it with "
-                                   "--pseudonymize and its key"));
+    dialect_->fail(name() + ": " +
+                   (pseudonyms != nullptr
+                        ? translated("the database holds runs by name; pseudonyms go into a "
+                                     "database of their own")
+                        : translated("the database holds pseudonyms; export into it with "
+                                     "--pseudonymize and its key")));
   }
   const auto norms = dialect_->run("SELECT value FROM meta WHERE key = 'norms2_digest'");
   const std::string stored = norms.empty() ? "" : norms[0][0];
@@ -211,17 +213,20 @@ int DatabaseExport::storedSchemaVersion() {
   int number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size() || number < 1) {
-    dialect_->fail(name() + ": the schema version \"" + text +
-                   "\" in meta is no version of kvz-export");
+    dialect_->fail(name() + ": " +
+                   filled(translated("the schema version \"{1}\" in meta is no version of "
+                                     "kvz-export"),
+                          {text}));
   }
   return number;
 }
 
 void DatabaseExport::refuseNewer(int version) {
   if (version <= databaseSchemaVersion) return;
-  dialect_->fail(name() + ": the database is of schema version " + std::to_string(version) +
-                 ", made by a newer kvz-export; this one knows versions up to " +
-                 std::to_string(databaseSchemaVersion));
+  dialect_->fail(name() + ": " +
+                 filled(translated("the database is of schema version {1}, made by a newer "
+                                   "kvz-export; this one knows versions up to {2}"),
+                        {std::to_string(version), std::to_string(databaseSchemaVersion)}));
 }
 
 bool DatabaseExport::schemaNeedsChange(int version) {
@@ -256,10 +261,11 @@ void DatabaseExport::makeSchema(int version) {
     // Its pseudonyms were made from the runs' places: they cannot be made again from the
     // runs' identity without the files, so the tables are made anew from the folders given.
     rebuildTables();
-    messages_.push_back(name() + ": the pseudonymous database of schema version " +
-                        std::to_string(version) +
-                        " is rebuilt from the folders given (its pseudonyms come from the runs' "
-                        "identity now)");
+    messages_.push_back(name() + ": " +
+                        filled(translated("the pseudonymous database of schema version {1} is "
+                                          "rebuilt from the folders given (its pseudonyms come "
+                                          "from the runs' identity now)"),
+                               {std::to_string(version)}));
   } else if (version == 1) {
     takeOverNamesAndTypes(false);
     migrateFromVersion1();
@@ -493,10 +499,11 @@ void DatabaseExport::takeOverIdentity() {
       ++identified;
     }
   }
-  messages_.push_back(name() + ": the database of the earlier schema is taken over: " +
-                      std::to_string(identified) + " of " + std::to_string(stored.size()) +
-                      " runs given their identity from their files, their places listed in "
-                      "run_places");
+  messages_.push_back(name() + ": " +
+                      filled(translated("the database of the earlier schema is taken over: {1} "
+                                        "of {2} runs given their identity from their files, "
+                                        "their places listed in run_places"),
+                             {std::to_string(identified), std::to_string(stored.size())}));
 }
 
 void DatabaseExport::deleteRunNumbered(const std::string& number) {
@@ -593,9 +600,11 @@ void DatabaseExport::addRuns(const Study& study) {
         if (!row[3].empty() && row[3] != stored.filesDigest) {
           dialect_->run("UPDATE runs SET copy_conflict = 1 WHERE run_id = ?", {number});
           messages_.push_back(
-              name() + ": warning: " + run.folder + "/" + run.run + " is the run stored from " +
-              row[5] + (pseudonyms_ != nullptr ? "" : "/" + row[6]) + " (" + row[4] +
-              ") with other result files; the stored ones are kept, copy_conflict is set");
+              name() + ": warning: " +
+              filled(translated("{1} is the run stored from {2} ({3}) with other result files; "
+                                "the stored ones are kept, copy_conflict is set"),
+                     {run.folder + "/" + run.run,
+                      row[5] + (pseudonyms_ != nullptr ? "" : "/" + row[6]), row[4]}));
         }
         ++counts_.unchanged;
         continue;

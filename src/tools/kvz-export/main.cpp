@@ -22,6 +22,7 @@
 #include "export_tables.h"
 #include "item_columns.h"
 #include "platform/digest.h"
+#include "platform/messages.h"
 #include "postgresql_export.h"
 #include "pseudonyms.h"
 #include "results/norms_file.h"
@@ -61,8 +62,12 @@ struct ExportReporting {
 
 void showProgress(ExportReporting& reporting, std::size_t done, std::size_t total) {
   if (std::chrono::steady_clock::now() - reporting.start < progressDelay) return;
-  std::cerr << "\rkvz-export: folder " << reporting.folderNumber << " of " << reporting.folderCount
-            << ": " << done << " of " << total << " files read" << std::flush;
+  std::cerr << "\rkvz-export: "
+            << filled(
+                   translated("folder {1} of {2}: {3} of {4} files read"),
+                   {std::to_string(reporting.folderNumber), std::to_string(reporting.folderCount),
+                    std::to_string(done), std::to_string(total)})
+            << std::flush;
   reporting.progressShown = true;
 }
 
@@ -130,13 +135,23 @@ struct ExportJob {
 // Under --watch: a stop was asked between two batches; what was not committed is rolled back.
 struct ExportStopped {};
 
+// "NAME: 3 runs added, 1 replaced, 0 unchanged, 0 newly missing" on standard error.
+void writeCountLine(const std::string& name, int added, int replaced, int unchanged, int missing) {
+  std::cerr << "kvz-export: " << name << ": "
+            << filled(
+                   translatedCount("{1} runs added, {2} replaced, {3} unchanged, {4} newly missing",
+                                   "{1} runs added, {2} replaced, {3} unchanged, {4} newly missing",
+                                   static_cast<unsigned long>(added)),
+                   {std::to_string(added), std::to_string(replaced), std::to_string(unchanged),
+                    std::to_string(missing)})
+            << '\n';
+}
+
 void writeCounts(const ExportJob& job, const std::string& name,
                  const DatabaseExportCounts& counts) {
   // Under --watch only a pass that changed something says so.
   if (job.watching && counts.added + counts.replaced + counts.missing == 0) return;
-  std::cerr << "kvz-export: " << name << ": " << counts.added << " runs added, " << counts.replaced
-            << " replaced, " << counts.unchanged << " unchanged, " << counts.missing
-            << " newly missing\n";
+  writeCountLine(name, counts.added, counts.replaced, counts.unchanged, counts.missing);
 }
 
 // What a database export has to say beside its counts, on standard error.
@@ -222,8 +237,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   if (shared) shared->commit();
   // The CSV tables are written anew: every run in them counts as added.
   if (csv && !(job.watching && reporting.lastCsvRuns == csvRuns)) {
-    std::cerr << "kvz-export: " << job.csvName << ": " << csvRuns
-              << " runs added, 0 replaced, 0 unchanged, 0 newly missing\n";
+    writeCountLine(job.csvName, csvRuns, 0, 0, 0);
   }
   if (csv) reporting.lastCsvRuns = csvRuns;
   if (database) writeCounts(job, job.sqliteFile, database->counts());
@@ -243,7 +257,8 @@ int exportWithRetries(const ExportJob& job, ExportReporting& reporting) {
       return exportOnce(job, reporting);
     } catch (const PostgresqlError& error) {
       if (!error.retryable() || attempt == exportAttempts) throw;
-      std::cerr << "kvz-export: " << error.what() << "; the export is tried again\n";
+      std::cerr << "kvz-export: " << error.what() << translated("; the export is tried again")
+                << '\n';
       waitUnlessStopped(firstRetryDelay * (1 << (attempt - 1)));
     }
   }
@@ -276,8 +291,9 @@ int watch(const ExportJob& job, std::chrono::seconds interval, ExportReporting& 
         std::cerr << "kvz-export: " << error.what() << '\n';
         return exitUsage;
       }
-      std::cerr << "kvz-export: " << error.what() << "; trying again in " << delay.count()
-                << " s\n";
+      std::cerr << "kvz-export: " << error.what()
+                << filled(translated("; trying again in {1} s"), {std::to_string(delay.count())})
+                << '\n';
       waitUnlessStopped(delay);
       delay = std::min(delay * 2, longestReconnectDelay);
     }
@@ -299,8 +315,9 @@ bool readSecondNorms(const std::string& normsFile, SecondNorms& secondNorms) {
   std::string bytes;
   WholeFileFault fault;
   if (!readWholeFile(path, bytes, fault)) {
-    std::cerr << "kvz-export: " << normsFile
-              << ": the norms file cannot be read: " << std::system_category().message(fault.error)
+    std::cerr << "kvz-export: " << normsFile << ": "
+              << filled(translated("the norms file cannot be read: {1}"),
+                        {std::system_category().message(fault.error)})
               << '\n';
     return false;
   }
@@ -317,32 +334,32 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
   dataFiles.dta = command.dta.value_or("");
   dataFiles.xlsx = command.xlsx.value_or("");
   if (!command.csv && !command.sqlite && !command.postgresql && !anyDataFile(dataFiles)) {
-    return usageError(line,
-                      "no output: give --csv DIR, --sqlite FILE, --postgresql CONNINFO, --sav "
-                      "FILE, --dta FILE or --xlsx FILE");
+    return usageError(line, translated("no output: give --csv DIR, --sqlite FILE, --postgresql "
+                                       "CONNINFO, --sav FILE, --dta FILE or --xlsx FILE"));
   }
   int watchSeconds = 0;
   if (command.watch) {
     const std::string& text = *command.watch;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), watchSeconds);
     if (error != std::errc() || end != text.data() + text.size() || watchSeconds < 1) {
-      return usageError(line,
-                        "--watch needs a whole number of seconds, at least 1: '" + text + "'");
+      return usageError(
+          line,
+          filled(translated("--watch needs a whole number of seconds, at least 1: '{1}'"), {text}));
     }
   }
-  if (command.folders.empty()) return usageError(line, "no folder of runs given");
+  if (command.folders.empty()) return usageError(line, translated("no folder of runs given"));
   for (const std::string& folder : command.folders) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-      std::cerr << "kvz-export: " << folder << ": No such directory\n";
+      std::cerr << "kvz-export: " << folder << ": " << translated("No such directory") << '\n';
       return exitUsage;
     }
     // A folder above the stations' would give no run, silently: it is refused, with the
     // folders beneath it that hold runs, before any output is made.
     if (command.recursive) {
       if (runFoldersBeneath(folder).empty()) {
-        std::cerr << "kvz-export: " << folder
-                  << ": no folder at or beneath it holds kvz.cfg or a run's file\n";
+        std::cerr << "kvz-export: " << folder << ": "
+                  << translated("no folder at or beneath it holds kvz.cfg or a run's file") << '\n';
         return exitUnreadableRuns;
       }
     } else if (const std::string fault = notRunFolderMessage(folder, folder, "--recursive");
@@ -400,9 +417,9 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
   } catch (const PostgresqlError& error) {
     endProgressLine(reporting);
     std::cerr << "kvz-export: " << error.what()
-              << (error.duringCommit     ? "; the export may or may not have been stored: export "
-                                           "again, which stores each run once"
-                  : error.connectionLost ? "; nothing of this export was stored"
+              << (error.duringCommit ? translated("; the export may or may not have been stored: "
+                                                  "export again, which stores each run once")
+                  : error.connectionLost ? translated("; nothing of this export was stored")
                                          : "")
               << '\n';
   }
@@ -412,83 +429,84 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  startMessages();
   ExportCommand command;
   const CommandOption optionTable[] = {
       {.name = "--csv",
        .argument = "DIR",
-       .help = "write the tables and their files into DIR (created if\n"
-               "needed)",
+       .help = translatable("write the tables and their files into DIR (created if\n"
+                            "needed)"),
        .value = &command.csv,
-       .whenEmpty = "--csv needs a folder name"},
+       .whenEmpty = translatable("--csv needs a folder name")},
       {.name = "--sqlite",
        .argument = "FILE",
-       .help = "write the runs into the SQLite database FILE (created if\n"
-               "needed)",
+       .help = translatable("write the runs into the SQLite database FILE (created if\n"
+                            "needed)"),
        .value = &command.sqlite,
-       .whenEmpty = "--sqlite needs a file name"},
+       .whenEmpty = translatable("--sqlite needs a file name")},
       {.name = "--postgresql",
        .argument = "CONNINFO",
-       .help = "write the runs into the PostgreSQL database that the libpq\n"
-               "connection string or URI CONNINFO names (its tables made\n"
-               "if needed); any number of stations may export into it at\n"
-               "the same time",
+       .help = translatable("write the runs into the PostgreSQL database that the libpq\n"
+                            "connection string or URI CONNINFO names (its tables made\n"
+                            "if needed); any number of stations may export into it at\n"
+                            "the same time"),
        .value = &command.postgresql,
        .notBuilt = withoutPostgresql},
       {.name = "--sav",
        .argument = "FILE",
-       .help = "write the runs table as the SPSS system file FILE, with\n"
-               "variable and value labels",
+       .help = translatable("write the runs table as the SPSS system file FILE, with\n"
+                            "variable and value labels"),
        .value = &command.sav,
-       .whenEmpty = "--sav needs a file name",
+       .whenEmpty = translatable("--sav needs a file name"),
        .notBuilt = withoutReadStat},
       {.name = "--dta",
        .argument = "FILE",
-       .help = "write the runs table as the Stata file FILE (format 118)",
+       .help = translatable("write the runs table as the Stata file FILE (format 118)"),
        .value = &command.dta,
-       .whenEmpty = "--dta needs a file name",
+       .whenEmpty = translatable("--dta needs a file name"),
        .notBuilt = withoutReadStat},
       {.name = "--xlsx",
        .argument = "FILE",
-       .help = "write the tables and the codebook as sheets of the Excel\n"
-               "workbook FILE",
+       .help = translatable("write the tables and the codebook as sheets of the Excel\n"
+                            "workbook FILE"),
        .value = &command.xlsx,
-       .whenEmpty = "--xlsx needs a file name",
+       .whenEmpty = translatable("--xlsx needs a file name"),
        .notBuilt = withoutXlsxWriter},
       {.name = "--station",
        .argument = "NAME",
-       .help = "the station column's value (default: the host name)",
+       .help = translatable("the station column's value (default: the host name)"),
        .value = &command.station},
       {.name = "--norms",
        .argument = "FILE",
-       .help = "also convert the raw scores with the norms file FILE,\n"
-               "into the columns norm2_A ... norm2_Q4",
+       .help = translatable("also convert the raw scores with the norms file FILE,\n"
+                            "into the columns norm2_A ... norm2_Q4"),
        .value = &command.norms,
-       .whenEmpty = "--norms needs a file name"},
+       .whenEmpty = translatable("--norms needs a file name")},
       {.name = "--pseudonymize",
        .argument = "KEYFILE",
-       .help = "put a pseudonym (HMAC-SHA-256 under the key in KEYFILE,\n"
-               "made with 32 random bytes if there is no such file) in\n"
-               "place of every folder and run name; leave out names,\n"
-               "dates, codes and resume commands",
+       .help = translatable("put a pseudonym (HMAC-SHA-256 under the key in KEYFILE,\n"
+                            "made with 32 random bytes if there is no such file) in\n"
+                            "place of every folder and run name; leave out names,\n"
+                            "dates, codes and resume commands"),
        .value = &command.keyFile,
-       .whenEmpty = "--pseudonymize needs a key file name"},
+       .whenEmpty = translatable("--pseudonymize needs a key file name")},
       {.name = "--recursive",
        .shortName = "-r",
-       .help = "also read every folder beneath each FOLDER that holds\n"
-               "kvz.cfg or a run's file (a folder that holds the\n"
-               "stations' folders)",
+       .help = translatable("also read every folder beneath each FOLDER that holds\n"
+                            "kvz.cfg or a run's file (a folder that holds the\n"
+                            "stations' folders)"),
        .flag = &command.recursive},
       {.name = "--watch",
        .argument = "SECONDS",
-       .help = "export again every SECONDS seconds until SIGTERM or SIGINT\n"
-               "(then exit 0); while a database cannot be reached, try\n"
-               "again after 1, 2, 4 ... seconds, at most 5 minutes",
+       .help = translatable("export again every SECONDS seconds until SIGTERM or SIGINT\n"
+                            "(then exit 0); while a database cannot be reached, try\n"
+                            "again after 1, 2, 4 ... seconds, at most 5 minutes"),
        .value = &command.watch},
   };
   const CommandLine line{
       .program = "kvz-export",
       .version = KVZ_VERSION,
-      .synopsis =
+      .synopsis = translatable(
           "Usage: kvz-export --csv DIR | --sqlite FILE | --postgresql CONNINFO | --sav FILE |\n"
           "                  --dta FILE | --xlsx FILE [OPTION]... FOLDER...\n"
           "Read every run of kvz in the FOLDERs (the four result files of each run, its\n"
@@ -501,9 +519,9 @@ int main(int argc, char** argv) {
           "whose files are gone as missing, all or nothing. A FOLDER must hold kvz.cfg or a\n"
           "run's file (a station's folder with no run yet holds kvz.cfg); give --recursive for\n"
           "a folder that holds the stations' folders.\n"
-          "\n",
+          "\n"),
       .options = optionTable,
-      .epilogue =
+      .epilogue = translatable(
           "\n"
           "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE,\n"
           "followed, for every output but --sav, --dta and --xlsx, by the counts of runs added,\n"
@@ -512,7 +530,7 @@ int main(int argc, char** argv) {
           "Exit status: 0 when every run was read (warnings allowed), 1 when some runs could\n"
           "not be read (they are left out), a questionnaire file could not be read or a FOLDER\n"
           "holds no runs (nothing is then written), 2 for bad usage or output that cannot be\n"
-          "written.\n",
+          "written.\n"),
       .helpColumn = 27,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.folders)) {

@@ -1,4 +1,5 @@
 #include "postgresql_connection.h"
+#include "platform/messages.h"
 
 #include <libpq-fe.h>
 
@@ -71,7 +72,7 @@ std::string printableConnection(const std::string& connection) {
     if (!text.empty()) text += ' ';
     text += std::string(option->keyword) + "=" + connectionValue(option->val);
   }
-  return text.empty() ? "(the libpq defaults)" : text;
+  return text.empty() ? std::string(translated("(the libpq defaults)")) : text;
 }
 
 PostgresqlConnection::PostgresqlConnection(const std::string& connection)
@@ -79,8 +80,8 @@ PostgresqlConnection::PostgresqlConnection(const std::string& connection)
   const ParsedOptions options = parsed(connection);
   if (!options) {
     throw PostgresqlError(
-        "the PostgreSQL connection string cannot be read (see 'Connection "
-        "Strings' in the libpq documentation)",
+        translated("the PostgreSQL connection string cannot be read (see 'Connection "
+                   "Strings' in the libpq documentation)"),
         "", true);
   }
   for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
@@ -93,7 +94,8 @@ PostgresqlConnection::PostgresqlConnection(const std::string& connection)
   const char* keywords[] = {"connect_timeout", "dbname", "fallback_application_name", nullptr};
   const char* values[] = {connectSeconds, connection.c_str(), "kvz-export", nullptr};
   handle_ = PQconnectdbParams(keywords, values, 1);
-  if (handle_ == nullptr) throw PostgresqlError(name_ + ": out of memory", "", true);
+  if (handle_ == nullptr)
+    throw PostgresqlError(name_ + ": " + translated("out of memory"), "", true);
   if (PQstatus(handle_) != CONNECTION_OK) {
     std::string message = trimmed(PQerrorMessage(handle_));
     if (const char* fromEnvironment = std::getenv("PGPASSWORD"); fromEnvironment != nullptr) {
@@ -101,7 +103,9 @@ PostgresqlConnection::PostgresqlConnection(const std::string& connection)
     }
     PQfinish(handle_);
     handle_ = nullptr;
-    throw PostgresqlError(name_ + ": cannot connect: " + scrubbed(message, password_), "", true);
+    throw PostgresqlError(
+        name_ + ": " + filled(translated("cannot connect: {1}"), {scrubbed(message, password_)}),
+        "", true);
   }
   PQsetNoticeProcessor(handle_, ignoreNotice, nullptr);
 }
@@ -114,7 +118,8 @@ void PostgresqlConnection::fail(const char* message, const char* state) const {
   const bool lost = PQstatus(handle_) == CONNECTION_BAD;
   std::string text = trimmed(message != nullptr ? message : "");
   if (lost) {
-    text = "the connection to the server was lost" + (text.empty() ? "" : " (" + text + ")");
+    text = text.empty() ? std::string(translated("the connection to the server was lost"))
+                        : filled(translated("the connection to the server was lost ({1})"), {text});
   }
   throw PostgresqlError(name_ + ": " + scrubbed(text, password_), state != nullptr ? state : "",
                         lost);

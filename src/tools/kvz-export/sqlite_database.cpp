@@ -1,4 +1,5 @@
 #include "sqlite_database.h"
+#include "platform/messages.h"
 
 #include <sqlite3.h>
 
@@ -13,10 +14,12 @@ SqliteDatabase::SqliteDatabase(const std::string& file) : file_(file) {
   if (sqlite3_open_v2(file.c_str(), &handle_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
-    const std::string message = handle_ != nullptr ? sqlite3_errmsg(handle_) : "out of memory";
+    const std::string message =
+        handle_ != nullptr ? sqlite3_errmsg(handle_) : translated("out of memory");
     sqlite3_close(handle_);
     handle_ = nullptr;
-    throw SqliteError(file_ + ": cannot be opened as an SQLite database: " + message);
+    throw SqliteError(file_ + ": " +
+                      filled(translated("cannot be opened as an SQLite database: {1}"), {message}));
   }
   sqlite3_extended_result_codes(handle_, 1);
   sqlite3_busy_timeout(handle_, busyMilliseconds);

@@ -1,4 +1,5 @@
 #include "statistics_file.h"
+#include "platform/messages.h"
 
 #include <readstat.h>
 
@@ -262,13 +263,14 @@ std::string writeStatisticsFile(const Table& table, const std::filesystem::path&
   const std::filesystem::path temporary = temporaryBeside(file);
   WriteTarget target;
   target.out.open(temporary, std::ios::binary | std::ios::trunc);
-  if (!target.out) return file.string() + ": cannot be written";
+  if (!target.out) return file.string() + ": " + translated("cannot be written");
   const std::unique_ptr<readstat_writer_t, WriterFree> writer(readstat_writer_init());
   const readstat_error_t error = writeTable(writer.get(), table, format, target);
   target.out.close();
   if (error != READSTAT_OK || !target.out) {
     discardTemporary(temporary);
-    std::string why = error != READSTAT_OK ? readstat_error_message(error) : "cannot be written";
+    std::string why =
+        error != READSTAT_OK ? readstat_error_message(error) : translated("cannot be written");
     if (!target.messages.empty()) why += " (" + target.messages + ")";
     return file.string() + ": " + why;
   }

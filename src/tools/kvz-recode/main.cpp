@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/messages.h"
 #include "recode.h"
 #include "tools/common/command_line.h"
 
@@ -22,7 +23,7 @@ constexpr std::string_view standardStream = "-";  // the operand for standard in
 
 // How an operand is named in messages: "-" as the stream it stands for.
 std::string shownName(std::string_view operand, std::string_view stream) {
-  return operand == standardStream ? std::string(stream) : std::string(operand);
+  return operand == standardStream ? std::string(translated(stream)) : std::string(operand);
 }
 
 int fileError(std::string_view shown, int error) {
@@ -63,19 +64,25 @@ void hintAtTheOtherDirection(std::string_view shown, InputLooks looks) {
     case InputLooks::unclear:
       return;
     case InputLooks::kamenicky:
-      std::cerr << shown
-                << ": note: this looks like a Kamenický file already; to make UTF-8 of it, use "
-                   "--to-utf8\n";
+      std::cerr << shown << ": note: "
+                << translated(
+                       "this looks like a Kamenický file already; to make UTF-8 of it, use "
+                       "--to-utf8")
+                << '\n';
       return;
     case InputLooks::utf8WithCrLf:
-      std::cerr << shown
-                << ": note: this text has CR LF line ends: if it is UTF-8 saved with them, add "
-                   "--crlf; if it is a Kamenický file, use --to-utf8\n";
+      std::cerr << shown << ": note: "
+                << translated(
+                       "this text has CR LF line ends: if it is UTF-8 saved with them, add "
+                       "--crlf; if it is a Kamenický file, use --to-utf8")
+                << '\n';
       return;
     case InputLooks::utf8:
-      std::cerr << shown
-                << ": note: this looks like a UTF-8 text; to make a Kamenický file of it, use "
-                   "--to-kamenicky\n";
+      std::cerr << shown << ": note: "
+                << translated(
+                       "this looks like a UTF-8 text; to make a Kamenický file of it, use "
+                       "--to-kamenicky")
+                << '\n';
       return;
   }
 }
@@ -90,26 +97,27 @@ struct RecodeCommand {
 // The conversion the command asks for: the exit status.
 int recodeAsAsked(const RecodeCommand& command, const CommandLine& line) {
   if (command.toKamenicky && command.toUtf8) {
-    return usageError(line, "--to-kamenicky and --to-utf8 exclude each other");
+    return usageError(line, translated("--to-kamenicky and --to-utf8 exclude each other"));
   }
   if (!command.toKamenicky && !command.toUtf8) {
-    return usageError(line, "missing --to-kamenicky or --to-utf8");
+    return usageError(line, translated("missing --to-kamenicky or --to-utf8"));
   }
   if (command.crlf && !command.toKamenicky) {
-    return usageError(line, "--crlf goes with --to-kamenicky only");
+    return usageError(line, translated("--crlf goes with --to-kamenicky only"));
   }
-  if (command.operands.empty()) return usageError(line, "missing INPUT and OUTPUT");
+  if (command.operands.empty()) return usageError(line, translated("missing INPUT and OUTPUT"));
   if (command.operands.size() == 1) {
-    return usageError(line, "missing OUTPUT after '" + command.operands[0] + "'");
+    return usageError(line,
+                      filled(translated("missing OUTPUT after '{1}'"), {command.operands[0]}));
   }
   if (command.operands.size() > 2) {
-    return usageError(line, "extra operand '" + command.operands[2] + "'");
+    return usageError(line, filled(translated("extra operand '{1}'"), {command.operands[2]}));
   }
   const char* inputName = command.operands[0].c_str();
   const char* outputName = command.operands[1].c_str();
 
-  const std::string shownInput = shownName(inputName, "standard input");
-  const std::string shownOutput = shownName(outputName, "standard output");
+  const std::string shownInput = shownName(inputName, translatable("standard input"));
+  const std::string shownOutput = shownName(outputName, translatable("standard output"));
 
   const std::optional<std::string> input = readWholeFile(inputName);
   if (!input) return fileError(shownInput, errno);
@@ -123,8 +131,11 @@ int recodeAsAsked(const RecodeCommand& command, const CommandLine& line) {
   }
   if (problemCount > shownProblems) {
     const int rest = problemCount - shownProblems;
-    std::cerr << shownInput << ": " << rest << " more error" << (rest == 1 ? "" : "s")
-              << " not shown\n";
+    std::cerr << shownInput << ": "
+              << filled(translatedCount("{1} more error not shown", "{1} more errors not shown",
+                                        static_cast<unsigned long>(rest)),
+                        {std::to_string(rest)})
+              << '\n';
   }
   if (problemCount > 0) {
     // With --crlf, CR LF line ends are no fault, so they call for no hint.
@@ -143,29 +154,30 @@ int recodeAsAsked(const RecodeCommand& command, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  startMessages();
   RecodeCommand command;
   const CommandOption optionTable[] = {
       {.name = "--to-kamenicky",
-       .help = "read UTF-8 with LF line ends, write Kamenický with CR LF",
+       .help = translatable("read UTF-8 with LF line ends, write Kamenický with CR LF"),
        .flag = &command.toKamenicky},
       {.name = "--crlf",
-       .help = "with --to-kamenicky: accept CR LF line ends in the UTF-8 too",
+       .help = translatable("with --to-kamenicky: accept CR LF line ends in the UTF-8 too"),
        .flag = &command.crlf},
       {.name = "--to-utf8",
-       .help = "read Kamenický with CR LF line ends, write UTF-8 with LF",
+       .help = translatable("read Kamenický with CR LF line ends, write UTF-8 with LF"),
        .flag = &command.toUtf8},
   };
   const CommandLine line{
       .program = programName,
       .version = KVZ_VERSION,
-      .synopsis =
+      .synopsis = translatable(
           "Usage: kvz-recode --to-kamenicky [--crlf] INPUT OUTPUT\n"
           "  or:  kvz-recode --to-utf8 INPUT OUTPUT\n"
           "Convert a text file of a kvz questionnaire between UTF-8 and the Kamenický code page.\n"
           "INPUT or OUTPUT '-' stands for standard input or standard output.\n"
-          "\n",
+          "\n"),
       .options = optionTable,
-      .epilogue =
+      .epilogue = translatable(
           "\n"
           "Each LF stands for one CR LF and nothing is added or dropped, so a file converted\n"
           "there and back is unchanged byte for byte. A character that the code page lacks,\n"
@@ -174,7 +186,7 @@ int main(int argc, char** argv) {
           "the rest; OUTPUT is then left untouched.\n"
           "\n"
           "Exit status: 0 if OK, 1 if INPUT cannot be converted or a file cannot be read or\n"
-          "written, 2 for wrong usage.\n",
+          "written, 2 for wrong usage.\n"),
       .indent = 6,
       .helpColumn = 22,
   };

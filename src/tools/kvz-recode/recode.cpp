@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/codepage.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -40,19 +41,21 @@ bool invisible(char32_t character) {
 std::string notInCodePage(char32_t character) {
   char codePoint[16] = {};
   std::snprintf(codePoint, sizeof codePoint, "(U+%04X)", static_cast<unsigned>(character));
-  std::string message;
   // Invisible characters are named by their code point alone.
-  if (!invisible(character)) message.append("'").append(utf8Of(character)).append("' ");
-  return message.append(codePoint).append(" is not in the Kamenický code page");
+  if (invisible(character)) {
+    return filled(translated("{1} is not in the Kamenický code page"), {codePoint});
+  }
+  return filled(translated("'{1}' {2} is not in the Kamenický code page"),
+                {utf8Of(character), codePoint});
 }
 
 std::string malformed(unsigned char byte) {
-  char text[48] = {};
-  std::snprintf(text, sizeof text, "malformed UTF-8 (byte 0x%02X)", byte);
-  return text;
+  char text[8] = {};
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return filled(translated("malformed UTF-8 (byte {1})"), {text});
 }
 
-constexpr const char* ctrlZ = "Ctrl-Z (0x1A) would end the file's text here";
+constexpr std::string_view ctrlZ = translatable("Ctrl-Z (0x1A) would end the file's text here");
 
 }  // namespace
 
@@ -80,10 +83,12 @@ RecodeResult recodeToKamenicky(std::string_view utf8Text, bool acceptCrLf) {
     } else if (step.character == carriageReturn && acceptCrLf && rest.starts_with('\n')) {
       continue;  // the LF that follows makes the line end
     } else if (step.character == carriageReturn) {
-      problem(acceptCrLf ? "carriage return (0x0D) without line feed; the lines end in LF or CR LF"
-                         : "carriage return (0x0D); the lines of a UTF-8 text end in LF alone");
+      problem(
+          acceptCrLf
+              ? translated("carriage return (0x0D) without line feed; the lines end in LF or CR LF")
+              : translated("carriage return (0x0D); the lines of a UTF-8 text end in LF alone"));
     } else if (step.character == endOfText) {
-      problem(ctrlZ);
+      problem(std::string(translated(ctrlZ)));
     } else if (const int byte = unicodeToKamenicky(step.character); byte < 0) {
       problem(notInCodePage(step.character));
     } else {
@@ -126,7 +131,8 @@ RecodeResult recodeToUtf8(std::string_view kamenickyText) {
   RecodeResult result;
   if (const RecodeProblem utf8 = firstUtf8Character(kamenickyText); utf8.line > 0) {
     result.problems.push_back(
-        {utf8.line, utf8.column, "'" + utf8.message + "': the text is UTF-8 already"});
+        {utf8.line, utf8.column,
+         filled(translated("'{1}': the text is UTF-8 already"), {utf8.message})});
     return result;
   }
   int line = 1;
@@ -144,11 +150,13 @@ RecodeResult recodeToUtf8(std::string_view kamenickyText) {
       continue;
     }
     if (byte == carriageReturn) {
-      problem("carriage return without line feed; the lines of a Kamenický text end in CR LF");
+      problem(translated(
+          "carriage return without line feed; the lines of a Kamenický text end in CR LF"));
     } else if (byte == lineFeed) {
-      problem("line feed without carriage return; the lines of a Kamenický text end in CR LF");
+      problem(translated(
+          "line feed without carriage return; the lines of a Kamenický text end in CR LF"));
     } else if (byte == endOfText) {
-      problem(ctrlZ);
+      problem(std::string(translated(ctrlZ)));
     } else {
       result.output += utf8Of(kamenickyToUnicode(byte));
     }

@@ -1,4 +1,5 @@
 #include "browser_print.h"
+#include "platform/messages.h"
 
 #include <filesystem>
 #include <random>
@@ -67,7 +68,8 @@ std::string findBrowser() {
 std::string printToPdf(const std::string& browser, const std::string& page,
                        const std::string& pdf) {
   const std::filesystem::path profile = freshProfileFolder();
-  if (profile.empty()) return "no temporary folder for the browser's profile can be made";
+  if (profile.empty())
+    return translated("no temporary folder for the browser's profile can be made");
   std::vector<std::string> arguments = {
       browser, "--headless", "--disable-gpu", "--no-pdf-header-footer", "--no-first-run",
       "--disable-extensions", "--disable-background-networking", "--disable-component-update",
@@ -85,13 +87,14 @@ std::string printToPdf(const std::string& browser, const std::string& page,
   std::filesystem::remove(pdf, error);
   const ChildProgramEnd end = runChildProgram(arguments, printTimeoutSeconds);
   std::filesystem::remove_all(profile, error);
-  if (!end.started) return browser + " cannot be started";
+  if (!end.started) return filled(translated("{1} cannot be started"), {browser});
   if (end.timedOut) {
-    return browser + " printed nothing in " + std::to_string(printTimeoutSeconds) + " s";
+    return filled(translated("{1} printed nothing in {2} s"),
+                  {browser, std::to_string(printTimeoutSeconds)});
   }
   if (end.exitStatus != 0 || !std::filesystem::is_regular_file(pdf, error)) {
-    return browser + " failed (status " + std::to_string(end.exitStatus) +
-           "): " + lastLineOf(end.output);
+    return filled(translated("{1} failed (status {2}): {3}"),
+                  {browser, std::to_string(end.exitStatus), lastLineOf(end.output)});
   }
   return {};
 }

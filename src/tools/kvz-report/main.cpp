@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser_print.h"
+#include "platform/messages.h"
 #include "run_page.h"
 #include "run_selection.h"
 #include "study/issue_line.h"
@@ -57,12 +58,13 @@ struct ReportCommand {
 
 // The pages the command asks for: the exit status.
 int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
-  if (!command.outputFolder) return usageError(line, "no output folder: give -o DIR");
+  if (!command.outputFolder) return usageError(line, translated("no output folder: give -o DIR"));
   if (command.language && *command.language != "cs" && *command.language != "en") {
-    return usageError(line, "--lang takes cs or en, not '" + *command.language + "'");
+    return usageError(line,
+                      filled(translated("--lang takes cs or en, not '{1}'"), {*command.language}));
   }
   if (command.runArguments.empty()) {
-    return usageError(line, "no run given: name answer files or folders");
+    return usageError(line, translated("no run given: name answer files or folders"));
   }
 
   std::vector<RunRequest> requests;
@@ -75,8 +77,11 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   if (command.pdf) {
     browser = findBrowser();
     if (browser.empty()) {
-      std::cerr << "kvz-report: --pdf needs Chromium, which is not installed (Debian package: "
-                << browserPackage << ")\n";
+      std::cerr << "kvz-report: "
+                << filled(translated("--pdf needs Chromium, which is not installed (Debian "
+                                     "package: {1})"),
+                          {browserPackage})
+                << '\n';
       return exitUsage;
     }
   }
@@ -95,7 +100,8 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   std::error_code error;
   std::filesystem::create_directories(output, error);
   if (!std::filesystem::is_directory(output, error)) {
-    std::cerr << "kvz-report: " << *command.outputFolder << ": the folder cannot be made\n";
+    std::cerr << "kvz-report: " << *command.outputFolder << ": "
+              << translated("the folder cannot be made") << '\n';
     return exitUsage;
   }
 
@@ -119,7 +125,9 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     for (const StudyRun& run : selected.runs) {
       pages.emplace_back(freeName(pageNameOf(run.run), taken), runPage(run, options));
     }
-    if (selected.runs.empty()) std::cerr << "kvz-report: no complete run to report on\n";
+    if (selected.runs.empty()) {
+      std::cerr << "kvz-report: " << translated("no complete run to report on") << '\n';
+    }
   }
   for (const auto& [name, content] : pages) {
     const std::filesystem::path file = output / name;
@@ -144,52 +152,53 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  startMessages();
   ReportCommand command;
   const CommandOption optionTable[] = {
       {.name = "--output",
        .shortName = "-o",
        .argument = "DIR",
-       .help = "write the pages into DIR (created if needed)",
+       .help = translatable("write the pages into DIR (created if needed)"),
        .value = &command.outputFolder,
-       .whenEmpty = "-o needs a folder name"},
+       .whenEmpty = translatable("-o needs a folder name")},
       {.name = "--lang",
        .argument = "cs|en",
-       .help = "the pages' language (default: cs, Czech)",
+       .help = translatable("the pages' language (default: cs, Czech)"),
        .value = &command.language},
       {.name = "--pdf",
-       .help = "also print each page to a PDF beside it, with headless\n"
-               "Chromium (Debian package chromium)",
+       .help = translatable("also print each page to a PDF beside it, with headless\n"
+                            "Chromium (Debian package chromium)"),
        .flag = &command.pdf},
       {.name = "--study",
-       .help = "write one overview page index.html of all the runs\n"
-               "instead: counts by gender and age group, a histogram of\n"
-               "each primary scale, a table of the runs that sorts by any\n"
-               "column",
+       .help = translatable("write one overview page index.html of all the runs\n"
+                            "instead: counts by gender and age group, a histogram of\n"
+                            "each primary scale, a table of the runs that sorts by any\n"
+                            "column"),
        .flag = &command.study},
       {.name = "--recursive",
        .shortName = "-r",
-       .help = "for a folder, take every folder beneath it (and itself)\n"
-               "that holds kvz.cfg or a run's file (a folder that holds\n"
-               "the stations' folders)",
+       .help = translatable("for a folder, take every folder beneath it (and itself)\n"
+                            "that holds kvz.cfg or a run's file (a folder that holds\n"
+                            "the stations' folders)"),
        .flag = &command.recursive},
       {.name = "--pseudonymize",
        .argument = "KEYFILE",
-       .help = "show each run and folder by its pseudonym (HMAC-SHA-256\n"
-               "under the key in KEYFILE, made if there is no such file,\n"
-               "the same as kvz-export's); leave out names, dates, codes\n"
-               "and file names; pages are named after the pseudonyms",
+       .help = translatable("show each run and folder by its pseudonym (HMAC-SHA-256\n"
+                            "under the key in KEYFILE, made if there is no such file,\n"
+                            "the same as kvz-export's); leave out names, dates, codes\n"
+                            "and file names; pages are named after the pseudonyms"),
        .value = &command.keyFile,
-       .whenEmpty = "--pseudonymize needs a key file name"},
+       .whenEmpty = translatable("--pseudonymize needs a key file name")},
       {.name = "--station",
        .argument = "NAME",
-       .help = "the station the pseudonyms are made with (default: the\n"
-               "host name, as kvz-export)",
+       .help = translatable("the station the pseudonyms are made with (default: the\n"
+                            "host name, as kvz-export)"),
        .value = &command.station},
   };
   const CommandLine line{
       .program = "kvz-report",
       .version = KVZ_VERSION,
-      .synopsis =
+      .synopsis = translatable(
           "Usage: kvz-report [OPTION]... -o DIR RUN...\n"
           "Write a printable profile of each run of kvz into DIR: one self-contained HTML page\n"
           "per run (no network, no outside file), named after its answer file with \"%\" as\n"
@@ -197,15 +206,15 @@ int main(int argc, char** argv) {
           "answer file (AbcFgh.s%1, or with its folder) or a folder: every complete run in it.\n"
           "A folder must hold kvz.cfg or a run's file; give --recursive for a folder that holds\n"
           "the stations' folders.\n"
-          "\n",
+          "\n"),
       .options = optionTable,
-      .epilogue =
+      .epilogue = translatable(
           "\n"
           "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
           "Exit status: 0 when every run asked for has its page (warnings allowed), 1 when some\n"
           "could not be read (they are left out), a questionnaire file could not be read or a\n"
           "folder holds no runs (nothing is then written), 2 for bad usage, pages that cannot\n"
-          "be written, or --pdf without Chromium.\n",
+          "be written, or --pdf without Chromium.\n"),
       .helpColumn = 27,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.runArguments)) {

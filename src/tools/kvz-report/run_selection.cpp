@@ -1,4 +1,5 @@
 #include "run_selection.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -46,29 +47,34 @@ RequestFault requestsOf(const std::vector<std::string>& arguments, bool recursiv
           return {std::move(fault), true};
         }
         requests.push_back({std::filesystem::canonical(path, error).string(), "", argument});
-        if (error) return {argument + ": the folder cannot be read"};
+        if (error) return {argument + ": " + translated("the folder cannot be read")};
         continue;
       }
       const std::vector<std::filesystem::path> beneath = runFoldersBeneath(path);
       if (beneath.empty()) {
-        return {argument + ": no folder at or beneath it holds kvz.cfg or a run's file", true};
+        return {argument + ": " +
+                    translated("no folder at or beneath it holds kvz.cfg or a run's file"),
+                true};
       }
       for (const std::filesystem::path& folder : beneath) {
         const std::string given = (path / folder.lexically_relative(path)).string();
         requests.push_back({std::filesystem::canonical(folder, error).string(), "", given});
-        if (error) return {given + ": the folder cannot be read"};
+        if (error) return {given + ": " + translated("the folder cannot be read")};
       }
       continue;
     }
-    if (!std::filesystem::exists(path, error)) return {argument + ": No such file or directory"};
+    if (!std::filesystem::exists(path, error)) {
+      return {argument + ": " + translated("No such file or directory")};
+    }
     const std::string name = path.filename().string();
     if (!extensionAt(name, answerFileExtension)) {
-      return {argument + ": not an answer file (its name holds no " +
-              std::string(answerFileExtension) + ") nor a folder"};
+      return {argument + ": " +
+              filled(translated("not an answer file (its name holds no {1}) nor a folder"),
+                     {answerFileExtension})};
     }
     const std::filesystem::path folder =
         std::filesystem::canonical(std::filesystem::absolute(path).parent_path(), error);
-    if (error) return {argument + ": its folder cannot be read"};
+    if (error) return {argument + ": " + translated("its folder cannot be read")};
     requests.push_back({folder.string(), name, argument});
   }
   return {};
@@ -111,21 +117,25 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
           return run.folder == request.folder && run.run == request.run;
         });
     if (unfinished != study.unfinished.end()) {
-      std::string message = request.given + ": the run is not complete (" + unfinished->ended;
+      std::string message = request.given + ": ";
       if (unfinished->standing == RunStanding::voided) {
         message = filled(translated("{1}: the run is void (kvz --unvoid takes it back)"),
                          {request.given});
       } else if (!unfinished->resumeRefused.empty()) {
-        message += ", " + unfinished->resumeRefused + "); kvz --resume cannot go on with it";
+        message += filled(translated("the run is not complete ({1}, {2}); kvz --resume cannot go "
+                                     "on with it"),
+                          {unfinished->ended, unfinished->resumeRefused});
       } else if (unfinished->standing == RunStanding::placeholder ||
                  unfinished->standing == RunStanding::running) {
-        message += ")";
+        message += filled(translated("the run is not complete ({1})"), {unfinished->ended});
       } else {
-        message += "); kvz --resume goes on with it";
+        message += filled(translated("the run is not complete ({1}); kvz --resume goes on with it"),
+                          {unfinished->ended});
       }
       selected.refused.push_back(std::move(message));
     } else {
-      selected.refused.push_back(request.given + ": no complete run can be read from it");
+      selected.refused.push_back(request.given + ": " +
+                                 translated("no complete run can be read from it"));
     }
   }
 

@@ -165,6 +165,29 @@ TEST(CommandLine, WritesHelpFromTheTableAndTheVersion) {
   EXPECT_EQ(version.out, "kvz-test (kvz) 9.8.7\n");
 }
 
+// Names and arguments with letters beyond ASCII take more bytes than columns: the help texts
+// still begin at the column, counted in characters.
+TEST(CommandLine, AlignsHelpTextsByCharacters) {
+  const CommandOption table[] = {
+      {.name = "--délka", .argument = "ČAS", .help = "a value\nover two lines"},
+      {.name = "--šířka-sloupců-tabulky", .help = "a name that reaches the column"},
+  };
+  const CommandLine line{.program = "kvz-test",
+                         .version = "1",
+                         .synopsis = "Usage: kvz-test\n\n",
+                         .options = table,
+                         .helpColumn = 20};
+  EXPECT_EQ(helpText(line),
+            "Usage: kvz-test\n"
+            "\n"
+            "  --délka ČAS       a value\n"
+            "                    over two lines\n"
+            "  --šířka-sloupců-tabulky\n"
+            "                    a name that reaches the column\n"
+            "  --help            display this help and exit\n"
+            "  --version         output version information and exit\n");
+}
+
 const std::vector<std::string> tools = {KVZ_CHECK_BINARY, KVZ_RECODE_BINARY, KVZ_EXPORT_BINARY,
                                         KVZ_REPORT_BINARY};
 
