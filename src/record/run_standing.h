@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/messages.h"
 #include "record/journal_reading.h"
 
 enum class RunStanding {
@@ -34,23 +35,23 @@ struct RunStandingEntry {
 
 // In the order the codebook of unfinished.csv lists them, after complete.
 inline constexpr std::array<RunStandingEntry, 8> runStandings = {{
-    {RunStanding::complete, "complete", "complete", "ended with its four result files",
-     "dokončen se čtyřmi soubory výsledků"},
-    {RunStanding::brokenOff, "broken-off", "broken off", "broken off by the break key or a signal",
-     "přerušen (klávesa přerušení nebo signál)"},
-    {RunStanding::failed, "failed", "failed",
+    {RunStanding::complete, "complete", translatable("complete"),
+     "ended with its four result files", "dokončen se čtyřmi soubory výsledků"},
+    {RunStanding::brokenOff, "broken-off", translatable("broken off"),
+     "broken off by the break key or a signal", "přerušen (klávesa přerušení nebo signál)"},
+    {RunStanding::failed, "failed", translatable("failed"),
      "ended with a failure, whose code follows the word (failed 2)", "selhal s kódem chyby CODE"},
-    {RunStanding::crashed, "crashed", "crashed",
+    {RunStanding::crashed, "crashed", translatable("crashed"),
      "the journal has no last line: the process went without writing it",
      "deník bez posledního řádku: proces zanikl"},
-    {RunStanding::running, "running", "running",
+    {RunStanding::running, "running", translatable("running"),
      "still going: a running kvz holds the journal's lock", "běh stále probíhá (deník je zamčený)"},
-    {RunStanding::placeholder, "placeholder", "placeholder only",
+    {RunStanding::placeholder, "placeholder", translatable("placeholder only"),
      "only the placeholder of the answer file, without a journal",
      "jen rezervace souboru odpovědí, bez deníku"},
-    {RunStanding::unreadable, "unreadable", "unreadable",
+    {RunStanding::unreadable, "unreadable", translatable("unreadable"),
      "the journal cannot be read, or holds a line that is no journal line", "deník nelze přečíst"},
-    {RunStanding::voided, "void", "void",
+    {RunStanding::voided, "void", translatable("void"),
      "set aside with kvz --void: left out of the tables of complete runs and of the reports",
      "vyřazen příkazem kvz --void: mimo tabulky dokončených běhů a zprávy"},
 }};
