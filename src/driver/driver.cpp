@@ -59,6 +59,7 @@ void writeBanner() {
   convertToNorms(record);
   writeScoreFile(record, normScoreFileExtension);
   writeTimeFile(record);
+  noteResultFiles(record);
   finishResultScreen(record);
 
   // The result screen's readReply(0) waited only for its line to begin: the run ends once the

@@ -113,7 +113,7 @@ void listUnfinishedRuns() {
     if (!readJournalFile(journalName, content, locked)) continue;
     const JournalRecords journal = readJournalRecords(content);
     const JournalSummary summary = summarizeJournal(journal);
-    if (!summary.started || summary.ending == JournalEvent::complete) continue;
+    if (!summary.started || journalSaysComplete(summary)) continue;
     list.append(answerFileNameFor(journalName)).append("\t");
     list.append(summary.surname).append(" ").append(summary.firstName).append("\t");
     list.append(std::to_string(summary.answeredItems)).append("/");
@@ -123,7 +123,8 @@ void listUnfinishedRuns() {
     list.append(runStandingText(standing, &summary));
     // A run that --resume NAME would refuse says why (a void run by its standing).
     if (const std::string_view refused = resumeRefusalWords(resumeRefusalOf(journal, summary));
-        !refused.empty() && standing != RunStanding::voided) {
+        !refused.empty() && standing != RunStanding::voided &&
+        standing != RunStanding::registrationIncomplete) {
       list.append(" (").append(refused).append(")");
     }
     list.append("\n");

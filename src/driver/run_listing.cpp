@@ -8,6 +8,7 @@
 #include "platform/journal_file.h"
 #include "platform/messages.h"
 #include "platform/run_end.h"
+#include "platform/text_file.h"
 #include "platform/working_folder.h"
 #include "platform/write_all.h"
 #include "record/journal_layout.h"
@@ -29,12 +30,27 @@ std::string nameInAnswerFile(std::string_view bytes) {
   return std::string(std::string_view(kamenickyToUtf8(bytes.substr(at, end - at))));
 }
 
+// The raw-score, norm-score and time files beside the answer file `answerFile`.
+bool otherResultFilesPresent(const std::string& answerFile) {
+  const auto at = extensionAt(answerFile, answerFileExtension);
+  if (!at) return false;
+  for (const std::string_view extension :
+       {rawScoreFileExtension, normScoreFileExtension, timeFileExtension}) {
+    if (!canOpenFileAtName(siblingName(answerFile, *at, extension))) return false;
+  }
+  return true;
+}
+
 void readRun(FolderRun& run) {
   std::string answer;
-  if (run.answerFilePresent && !readWorkingFolderFile(run.answerFile, answer)) answer.clear();
+  bool answerRead = false;
+  if (run.answerFilePresent) answerRead = readWorkingFolderFile(run.answerFile, answer);
+  if (!answerRead) answer.clear();
   const bool placeholder = run.answerFilePresent && isAnswerFilePlaceholder(answer);
+  // An empty answer file: its registration never got as far as its journal.
+  const bool empty = answerRead && answer.empty();
   if (!run.journalPresent) {
-    run.standing = runStandingOf(nullptr, nullptr, false, placeholder);
+    run.standing = runStandingOf(nullptr, nullptr, false, placeholder, empty);
     if (!placeholder) run.name = nameInAnswerFile(answer);
     return;
   }
@@ -46,6 +62,10 @@ void readRun(FolderRun& run) {
   const JournalRecords journal = readJournalRecords(content);
   run.summary = summarizeJournal(journal);
   run.standing = runStandingOf(&journal, &run.summary, run.journalLocked, placeholder);
+  if (run.standing == RunStanding::unreadable && !run.summary.voided && answerRead &&
+      !placeholder && !empty && otherResultFilesPresent(run.answerFile)) {
+    run.standing = RunStanding::complete;  // its result files tell what the journal cannot
+  }
   if (run.summary.started) {
     run.name = run.summary.surname;
     if (!run.summary.firstName.empty()) run.name.append(" ").append(run.summary.firstName);

@@ -194,7 +194,8 @@ TEST(JournalSummary, TheLatestVoidOrUnvoidLineSaysWhetherTheRunIsSetAside) {
       {"VoidAgain", started + complete + voidLine + unvoidLine + voidLine, true,
        RunStanding::voided},
       {"CrashedRunVoided", started + voidLine, true, RunStanding::voided},
-      {"CrashedRunTakenBack", started + voidLine + unvoidLine, false, RunStanding::crashed},
+      {"CrashedRunTakenBack", started + voidLine + unvoidLine, false,
+       RunStanding::registrationIncomplete},
       {"OnlyAVoidLine", voidLine, true, RunStanding::voided},
       {"OnlyTakenBackOfAPlaceholder", voidLine + unvoidLine, false, RunStanding::placeholder},
   };
