@@ -67,7 +67,14 @@ class FolderReader {
         folder_.warn(journalName, journal->lines.badLine, 1,
                      translated("no journal line: the run is read from its result files, "
                                 "without its journal"));
+        std::vector<StudyRun>& runs = folder_.study().runs;
+        const std::size_t before = runs.size();
         readCompleteRun(folder_, run, at, bytes_, nullptr, true);
+        // A start line read before the damage still gives the run its own identity, so that a
+        // database that holds the run already knows it again.
+        if (runs.size() > before && journal->summary.started) {
+          runs.back().runId = journal->summary.start.runId;
+        }
         return;
       }
       warnBadLine(journalName, *journal);

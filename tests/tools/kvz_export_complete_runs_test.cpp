@@ -2,6 +2,7 @@
 // screen, a journal with a line that cannot be read, and a registration that never got its
 // journal, each seen by kvz --list and exported by the real kvz-export (CSV and SQLite).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <map>
@@ -187,6 +188,44 @@ TEST(CompleteRuns, AnEmptyAnswerFileWithoutAJournalIsARegistrationIncomplete) {
                                  std::chrono::seconds(30), {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(voided.status, exitedWith(0)) << voided.standardError;
   EXPECT_EQ(listed(folder, "PraEva.s%1").at("standing"), "void");
+}
+
+// A run killed at a pseudo-terminal between the gender and the date has its answer file and
+// journal, but nothing kvz --resume could go on with: no command is offered for it.
+TEST(CompleteRuns, KilledBeforeItsRegistrationEndedIsARegistrationIncomplete) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, items);
+  {
+    RunOptions options = inPlainTerminal();
+    options.fakeClock = "2026-01-05 10:00:00";
+    ProgramRun run(folder, options);
+    const std::pair<std::string_view, std::string> dialogue[] = {
+        {"Příjmeni ?", "Novák"}, {"Jmeno ?", "Jan"}, {"pohlaví", "1"}};
+    for (const auto& [question, reply] : dialogue) {
+      ASSERT_TRUE(run.waitFor(question));
+      run.type(reply + "\r");
+    }
+    ASSERT_TRUE(run.waitFor("věk"));
+    ASSERT_TRUE(run.waitUntilBlocked());
+    run.sendSignal(SIGKILL);
+    EXPECT_EQ(run.wait(), killedBy(SIGKILL));
+  }
+  ASSERT_TRUE(folder.exists("NovJan.j%1"));
+  EXPECT_EQ(listed(folder, "NovJan.s%1").at("standing"), "registration-incomplete");
+
+  Workspace output;
+  const Exported exported = exportCsv(output, folder);
+  ASSERT_EQ(exported.unfinished.rows.size(), 1u) << exported.run.standardError;
+  EXPECT_EQ(exported.unfinished.rows[0].at("ended"), "registration-incomplete");
+  EXPECT_EQ(exported.unfinished.rows[0].at("resume"), "registration incomplete");
+
+  const ToolRun report = runTool(output.path(), KVZ_REPORT_BINARY,
+                                 {"-o", output.pathOf("pages"), folder.pathOf("NovJan.s%1")});
+  EXPECT_NE(report.standardError.find("NovJan.s%1: the run is not complete "
+                                      "(registration-incomplete); kvz --resume cannot go on"),
+            std::string::npos)
+      << report.standardError;
+  EXPECT_EQ(report.standardError.find("goes on with it"), std::string::npos);
 }
 
 }  // namespace
