@@ -66,7 +66,9 @@ TEST(StaleTemporaryFiles, OnlyThoseOfKvzsPatternWhoseLockCanBeTakenAreRemovedAtS
     if (!file.removed) left.insert(file.name);
   }
   for (const std::string& name : folder.files()) {
-    if (name.starts_with(".kvz-")) EXPECT_EQ(left.count(name), 1u) << "left behind: " << name;
+    if (name.starts_with(".kvz-")) {
+      EXPECT_EQ(left.count(name), 1u) << "left behind: " << name;
+    }
   }
 }
 
