@@ -41,7 +41,9 @@ bool otherResultFilesPresent(const std::string& answerFile) {
   return true;
 }
 
-void readRun(FolderRun& run) {
+}  // namespace
+
+void readFolderRun(FolderRun& run) {
   std::string answer;
   bool answerRead = false;
   if (run.answerFilePresent) answerRead = readWorkingFolderFile(run.answerFile, answer);
@@ -76,6 +78,8 @@ void readRun(FolderRun& run) {
     run.name = nameInAnswerFile(answer);
   }
 }
+
+namespace {
 
 // The characters of a UTF-8 text: what a terminal gives a column.
 std::size_t charactersOf(std::string_view text) {
@@ -188,7 +192,7 @@ std::vector<FolderRun> runsOfWorkingFolder() {
   }
   std::vector<FolderRun> listed;
   for (auto& [answerFile, run] : runs) {
-    readRun(run);
+    readFolderRun(run);
     listed.push_back(std::move(run));
   }
   return listed;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/digest.h"
 #include "record/journal_reading.h"
 #include "support/program_run.h"
 #include "support/questionnaire.h"
@@ -101,8 +102,12 @@ TEST(CompleteRuns, HungUpAtTheFinalScreenIsExportedAsCompleteWithItsScores) {
   const JournalEntry& results = journal.entries[journal.entries.size() - 2];
   EXPECT_EQ(results.event, "results");
   ASSERT_EQ(results.fields.size(), 8u);
-  EXPECT_EQ(results.fields[0], "NovJan.s%1");
-  EXPECT_EQ(results.fields[6], "NovJan.c%1");
+  const char* names[] = {"NovJan.s%1", "NovJan.v%1", "NovJan.h%1", "NovJan.c%1"};
+  for (std::size_t file = 0; file < 4; ++file) {
+    EXPECT_EQ(results.fields[2 * file], names[file]);
+    EXPECT_EQ(results.fields[2 * file + 1], std::string(digestOf(hungUp.read(names[file]))))
+        << names[file];
+  }
   EXPECT_EQ(journal.entries.back().event, "broken-off");
   EXPECT_EQ(journal.entries.back().fields, (std::vector<std::string>{"SIGHUP"}));
   EXPECT_EQ(listed(hungUp, "NovJan.s%1").at("standing"), "complete");
@@ -159,6 +164,11 @@ TEST(CompleteRuns, WithOneJunkLineInTheJournalAreExportedFromTheirResultFilesFla
   EXPECT_EQ(whole.runs.rows[0].at("journal_damaged"), "0");
   EXPECT_NE(whole.runs.rows[0].at("started"), "");
   EXPECT_EQ(listed(folder, "NovJan.s%1").at("standing"), "complete");
+  const ToolRun unfinished = runTool(folder.path(), KVZ_BINARY, {"--resume"},
+                                     std::chrono::seconds(30), {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(unfinished.status, exitedWith(0)) << unfinished.standardError;
+  EXPECT_EQ(unfinished.standardOutput.find("NovJan"), std::string::npos)
+      << "not an unfinished run: " << unfinished.standardOutput;
 
   // The databases have the flag too.
   const ToolRun sqlite = runTool(output.path(), KVZ_EXPORT_BINARY,
