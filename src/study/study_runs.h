@@ -74,6 +74,9 @@ struct StudyRun {
   std::array<std::string, fullNameSlot> marks;  // slots 1-205 of the answer file
   std::vector<ItemRecordOfRun> itemRecords;     // items 1 to the item count
   bool hasJournal = false;
+  // The run has a journal with a line that cannot be read: it is read from its result files,
+  // and what only the journal tells is empty.
+  bool journalDamaged = false;
 
   // Data quality; nothing where it cannot be told.
   std::optional<int> fastItems, longestSameKey, refusedKeysTotal;

@@ -544,7 +544,7 @@ TEST(KvzExport, WritesEveryFileAndACodebookOfEveryColumn) {
             (std::vector<std::string>{"answers.csv", "codebook.csv", "codebook.md", "kvz.sps",
                                       "read_kvz.R", "runs.csv", "unfinished.csv"}));
   // The item columns of the 36 items the run has, not of every slot of the answer file.
-  EXPECT_EQ(exported.runs.columns.size(), 18u + 28 + 16 + 28 + 36 + 7);
+  EXPECT_EQ(exported.runs.columns.size(), 18u + 28 + 16 + 28 + 36 + 8);
 
   const CsvTable codebook = readCsv(output.read("out/codebook.csv"));
   const std::string markdown = output.read("out/codebook.md");
@@ -681,7 +681,7 @@ TEST(KvzExport, OffersTheResumeCommandOnlyForRunsKvzTakesUp) {
     const std::vector<std::string> lines = splitLines(run.output(), "\n");
     ASSERT_EQ(lines.size(), 2u) << run.output();
     EXPECT_TRUE(lines[0].starts_with("MalIda.s%2\t")) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with("\tfailed 100 (registration incomplete)")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("\tregistration-incomplete")) << lines[0];
     EXPECT_TRUE(lines[1].ends_with("\tfailed 100")) << lines[1];
   }
   options.arguments = {"--resume", "MalIda.s%2"};
@@ -694,8 +694,8 @@ TEST(KvzExport, OffersTheResumeCommandOnlyForRunsKvzTakesUp) {
   const ToolRun report =
       runTool(output.path(), KVZ_REPORT_BINARY,
               {"-o", "pages", folder.pathOf("MalIda.s%2"), folder.pathOf("NovJan.s%1")});
-  EXPECT_NE(report.standardError.find("MalIda.s%2: the run is not complete (failed 100, "
-                                      "registration incomplete); kvz --resume cannot go on with "
+  EXPECT_NE(report.standardError.find("MalIda.s%2: the run is not complete "
+                                      "(registration-incomplete); kvz --resume cannot go on with "
                                       "it"),
             std::string::npos)
       << report.standardError;
