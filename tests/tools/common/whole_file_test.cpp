@@ -33,7 +33,7 @@ TEST(WholeFile, ReadsAFileWholeOrSaysWhyNot) {
       {folder.pathOf("empty.txt"), true, 0, false, ""},
       {folder.pathOf("missing.txt"), false, ENOENT, false,
        "cannot be opened: No such file or directory"},
-      {folder.pathOf("folder"), false, EISDIR, true, "is a folder, not a file"},
+      {folder.pathOf("folder"), false, EISDIR, false, "is a folder, not a file"},
       {"/proc/self/mem", false, EIO, true, "cannot be read: Input/output error"},
   };
   std::string content = "left from an earlier file";
