@@ -56,14 +56,12 @@ void putInPlace(const std::string& path, Substitute substitute) {
     case Substitute::folder:
       std::filesystem::create_directory(path);
       break;
-    case Substitute::sparseGibibyte:
-      {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << path;
-        std::fclose(file);
-        std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
-      }
-      break;
+    case Substitute::sparseGibibyte: {
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(file, nullptr) << path;
+      std::fclose(file);
+      std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+    } break;
   }
 }
 

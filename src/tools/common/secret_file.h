@@ -2,7 +2,8 @@
 //
 //   std::string bytes;
 //   SecretFileFacts facts;
-//   if (readSecretFile(path, 32, bytes, facts) == SecretFile::missing) createSecretFile(path, fresh);
+//   if (readSecretFile(path, 32, bytes, facts) == SecretFile::missing) createSecretFile(path,
+//   fresh);
 #pragma once
 
 #include <cstddef>
@@ -13,10 +14,10 @@ enum class SecretFile { read, missing, unreadable, notRegular, wrongSize };
 
 // What was found beside the outcome.
 struct SecretFileFacts {
-  int error = 0;              // unreadable: the system's error number
-  bool exposed = false;       // read: group or others may read it (mode & 044)
-  unsigned mode = 0;          // the file's permission bits
-  long long size = 0;         // wrongSize: the size the file has
+  int error = 0;         // unreadable: the system's error number
+  bool exposed = false;  // read: group or others may read it (mode & 044)
+  unsigned mode = 0;     // the file's permission bits
+  long long size = 0;    // wrongSize: the size the file has
 };
 
 // Reads the file into `bytes` when it is a regular file of exactly `size` bytes. It is opened

@@ -25,9 +25,9 @@ enum class InputRefusal { none, folder, fifo, device, socket, other, tooLarge };
 
 // Why a file could not be read whole.
 struct WholeFileFault {
-  int error = 0;               // the system's error number (ENOENT, EISDIR, EIO ...)
-  bool opened = false;         // the file opened, and a read failed
-  std::size_t readBefore = 0;  // the bytes read before the failing read
+  int error = 0;                              // the system's error number (ENOENT, EISDIR, EIO ...)
+  bool opened = false;                        // the file opened, and a read failed
+  std::size_t readBefore = 0;                 // the bytes read before the failing read
   InputRefusal refusal = InputRefusal::none;  // opened, and refused before a byte was read
   std::uint64_t size = 0;                     // tooLarge: the file's size
   std::size_t bound = 0;                      // tooLarge: the most its reader takes
