@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/study_folder.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
@@ -152,7 +153,11 @@ TEST_P(HostileInput, IsNamedWithStatusOneWithoutWaitingOrReadingItWhole) {
   // kvz-check reports on standard output, the others on standard error.
   const std::string& told = c.tool == Tool::checking ? run.standardOutput : run.standardError;
   EXPECT_NE(told.find(file), std::string::npos) << told;
-  EXPECT_LT(run.maxResidentKilobytes, memoryCeilingKilobytes);
+  // A sanitizer's shadow memory counts in the peak: there the ceiling stands above the
+  // tool's own peak for --help.
+  const long floor =
+      sanitizerBuild ? runTool(output.path(), program, {"--help"}).maxResidentKilobytes : 0;
+  EXPECT_LT(run.maxResidentKilobytes, floor + memoryCeilingKilobytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, HostileInput, testing::ValuesIn(allCases()),
