@@ -43,10 +43,10 @@ bool readOpened(int descriptor, std::string& content, WholeFileFault& fault, std
       break;
     }
     if (content.size() < length + expected) {
-      // Never more room than the bound and one byte, however large the file says it is.
+      // Never more room than the bound and one byte (length is at most the bound here), so
+      // that a file that grows while it is read is found too large without more memory.
       content.resize(std::min(length + expected, bound == noBound ? bound : bound + 1));
     }
-    if (content.size() <= length) content.resize(length + 4096);
     const ssize_t got = ::read(descriptor, content.data() + length, content.size() - length);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
