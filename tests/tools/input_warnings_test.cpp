@@ -150,5 +150,25 @@ TEST(Pseudonymized, MessagesNameNoRealFolderRunOrRespondent) {
   }
 }
 
+TEST(Pseudonymized, AReportOnARunThatCannotBeReadNamesItByItsPseudonym) {
+  Workspace spoiled, output;
+  writeStudyQuestionnaire(spoiled, items);
+  makeRun(spoiled, jan, studyAnswers(items));
+  spoiled.remove("NovJan.h%1");
+  spoiled.makeDirectory("NovJan.h%1");
+  output.write("study.key", std::string(32, 'k'));
+  ASSERT_EQ(::chmod(output.pathOf("study.key").c_str(), 0600), 0);
+  const ToolRun run = runOn(false, output, {"--pseudonymize", output.pathOf("study.key")},
+                            {spoiled.pathOf("NovJan.s%1")});
+  EXPECT_EQ(run.status, exitedWith(1)) << run.standardError;
+  EXPECT_NE(run.standardError.find("/r-"), std::string::npos) << run.standardError;
+  EXPECT_NE(run.standardError.find(": no complete run can be read from it"), std::string::npos)
+      << run.standardError;
+  for (const std::string& real : {spoiled.path(), canonical(spoiled), std::string("NovJan")}) {
+    EXPECT_EQ(run.standardError.find(real), std::string::npos) << real << " in:\n"
+                                                               << run.standardError;
+  }
+}
+
 }  // namespace
 }  // namespace kvztest
