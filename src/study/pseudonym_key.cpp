@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "record/journal_layout.h"
@@ -86,8 +86,9 @@ std::optional<PseudonymKey> PseudonymKey::fromKeyFile(const std::string& path, s
                      {std::to_string(keyBytes)});
       return std::nullopt;
     case SecretFile::unreadable:
-      fault = path + ": " + filled(translated("the key file cannot be read: {1}"),
-                                   {std::system_category().message(facts.error)});
+      fault = path + ": " +
+              filled(translated("the key file cannot be read: {1}"),
+                     {std::system_category().message(facts.error)});
       return std::nullopt;
     case SecretFile::missing:
       break;
@@ -182,7 +183,8 @@ StudyIssue pseudonymousIssue(const StudyIssue& issue, const PseudonymKey& key,
   for (const std::string_view extension : runFileExtensions) {
     const std::optional<std::size_t> at = extensionAt(name, extension);
     if (!at) continue;
-    const std::string run = key.ofPlace(station, parent, siblingName(name, *at, answerFileExtension));
+    const std::string run =
+        key.ofPlace(station, parent, siblingName(name, *at, answerFileExtension));
     shownName = run + std::string(extension);
     for (const std::string_view sibling : runFileExtensions) {
       runNames.emplace_back(siblingName(name, *at, sibling), run + std::string(sibling));

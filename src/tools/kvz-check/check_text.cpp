@@ -183,20 +183,19 @@ bool readCheckedFile(CheckContext& context, CheckedFile& file) {
   const std::string_view shownRole = translated(std::string_view(file.role));
   if (fault.refusal == InputRefusal::tooLarge) {
     // Refused by its size: a file of gigabytes is not read into memory to be checked.
-    addFileDiagnostic(context, file.displayName, Severity::error, "too-large-file",
-                      filled(translated("the {1} {2} is too large to be one ({3}, more than {4}); "
-                                        "nothing in it is checked"),
-                             {shownRole, quotedText(file.name), sizeText(fault.size),
-                              sizeText(fault.bound)}));
+    addFileDiagnostic(
+        context, file.displayName, Severity::error, "too-large-file",
+        filled(translated("the {1} {2} is too large to be one ({3}, more than {4}); "
+                          "nothing in it is checked"),
+               {shownRole, quotedText(file.name), sizeText(fault.size), sizeText(fault.bound)}));
     return false;
   }
   const std::string reason =
       fault.refusal != InputRefusal::none
           ? std::string(translated("it is not a regular file"))
           : std::system_category().message(fault.error != 0 ? fault.error : EIO);
-  addFileDiagnostic(
-      context, file.displayName, Severity::error, "unreadable-file",
-      filled(translated("the {1} {2} cannot be read: {3}; nothing in it is checked"),
-             {shownRole, quotedText(file.name), reason}));
+  addFileDiagnostic(context, file.displayName, Severity::error, "unreadable-file",
+                    filled(translated("the {1} {2} cannot be read: {3}; nothing in it is checked"),
+                           {shownRole, quotedText(file.name), reason}));
   return false;
 }

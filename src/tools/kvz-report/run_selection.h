@@ -31,7 +31,7 @@ struct SelectedRuns {
   std::vector<StudyIssue> issues;    // the faults of the files of those runs and their folders
   std::vector<std::string> refused;  // messages on answer files asked for that give no run
   std::vector<RunRequest> refusedRequests;  // the request of each message, in their order
-  bool someLeftOut = false;          // a run asked for could not be read
+  bool someLeftOut = false;                 // a run asked for could not be read
 };
 
 SelectedRuns selectRuns(const std::vector<RunRequest>& requests);
