@@ -332,7 +332,9 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
                      : translated("the name, the date or the code holds \", \" and there is no "
                                   "journal: the texts were split at the gender and age; check "
                                   "name \"{1}\" and date \"{2}\""),
-                 {result.name, result.date}));
+                 {result.name, result.date}),
+          translated("the name, the date or the code holds \", \" and there is no journal: "
+                     "check the name and the date"));
     }
   }
   for (int scale = 1; scale <= maxScale; ++scale) {

@@ -214,14 +214,15 @@ class FolderReader {
   RunBytes bytes_;  // the files of the run being read
 };
 
-// The entries of a folder that are files, by name, sorted; folders too, so that a folder
-// where a run's file should be is named as a fault of that run.
+// The entries of a folder that are there (a link to nothing is not), by name, sorted: files,
+// and folders, FIFOs and devices too, so that one where a run's file should be is named as a
+// fault of that run.
 std::vector<std::string> fileNamesIn(const std::filesystem::path& folder, std::error_code& error) {
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError) || it->is_directory(typeError)) {
+    if (it->exists(typeError)) {
       names.push_back(it->path().filename().string());
     }
   }

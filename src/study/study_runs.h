@@ -27,6 +27,9 @@ struct StudyIssue {
   // The folder whose reading found it (absolute), where that is not the file's own folder: a
   // questionnaire file that kvz.cfg names by an absolute path.
   std::string folder;
+  // The message in words that name no place beyond the issue's folder and file, for a
+  // pseudonymous export or report; "" when `message` names none.
+  std::string withoutPlaces;
 };
 
 // What the journal says about one item.

@@ -431,9 +431,9 @@ TEST(KvzExport, WarnsOfAFileThatDisagreesWithTheOthers) {
   EXPECT_EQ(exported.runs.rows.size(), 1u);
 }
 
-// A questionnaire file that is a folder is named and the runs are read without it: with the
-// journal the items come from its shown lines; without it nothing is recomputed, and without
-// kvz.cfg the item count is unknown and every slot is shown.
+// A questionnaire file that is a folder is named and the runs are read without it (the status
+// of a study not read whole): with the journal the items come from its shown lines; without it
+// nothing is recomputed, and without kvz.cfg the item count is unknown and every slot is shown.
 TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
   const struct {
     std::string file;
@@ -451,7 +451,7 @@ TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
     folder.makeDirectory(c.file);
     Workspace output;
     const Exported exported = exportStudy(output, {folder.path()});
-    EXPECT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
+    EXPECT_EQ(exported.run.status, exitedWith(1)) << exported.run.standardError;
     EXPECT_NE(exported.run.standardError.find(canonical(folder) + "/" + c.file + ": warning: "),
               std::string::npos)
         << exported.run.standardError;

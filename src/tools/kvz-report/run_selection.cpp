@@ -137,9 +137,11 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
                           {unfinished->ended});
       }
       selected.refused.push_back(std::move(message));
+      selected.refusedRequests.push_back(request);
     } else {
       selected.refused.push_back(request.given + ": " +
                                  translated("no complete run can be read from it"));
+      selected.refusedRequests.push_back(request);
     }
   }
 
