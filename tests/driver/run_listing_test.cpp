@@ -112,8 +112,9 @@ std::size_t columnOf(const std::string& line, const std::string& text) {
   return at == std::string::npos ? std::string::npos : characters;
 }
 
-// A folder of every standing: complete, broken-off, crashed, running, void, unreadable, and a
-// placeholder; the standings of the folder as --tsv writes them.
+// A folder of every standing: complete (one of them with a damaged journal), broken-off,
+// crashed, running, void, unreadable, and a placeholder; the standings of the folder as --tsv
+// writes them.
 TEST(RunListing, ListsEveryRunOfTheFolderWithItsStanding) {
   Workspace w;
   writeStudyQuestionnaire(w, items);
@@ -128,7 +129,12 @@ TEST(RunListing, ListsEveryRunOfTheFolderWithItsStanding) {
     auto crashed = runWaitingAtItem3(w, respondent("Černý", "Karel"));
     crashed->sendSignal(SIGKILL);
     EXPECT_EQ(crashed->wait(), killedBy(SIGKILL));
+    // An unfinished run whose journal holds a line that is no journal line.
+    auto damaged = runWaitingAtItem3(w, respondent("Hrubý", "Petr"));
+    damaged->sendSignal(SIGKILL);
+    EXPECT_EQ(damaged->wait(), killedBy(SIGKILL));
   }
+  w.write("HruPet.j%1", w.read("HruPet.j%1") + "nonsense\n");
   w.write("PlaHol.s%2", placeholder());
   const ToolRun voided = kvz(w, {"--void", "VojOlg.s%1", "--reason", "špatné jméno"});
   ASSERT_EQ(voided.status, exitedWith(0)) << voided.standardError;
@@ -150,6 +156,7 @@ TEST(RunListing, ListsEveryRunOfTheFolderWithItsStanding) {
       {"BílEva.s%1", "Bílá Eva", "2", "broken-off", ""},
       {"ČerKar.s%1", "Černý Karel", "2", "crashed", ""},
       {"DvoIvo.s%1", "Dvořák Ivo", "", "complete", ""},  // its result files, its name from them
+      {"HruPet.s%1", "Hrubý Petr", "2", "unreadable", ""},  // read up to the junk line
       {"MalJan.s%1", "Malá Jana", "2", "running", ""},
       {"PlaHol.s%2", "", "", "placeholder", ""},
       {"VojOlg.s%1", "Vojtek Olga", "6", "void", "špatné jméno"},
