@@ -65,7 +65,7 @@ void CsvExport::addRuns(const Study& batch) {
   for (std::size_t i = 0; i < tableCount; ++i) {
     if (pseudonyms_ != nullptr) pseudonyms_->applyToRows(batchTables_[i], runs);
     widenColumns(widths_[i], batchTables_[i].rows);
-    appendCsvRows(files_[i].pending, batchTables_[i].rows);
+    appendCsvRows(files_[i].pending, batchTables_[i].rows, described_[i].columns);
     write(files_[i], false);
   }
 }
