@@ -444,7 +444,16 @@ long peakChildMemoryMiB() {
   return usage.ru_maxrss / 1024;
 }
 
+// The memory kvz-recode takes for no work at all (a sanitizer's runtime takes much of it):
+// what a conversion may take beyond it is bounded.
+long idleMemoryMiB(const std::string& folder) {
+  kvztest::runTool(folder, KVZ_RECODE_BINARY, {"--version"});
+  return peakChildMemoryMiB();
+}
+constexpr long conversionMemoryMiB = 24;
+
 TEST_F(KvzRecode, RefusesANamedInputThatIsNotARegularFileBeforeReadingIt) {
+  const long idle = idleMemoryMiB(folder_.string());
   ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
   fs::create_directory(folder_ / "folder");
   const struct {
@@ -465,20 +474,25 @@ TEST_F(KvzRecode, RefusesANamedInputThatIsNotARegularFileBeforeReadingIt) {
       EXPECT_FALSE(fs::exists(folder_ / "out"));
     }
   }
-  EXPECT_LT(peakChildMemoryMiB(), 50);
+  EXPECT_LT(peakChildMemoryMiB(), idle + conversionMemoryMiB);
 }
 
 TEST_F(KvzRecode, ReadsAndWritesALargeFileInPieces) {
-  // 64 MiB of NUL bytes, which both forms take as they are, and a letter of two bytes across
-  // the 64 MiB mark, where one piece read ends and the next begins.
-  constexpr off_t size = off_t{64} << 20;
+  const long idle = idleMemoryMiB(folder_.string());
+  // 64 MiB of NUL bytes (16 MiB under the slow sanitizers: still more than a conversion may
+  // take), which both forms take as they are, and a letter of two bytes across the mark, where
+  // one piece read ends and the next begins.
+  constexpr off_t size = off_t{KVZ_SANITIZER_BUILD ? 16 : 64} << 20;
   {
     std::ofstream file(folder_ / "large", std::ios::binary);
     file.seekp(size - 2);
     file.put('\0');
     file << "\xC5\xBE\n";  // ž
   }
-  const ToolRun run = recode("--to-kamenicky", folder_ / "large", folder_ / "out");
+  const ToolRun run =
+      kvztest::runTool(folder_.string(), KVZ_RECODE_BINARY,
+                       {"--to-kamenicky", (folder_ / "large").string(), (folder_ / "out").string()},
+                       std::chrono::seconds(120));
   EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_EQ(fs::file_size(folder_ / "out"), static_cast<std::uintmax_t>(size) + 2);
   std::ifstream out(folder_ / "out", std::ios::binary);
@@ -486,7 +500,7 @@ TEST_F(KvzRecode, ReadsAndWritesALargeFileInPieces) {
   std::string end(4, '\0');
   out.read(end.data(), 4);
   EXPECT_EQ(end, std::string("\0\x91\r\n", 4));
-  EXPECT_LT(peakChildMemoryMiB(), 50);
+  EXPECT_LT(peakChildMemoryMiB(), idle + conversionMemoryMiB);
 }
 
 // A file system of 64 KiB, mounted for the test: it needs the right to mount (root in CI).
