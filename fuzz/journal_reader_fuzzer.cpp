@@ -72,6 +72,13 @@ struct Writing {
     addJournalField(line, resume.normsFile);
     return JournalEvent::resume;
   }
+  std::string_view operator()(const JournalResults& results) const {
+    for (std::size_t file = 0; file < results.names.size(); ++file) {
+      addJournalField(line, results.names[file]);
+      addJournalField(line, results.digests[file]);
+    }
+    return JournalEvent::results;
+  }
   std::string_view operator()(const JournalEnd& end) const {
     addJournalField(line, end.detail);
     return end.event;

@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/numbers.h"
 #include "platform/run_end.h"
+#include "platform/text_file.h"
 #include "record/result_file_name.h"
 #include "results/norms.h"
 #include "results/result_files.h"
@@ -59,6 +60,7 @@ void writeBanner() {
   convertToNorms(record);
   writeScoreFile(record, normScoreFileExtension);
   writeTimeFile(record);
+  noteResultFiles(record);
   finishResultScreen(record);
 
   // The result screen's readReply(0) waited only for its line to begin: the run ends once the
@@ -74,6 +76,7 @@ void runQuestionnaire(RunRecord& record) {
   startConsole();
   clearScreen();
   readConfiguration(record);
+  removeStaleTemporaryFiles();
   setStartupValues(record);
   refuseTooManyItems(record);
   noteRunStart(record);
@@ -88,6 +91,7 @@ void resumeQuestionnaire(RunRecord& record, std::string_view name) {
   startJournalClocks(record);
   startConsole();
   readConfiguration(record);
+  removeStaleTemporaryFiles();
   setStartupValues(record);
   refuseTooManyItems(record);
   takeUpRun(record, name);  // or refuses, before the screen is touched

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/run_listing.h"
 #include "journal/journal.h"
 #include "platform/codepage.h"
 #include "platform/digest.h"
@@ -10,6 +11,7 @@
 #include "platform/journal_file.h"
 #include "platform/messages.h"
 #include "platform/run_end.h"
+#include "platform/text_file.h"
 #include "platform/working_folder.h"
 #include "platform/write_all.h"
 #include "record/journal_layout.h"
@@ -113,7 +115,17 @@ void listUnfinishedRuns() {
     if (!readJournalFile(journalName, content, locked)) continue;
     const JournalRecords journal = readJournalRecords(content);
     const JournalSummary summary = summarizeJournal(journal);
-    if (!summary.started || summary.ending == JournalEvent::complete) continue;
+    if (!summary.started || journalSaysComplete(summary)) continue;
+    if (journal.badLine != 0) {
+      // A damaged journal beside the four result files: the run is complete all the same.
+      FolderRun run;
+      run.answerFile = answerFileNameFor(journalName);
+      run.journalFile = journalName;
+      run.journalPresent = true;
+      run.answerFilePresent = canOpenFileAtName(run.answerFile);
+      readFolderRun(run);
+      if (run.standing == RunStanding::complete) continue;
+    }
     list.append(answerFileNameFor(journalName)).append("\t");
     list.append(summary.surname).append(" ").append(summary.firstName).append("\t");
     list.append(std::to_string(summary.answeredItems)).append("/");
@@ -123,7 +135,8 @@ void listUnfinishedRuns() {
     list.append(runStandingText(standing, &summary));
     // A run that --resume NAME would refuse says why (a void run by its standing).
     if (const std::string_view refused = resumeRefusalWords(resumeRefusalOf(journal, summary));
-        !refused.empty() && standing != RunStanding::voided) {
+        !refused.empty() && standing != RunStanding::voided &&
+        standing != RunStanding::registrationIncomplete) {
       list.append(" (").append(refused).append(")");
     }
     list.append("\n");

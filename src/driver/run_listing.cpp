@@ -8,6 +8,7 @@
 #include "platform/journal_file.h"
 #include "platform/messages.h"
 #include "platform/run_end.h"
+#include "platform/text_file.h"
 #include "platform/working_folder.h"
 #include "platform/write_all.h"
 #include "record/journal_layout.h"
@@ -29,12 +30,29 @@ std::string nameInAnswerFile(std::string_view bytes) {
   return std::string(std::string_view(kamenickyToUtf8(bytes.substr(at, end - at))));
 }
 
-void readRun(FolderRun& run) {
+// The raw-score, norm-score and time files beside the answer file `answerFile`.
+bool otherResultFilesPresent(const std::string& answerFile) {
+  const auto at = extensionAt(answerFile, answerFileExtension);
+  if (!at) return false;
+  for (const std::string_view extension :
+       {rawScoreFileExtension, normScoreFileExtension, timeFileExtension}) {
+    if (!canOpenFileAtName(siblingName(answerFile, *at, extension))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void readFolderRun(FolderRun& run) {
   std::string answer;
-  if (run.answerFilePresent && !readWorkingFolderFile(run.answerFile, answer)) answer.clear();
+  bool answerRead = false;
+  if (run.answerFilePresent) answerRead = readWorkingFolderFile(run.answerFile, answer);
+  if (!answerRead) answer.clear();
   const bool placeholder = run.answerFilePresent && isAnswerFilePlaceholder(answer);
+  // An empty answer file: its registration never got as far as its journal.
+  const bool empty = answerRead && answer.empty();
   if (!run.journalPresent) {
-    run.standing = runStandingOf(nullptr, nullptr, false, placeholder);
+    run.standing = runStandingOf(nullptr, nullptr, false, placeholder, empty);
     if (!placeholder) run.name = nameInAnswerFile(answer);
     return;
   }
@@ -46,6 +64,10 @@ void readRun(FolderRun& run) {
   const JournalRecords journal = readJournalRecords(content);
   run.summary = summarizeJournal(journal);
   run.standing = runStandingOf(&journal, &run.summary, run.journalLocked, placeholder);
+  if (run.standing == RunStanding::unreadable && !run.summary.voided && answerRead &&
+      !placeholder && !empty && otherResultFilesPresent(run.answerFile)) {
+    run.standing = RunStanding::complete;  // its result files tell what the journal cannot
+  }
   if (run.summary.started) {
     run.name = run.summary.surname;
     if (!run.summary.firstName.empty()) run.name.append(" ").append(run.summary.firstName);
@@ -56,6 +78,8 @@ void readRun(FolderRun& run) {
     run.name = nameInAnswerFile(answer);
   }
 }
+
+namespace {
 
 // The characters of a UTF-8 text: what a terminal gives a column.
 std::size_t charactersOf(std::string_view text) {
@@ -168,7 +192,7 @@ std::vector<FolderRun> runsOfWorkingFolder() {
   }
   std::vector<FolderRun> listed;
   for (auto& [answerFile, run] : runs) {
-    readRun(run);
+    readFolderRun(run);
     listed.push_back(std::move(run));
   }
   return listed;

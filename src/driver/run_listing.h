@@ -26,6 +26,10 @@ struct FolderRun {
   JournalSummary summary;  // of the journal; empty without one
 };
 
+// Reads the run whose answerFile, journalFile and whether they are present are set: its
+// standing, name and items.
+void readFolderRun(FolderRun& run);
+
 // The runs of the working folder, by the answer file's name: every answer file and every
 // journal without one, by every name kvz gives (codes cut at 28 characters too).
 std::vector<FolderRun> runsOfWorkingFolder();

@@ -153,6 +153,18 @@ void makeJournalDurable() {
   syncJournal();
 }
 
+void noteResultFiles(const RunRecord& record) {
+  JournalLine line;
+  begin(line, record, wallTimeNow(), JournalEvent::results);
+  for (const Text255& name : lastLine.resultFiles) {
+    addJournalField(line, name);
+    addJournalField(line, digestOfFile(name));
+  }
+  endJournalLine(line);
+  appendToJournal(journalLineText(line));
+  syncJournal();
+}
+
 void noteFileOpened(const RunRecord& record, std::string_view role, std::string_view name) {
   JournalLine line;
   begin(line, record, wallTimeNow(), JournalEvent::file);

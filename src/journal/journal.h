@@ -45,6 +45,10 @@ void offerRunForResume();
 // Makes every line written so far durable.
 void makeJournalDurable();
 
+// The four result files are in place: their names and digests, made durable at once, so that
+// the run counts as complete however the final screen is left.
+void noteResultFiles(const RunRecord& record);
+
 // A file of the test, with the digest of its content, when it is first opened.
 void noteFileOpened(const RunRecord& record, std::string_view role, std::string_view name);
 

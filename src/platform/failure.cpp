@@ -138,33 +138,10 @@ std::string_view numberText(int value, char (&room)[12]) {
   return {room, length};
 }
 
-// Appends `pattern` with {1}, {2} ... replaced by the values ("{{" is a "{"), as
-// messages.h's filled does, without allocating.
+// Appends `pattern` with {1}, {2} ... replaced by the values, without allocating.
 void appendFilled(PlainLine& line, std::string_view pattern,
                   std::initializer_list<std::string_view> values) {
-  for (std::size_t at = 0; at < pattern.size(); ++at) {
-    const char c = pattern[at];
-    if (c == '{' && at + 1 < pattern.size() && pattern[at + 1] == '{') {
-      line.append('{');
-      ++at;
-      continue;
-    }
-    if (c == '{') {
-      std::size_t end = at + 1;
-      std::size_t number = 0;
-      while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') {
-        number = number * 10 + static_cast<std::size_t>(pattern[end] - '0');
-        ++end;
-      }
-      if (end < pattern.size() && pattern[end] == '}' && end > at + 1 && number >= 1 &&
-          number <= values.size()) {
-        line.append(values.begin()[number - 1]);
-        at = end;
-        continue;
-      }
-    }
-    line.append(c);
-  }
+  fillInto(line, pattern, values);
 }
 
 // Appends `word` as one word of a shell command: in single quotes when a shell would read any

@@ -67,30 +67,13 @@ const char* translatedCount(const char* one, const char* many, unsigned long cou
 }
 
 std::string filled(std::string_view pattern, std::initializer_list<std::string_view> values) {
-  std::string text;
-  text.reserve(pattern.size() + 16 * values.size());
-  for (std::size_t at = 0; at < pattern.size(); ++at) {
-    const char c = pattern[at];
-    if (c == '{' && at + 1 < pattern.size() && pattern[at + 1] == '{') {
-      text += '{';
-      ++at;
-      continue;
-    }
-    if (c == '{') {
-      std::size_t end = at + 1;
-      std::size_t number = 0;
-      while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') {
-        number = number * 10 + static_cast<std::size_t>(pattern[end] - '0');
-        ++end;
-      }
-      if (end < pattern.size() && pattern[end] == '}' && end > at + 1 && number >= 1 &&
-          number <= values.size()) {
-        text += values.begin()[number - 1];
-        at = end;
-        continue;
-      }
-    }
-    text += c;
-  }
-  return text;
+  // std::string's append takes a view and a character alike.
+  struct Appender {
+    std::string text;
+    void append(std::string_view piece) { text.append(piece); }
+    void append(char c) { text.push_back(c); }
+  } out;
+  out.text.reserve(pattern.size() + 16 * values.size());
+  fillInto(out, pattern, values);
+  return out.text;
 }

@@ -16,6 +16,7 @@
 // build folder, the "locale" folder beside its executable.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -49,3 +50,32 @@ constexpr std::string_view translatable(std::string_view english) {
 // The pattern with {1}, {2} ... replaced by the values in their order; "{{" is a "{". A
 // translation may put the values in another order.
 std::string filled(std::string_view pattern, std::initializer_list<std::string_view> values);
+
+// The same filling, piece by piece into `out` (anything with append(std::string_view) and
+// append(char)): allocates nothing itself, for the lines of the run's end.
+template <typename Out>
+void fillInto(Out& out, std::string_view pattern, std::initializer_list<std::string_view> values) {
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    const char c = pattern[at];
+    if (c == '{' && at + 1 < pattern.size() && pattern[at + 1] == '{') {
+      out.append('{');
+      ++at;
+      continue;
+    }
+    if (c == '{') {
+      std::size_t end = at + 1;
+      std::size_t number = 0;
+      while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') {
+        number = number * 10 + static_cast<std::size_t>(pattern[end] - '0');
+        ++end;
+      }
+      if (end < pattern.size() && pattern[end] == '}' && end > at + 1 && number >= 1 &&
+          number <= values.size()) {
+        out.append(values.begin()[number - 1]);
+        at = end;
+        continue;
+      }
+    }
+    out.append(c);
+  }
+}

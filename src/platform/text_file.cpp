@@ -3,8 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>  // rename
+#include <stdio.h>     // rename
+#include <sys/file.h>  // flock
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include "platform/numbers.h"
 #include "platform/run_end.h"
 #include "platform/standard_input.h"
+#include "platform/working_folder.h"
 
 namespace {
 
@@ -55,17 +58,42 @@ void discardOnRunEnd(const RunEnd&) {
   discardUnfinishedWrites();
 }
 
+constexpr std::string_view temporaryPrefix = ".kvz-";
+constexpr std::string_view temporarySuffix = ".tmp";
+
 // A hidden name beside `name` that no other run and no earlier write of this run uses.
 Text255 temporaryNameFor(std::string_view name) {
   static int writesStarted = 0;
   Text255 temporary(directoryPrefix(name));
-  temporary.append(".kvz-");
+  temporary.append(temporaryPrefix);
   temporary.append(formatInteger(static_cast<std::int32_t>(::getpid()), 0));
   temporary.append('-');
   temporary.append(formatInteger(writesStarted++, 0));
-  temporary.append(".tmp");
+  temporary.append(temporarySuffix);
   return temporary;
 }
+
+bool isDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// .kvz-PID-N.tmp, as temporaryNameFor makes them.
+bool isTemporaryName(std::string_view name) {
+  if (!name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) return false;
+  name.remove_prefix(temporaryPrefix.size());
+  name.remove_suffix(temporarySuffix.size());
+  const std::size_t dash = name.find('-');
+  return dash != std::string_view::npos && isDigits(name.substr(0, dash)) &&
+         isDigits(name.substr(dash + 1));
+}
+
+// A writer creates its temporary file and locks it a moment later, and writes only then: an
+// empty file that is not locked may be one in that moment, unless it is older than this.
+constexpr time_t lockMomentSeconds = 60;
 
 void resetFile(TextFile& file) {
   file.state = TextFile::State::closed;
@@ -206,10 +234,15 @@ void createForWriting(TextFile& file, std::string_view name, Where where) {
     const Path temporary = pathOf(temporaryName);
     if (!temporary.valid || temporaryName.full())
       failRun(FailureCode::generalFailure, {name}, where);
-    const int descriptor = openRetrying(temporary.bytes, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int descriptor =
+        openRetrying(temporary.bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (descriptor < 0 && errno == EEXIST) continue;
     if (descriptor < 0) failRun(failureCodeFor(errno, false), {name}, where);
     registerPendingWrite(*pending, temporary);
+    // Held until the file has its name: a later run removes only a temporary file whose lock
+    // it can take, one whose writer is gone. A file system without locks writes all the same.
+    while (::flock(descriptor, LOCK_EX | LOCK_NB) < 0 && errno == EINTR) {
+    }
     openFile(file, TextFile::State::writing, descriptor, name);
     file.atomic = true;
     file.temporaryName = temporaryName;
@@ -305,18 +338,22 @@ void closeFile(TextFile& file, Where where) {
       if (file.atomic && ::fsync(file.descriptor) < 0 && !syncUnsupported(errno)) {
         failWrite(file, failureCodeFor(errno, false), where);
       }
-      if (::close(file.descriptor) < 0 && errno != EINTR) {
-        failWrite(file, failureCodeFor(errno, false), where);
-      }
+      // Renamed while it is open and locked, so that no run that starts meanwhile takes it
+      // for one left behind.
       if (file.atomic) {
         const Path temporary = pathOf(file.temporaryName);
         const Path path = pathOf(file.name);
         if (::rename(temporary.bytes, path.bytes) < 0) {
-          failWrite(file, failureCodeFor(errno, false), where);
+          const int error = errno;
+          ::close(file.descriptor);
+          failWrite(file, failureCodeFor(error, false), where);
         }
         forgetPendingWrite(file.temporaryName);
-        syncFolderOf(file.name, where);
       }
+      if (::close(file.descriptor) < 0 && errno != EINTR) {
+        failWrite(file, failureCodeFor(errno, false), where);
+      }
+      if (file.atomic) syncFolderOf(file.name, where);
       break;
   }
   resetFile(file);
@@ -325,5 +362,22 @@ void closeFile(TextFile& file, Where where) {
 void discardUnfinishedWrites() {
   for (PendingWrite& pending : pendingWrites) {
     if (pending.inUse) ::unlink(pending.path);
+  }
+}
+
+void removeStaleTemporaryFiles() {
+  for (const std::string& name : namesInWorkingFolder(temporaryPrefix)) {
+    if (!isTemporaryName(name)) continue;
+    const int descriptor =
+        openRetrying(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    struct stat status {};
+    bool stale = false;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      stale = status.st_size > 0 || status.st_mtime + lockMomentSeconds < ::time(nullptr);
+    }
+    if (stale) ::unlink(name.c_str());
+    ::close(descriptor);
   }
 }

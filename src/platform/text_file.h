@@ -83,3 +83,8 @@ void closeFile(TextFile& file, Where where = Where::current());
 
 // Removes the temporary file of a write in progress; safe inside a signal handler.
 void discardUnfinishedWrites();
+
+// Removes from the working folder the temporary files that runs killed while writing left
+// behind: those of the name pattern of this module whose lock can be taken (the writer is
+// gone, on this host or another). Leaves every other file, and never fails.
+void removeStaleTemporaryFiles();

@@ -24,6 +24,9 @@
 //               item time (whole seconds, as the result files count it), milliseconds since
 //               the item's shown line
 //   resume      kvz version, the first item shown again, norms file (a run taken up again)
+//   results     answer file, its digest, raw-score file, its digest, norm-score file, its
+//               digest, time file, its digest (names as on disk): the four result files are
+//               in place, written as soon as the last of them is, before the final screen's wait
 //   complete    answer file, raw-score file, norm-score file, time file (names as on disk)
 //   failed      failure code
 //   broken-off  break-key, or the signal's name (SIGTERM)
@@ -40,6 +43,11 @@
 // run is set aside. They are not the run's last line: a run keeps the ending it had. A run
 // writes none of them, and its start line names the format of the lines it writes.
 //
+// Format 4 adds the results line. A run whose journal holds it (or complete) is complete,
+// however its last wait ended: a broken-off line after it says only how the final screen was
+// left. A run's start line still names format 2: the lines that a reader of format 2 knows are
+// all as they were, and the one line it does not know, it skips.
+//
 // A journal without one of the last three lines of a run belongs to a run that is still going
 // or was killed. Digests are SHA-256 in lower-case hex; the digest of kvz.cfg covers its first four
 // lines as the run read them, each followed by LF.
@@ -53,7 +61,7 @@
 #include "record/item_layout.h"
 
 // The format this kvz reads; its runs' start lines name journalRunFormat.
-inline constexpr int journalFormatVersion = 3;
+inline constexpr int journalFormatVersion = 4;
 inline constexpr int journalRunFormat = 2;
 // Marks the journal among a run's files: STEM.j%G beside STEM.s%G.
 inline constexpr std::string_view journalFileExtension = ".j%";
@@ -68,6 +76,7 @@ inline constexpr std::string_view file = "file";
 inline constexpr std::string_view shown = "shown";
 inline constexpr std::string_view key = "key";
 inline constexpr std::string_view resume = "resume";
+inline constexpr std::string_view results = "results";
 inline constexpr std::string_view complete = "complete";
 inline constexpr std::string_view failed = "failed";
 inline constexpr std::string_view brokenOff = "broken-off";
@@ -109,6 +118,9 @@ inline constexpr std::array<std::string_view, 7> journalKeyFields = {
     "item", "code", "verdict", "start_seconds", "key_seconds", "item_seconds", "milliseconds"};
 inline constexpr std::array<std::string_view, 3> journalResumeFields = {"kvz_version", "item",
                                                                         "norms_file"};
+inline constexpr std::array<std::string_view, 8> journalResultsFields = {
+    "answer_file",     "answer_digest",     "raw_score_file", "raw_score_digest",
+    "norm_score_file", "norm_score_digest", "time_file",      "time_digest"};
 inline constexpr std::array<std::string_view, 4> journalCompleteFields = {
     "answer_file", "raw_score_file", "norm_score_file", "time_file"};
 inline constexpr std::array<std::string_view, 1> journalFailedFields = {"code"};
@@ -173,6 +185,18 @@ inline constexpr int normsFile = 2;
 inline constexpr int count = 3;
 }  // namespace JournalResumeField
 
+// results: each result file's name, then its digest, in the order of the complete line.
+namespace JournalResultsField {
+inline constexpr int files = 4;
+constexpr int nameOf(int file) {
+  return 2 * file;
+}
+constexpr int digestOf(int file) {
+  return 2 * file + 1;
+}
+inline constexpr int count = 2 * files;
+}  // namespace JournalResultsField
+
 // complete: the four file names; failed: the code; broken-off: the cause.
 namespace JournalEndField {
 inline constexpr int detail = 0;
@@ -202,6 +226,9 @@ static_assert(journalKeyFields.size() == JournalKeyField::count &&
 static_assert(journalResumeFields.size() == JournalResumeField::count &&
               journalResumeFields[JournalResumeField::item] == "item");
 static_assert(journalCompleteFields.size() == JournalEndField::count);
+static_assert(journalResultsFields.size() == JournalResultsField::count &&
+              journalResultsFields[JournalResultsField::nameOf(1)] == "raw_score_file" &&
+              journalResultsFields[JournalResultsField::digestOf(3)] == "time_digest");
 
 // The answer that an accepted key stands for: the key codes of "1" to "3" give answers 1 to 3;
 // any other code is none (kvz accepts no other key).

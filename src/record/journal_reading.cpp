@@ -169,6 +169,15 @@ JournalEvents eventOf(const std::string& event, std::vector<std::string>& fields
                          .item = number(F::item),
                          .normsFile = text(F::normsFile)};
   }
+  if (event == JournalEvent::results && has(JournalResultsField::count)) {
+    namespace F = JournalResultsField;
+    JournalResults results;
+    for (int file = 0; file < F::files; ++file) {
+      results.names[static_cast<std::size_t>(file)] = text(F::nameOf(file));
+      results.digests[static_cast<std::size_t>(file)] = text(F::digestOf(file));
+    }
+    return results;
+  }
   if (event == JournalEvent::complete || event == JournalEvent::failed ||
       event == JournalEvent::brokenOff) {
     return JournalEnd{.event = event, .detail = text(JournalEndField::detail)};
@@ -250,7 +259,10 @@ struct Summing {
 
   void operator()(const JournalVoid&) const {}
 
+  void operator()(const JournalResults&) const { summary.resultsWritten = true; }
+
   void operator()(const JournalEnd& end) const {
+    if (end.event == JournalEvent::complete) summary.resultsWritten = true;
     summary.ending = end.event;
     summary.endingDetail = end.detail;
   }

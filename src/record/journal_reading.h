@@ -95,6 +95,13 @@ struct JournalResume {
   bool operator==(const JournalResume&) const = default;
 };
 
+// The result files in place: their names as on disk and their digests, in the order answer,
+// raw-score, norm-score, time file.
+struct JournalResults {
+  std::array<std::string, 4> names, digests;
+  bool operator==(const JournalResults&) const = default;
+};
+
 // The last line of a run: complete, failed or broken-off.
 struct JournalEnd {
   std::string event;  // JournalEvent::complete, failed or brokenOff
@@ -119,7 +126,7 @@ struct JournalOther {
 
 using JournalEvents =
     std::variant<JournalOther, JournalStart, JournalReply, JournalFile, JournalShown, JournalKey,
-                 JournalResume, JournalEnd, JournalVoid>;
+                 JournalResume, JournalResults, JournalEnd, JournalVoid>;
 
 struct JournalRecord {
   std::string time;               // ISO 8601 wall-clock time, as written
@@ -154,6 +161,8 @@ struct JournalSummary {
   bool answersInOrder = true;                   // no accepted key outside that order
   std::vector<int> answers;      // [item] the accepted key's code, from item 1 (answerOfKeyCode)
   std::vector<int> itemSeconds;  // [item] its item time, from item 1
+  // A results or complete line: the four result files were in place, whatever came after.
+  bool resultsWritten = false;
   std::string ending;        // the last line's event (complete, failed, broken-off), or "" for none
   std::string endingDetail;  // its first field: the failure code, the cause
   std::string lastTime;      // the time of the last line
@@ -166,3 +175,8 @@ struct JournalSummary {
 
 JournalSummary summarizeJournal(const JournalRecords& journal);
 JournalSummary summarizeJournal(const JournalText& journal);
+
+// The run is complete: its journal holds a results or a complete line.
+inline bool journalSaysComplete(const JournalSummary& summary) {
+  return summary.resultsWritten;
+}

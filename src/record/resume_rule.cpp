@@ -6,7 +6,7 @@ ResumeRefusal resumeRefusalOf(const JournalRecords& journal, const JournalSummar
   if (journal.badLine != 0 || !summary.answersInOrder) return ResumeRefusal::unreadable;
   if (summary.voided) return ResumeRefusal::voided;
   if (!summary.started || !summary.registered) return ResumeRefusal::registrationIncomplete;
-  if (summary.ending == JournalEvent::complete) return ResumeRefusal::complete;
+  if (journalSaysComplete(summary)) return ResumeRefusal::complete;
   return ResumeRefusal::none;
 }
 

@@ -10,14 +10,17 @@ const RunStandingEntry& runStandingEntry(RunStanding standing) {
 }
 
 RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary, bool locked,
-                          bool placeholder) {
+                          bool placeholder, bool emptyAnswerFile) {
   if (journal != nullptr && journal->badLine != 0) return RunStanding::unreadable;
   if (locked) return RunStanding::running;
   if (summary != nullptr && summary->voided) return RunStanding::voided;
   if (summary == nullptr || !summary->started) {
+    if (emptyAnswerFile) return RunStanding::registrationIncomplete;
     return placeholder ? RunStanding::placeholder : RunStanding::complete;
   }
-  if (summary->ending == JournalEvent::complete) return RunStanding::complete;
+  // Once the result files are in place the run is complete, however its last wait ended.
+  if (journalSaysComplete(*summary)) return RunStanding::complete;
+  if (!summary->registered) return RunStanding::registrationIncomplete;
   if (summary->ending == JournalEvent::failed) return RunStanding::failed;
   if (summary->ending == JournalEvent::brokenOff) return RunStanding::brokenOff;
   return RunStanding::crashed;

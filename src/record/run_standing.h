@@ -15,11 +15,12 @@
 #include "record/journal_reading.h"
 
 enum class RunStanding {
-  complete,     // the journal's last line is complete, or an answer file without a journal
-  running,      // a running kvz holds the journal's lock
-  brokenOff,    // the last line is broken-off: the break key, or a signal
-  failed,       // the last line is failed, with the failure code
-  crashed,      // no last line: the process went without writing it
+  complete,  // the journal holds results or complete, or an answer file without a journal
+  running,   // a running kvz holds the journal's lock
+  registrationIncomplete,  // ended before its registration did: nothing to go on with
+  brokenOff,               // the last line is broken-off: the break key, or a signal
+  failed,                  // the last line is failed, with the failure code
+  crashed,                 // no last line: the process went without writing it
   voided,       // set aside by kvz --void, the latest of its void and unvoid lines a void
   unreadable,   // the journal holds a line that is no journal line, or cannot be read
   placeholder,  // the answer file holds the placeholder and there is no journal
@@ -34,9 +35,9 @@ struct RunStandingEntry {
 };
 
 // In the order the codebook of unfinished.csv lists them, after complete.
-inline constexpr std::array<RunStandingEntry, 8> runStandings = {{
+inline constexpr std::array<RunStandingEntry, 9> runStandings = {{
     {RunStanding::complete, "complete", translatable("complete"),
-     "ended with its four result files", "dokončen se čtyřmi soubory výsledků"},
+     "its four result files are written", "dokončen se čtyřmi soubory výsledků"},
     {RunStanding::brokenOff, "broken-off", translatable("broken off"),
      "broken off by the break key or a signal", "přerušen (klávesa přerušení nebo signál)"},
     {RunStanding::failed, "failed", translatable("failed"),
@@ -46,6 +47,10 @@ inline constexpr std::array<RunStandingEntry, 8> runStandings = {{
      "deník bez posledního řádku: proces zanikl"},
     {RunStanding::running, "running", translatable("running"),
      "still going: a running kvz holds the journal's lock", "běh stále probíhá (deník je zamčený)"},
+    {RunStanding::registrationIncomplete, "registration-incomplete",
+     translatable("registration incomplete"),
+     "ended before its registration did: it cannot be resumed",
+     "skončil před koncem registrace: nelze pokračovat"},
     {RunStanding::placeholder, "placeholder", translatable("placeholder only"),
      "only the placeholder of the answer file, without a journal",
      "jen rezervace souboru odpovědí, bez deníku"},
@@ -63,10 +68,11 @@ inline std::string_view runStandingWord(RunStanding standing) {
 
 // The standing of a run from what there is of it: its journal (null when it has none, or
 // when the journal holds no start line) and whether a running kvz holds it, and whether its
-// answer file holds the placeholder. A journal's void or unvoid lines count even without a
-// start line: kvz --void gives a run without a journal one that holds only its void line.
+// answer file holds the placeholder, or is empty (a registration that never got its journal). A
+// journal's void or unvoid lines count even without a start line: kvz --void gives a run without a
+// journal one that holds only its void line.
 RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary, bool locked,
-                          bool placeholder);
+                          bool placeholder, bool emptyAnswerFile = false);
 
 // The word with its detail, as the tools and kvz --resume write it: "failed 2" for a failure
 // with code 2, the word alone for the others.

@@ -242,7 +242,7 @@ void noteNormsRange(StudyRun& result, const NormsTable& block) {
 }  // namespace
 
 void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at, RunBytes& bytes,
-                     const RunJournal* journal) {
+                     const RunJournal* journal, bool journalDamaged) {
   const std::string rawName = siblingName(run, at, rawScoreFileExtension);
   const std::string normName = siblingName(run, at, normScoreFileExtension);
   const std::string timeName = siblingName(run, at, timeFileExtension);
@@ -282,6 +282,7 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   result.folder = folder.folder();
   result.run = run;
   result.hasJournal = journal != nullptr;
+  result.journalDamaged = journalDamaged;
   int items = 0;
   if (journal != nullptr && itemCountOf(*journal)) {
     items = *itemCountOf(*journal);
@@ -331,7 +332,9 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
                      : translated("the name, the date or the code holds \", \" and there is no "
                                   "journal: the texts were split at the gender and age; check "
                                   "name \"{1}\" and date \"{2}\""),
-                 {result.name, result.date}));
+                 {result.name, result.date}),
+          translated("the name, the date or the code holds \", \" and there is no journal: "
+                     "check the name and the date"));
     }
   }
   for (int scale = 1; scale <= maxScale; ++scale) {

@@ -3,9 +3,15 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "record/journal_layout.h"
+#include "record/result_file_name.h"
 #include "tools/common/secret_file.h"
 
 namespace {
@@ -34,25 +40,55 @@ std::string messageOf(std::string_view kind, const std::vector<std::string>& fie
   return message;
 }
 
+// Every occurrence of `text` in `message` replaced by `by`.
+void replaceAll(std::string& message, const std::string& text, const std::string& by) {
+  if (text.empty()) return;
+  for (std::size_t at = message.find(text); at != std::string::npos;
+       at = message.find(text, at + by.size())) {
+    message.replace(at, text.size(), by);
+  }
+}
+
+constexpr std::array<std::string_view, 5> runFileExtensions = {
+    answerFileExtension, rawScoreFileExtension, normScoreFileExtension, timeFileExtension,
+    journalFileExtension};
+
 }  // namespace
 
-std::optional<PseudonymKey> PseudonymKey::fromKeyFile(const std::string& path, std::string& fault) {
+std::optional<PseudonymKey> PseudonymKey::fromKeyFile(const std::string& path, std::string& fault,
+                                                      std::string& warning) {
   if (sodium_init() < 0) {
     fault = translated("libsodium cannot be started");
     return std::nullopt;
   }
   std::string key;
-  switch (readSecretFile(path, key)) {
+  SecretFileFacts facts;
+  switch (readSecretFile(path, keyBytes, key, facts)) {
     case SecretFile::read:
-      if (key.size() != keyBytes) {
-        fault = path + ": " +
-                filled(translated("not a key file (it must hold exactly {1} bytes)"),
-                       {std::to_string(keyBytes)});
-        return std::nullopt;
+      if (facts.exposed) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", facts.mode);
+        warning = path + ": " +
+                  filled(translated("the key file can be read by others than its owner (mode "
+                                    "{1}): whoever reads it can tell the runs from their "
+                                    "pseudonyms; chmod 600 {2}"),
+                         {mode, path});
       }
       return PseudonymKey(std::move(key));
+    case SecretFile::wrongSize:
+      fault = path + ": " +
+              filled(translated("not a key file (it must hold exactly {1} bytes, it holds {2})"),
+                     {std::to_string(keyBytes), std::to_string(facts.size)});
+      return std::nullopt;
+    case SecretFile::notRegular:
+      fault = path + ": " +
+              filled(translated("not a key file (it must be a regular file of exactly {1} bytes)"),
+                     {std::to_string(keyBytes)});
+      return std::nullopt;
     case SecretFile::unreadable:
-      fault = path + ": " + translated("the key file cannot be read");
+      fault = path + ": " +
+              filled(translated("the key file cannot be read: {1}"),
+                     {std::system_category().message(facts.error)});
       return std::nullopt;
     case SecretFile::missing:
       break;
@@ -123,5 +159,48 @@ StudyRun pseudonymousRun(const StudyRun& run, const PseudonymKey& key, const std
   shown.runId = key.digestOf(run.runId);
   shown.filesDigest = key.digestOf(run.filesDigest);
   shown.contentDigest = key.digestOf(run.contentDigest);
+  return shown;
+}
+
+StudyIssue pseudonymousIssue(const StudyIssue& issue, const PseudonymKey& key,
+                             const std::string& station) {
+  StudyIssue shown = issue;
+  if (!shown.withoutPlaces.empty()) shown.message = shown.withoutPlaces;
+  shown.withoutPlaces.clear();
+  // An issue of a whole folder names the folder alone.
+  if (issue.folder.empty()) {
+    shown.file = key.ofFolder(station, issue.file);
+    replaceAll(shown.message, issue.file, shown.file);
+    return shown;
+  }
+  const std::filesystem::path file(issue.file);
+  const std::string parent = file.parent_path().string();
+  const std::string name = file.filename().string();
+  std::string shownName = name;
+  // The names of the run's files (the message may name the other files of the run), longest
+  // first so that no name is replaced inside another.
+  std::vector<std::pair<std::string, std::string>> runNames;
+  for (const std::string_view extension : runFileExtensions) {
+    const std::optional<std::size_t> at = extensionAt(name, extension);
+    if (!at) continue;
+    const std::string run =
+        key.ofPlace(station, parent, siblingName(name, *at, answerFileExtension));
+    shownName = run + std::string(extension);
+    for (const std::string_view sibling : runFileExtensions) {
+      runNames.emplace_back(siblingName(name, *at, sibling), run + std::string(sibling));
+    }
+    break;
+  }
+  std::sort(runNames.begin(), runNames.end(),
+            [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  // Paths first (they hold the names), the longer folder first.
+  std::vector<std::string> folders = {issue.folder, parent};
+  std::sort(folders.begin(), folders.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& folder : folders) {
+    replaceAll(shown.message, folder, key.ofFolder(station, folder));
+  }
+  for (const auto& [real, pseudonym] : runNames) replaceAll(shown.message, real, pseudonym);
+  shown.file = key.ofFolder(station, parent) + "/" + shownName;
   return shown;
 }

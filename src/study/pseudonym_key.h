@@ -15,8 +15,11 @@
 class PseudonymKey {
  public:
   // The key of the key file, created (mode 0600) when there is no such file; nothing and a
-  // message in `fault` naming the file when it cannot be read, made, or holds no key.
-  static std::optional<PseudonymKey> fromKeyFile(const std::string& path, std::string& fault);
+  // message in `fault` naming the file when it cannot be read or made, or is no regular file
+  // of exactly the key's size (nothing is read from a FIFO or a device). A key that group or
+  // others may read is taken with a message in `warning`.
+  static std::optional<PseudonymKey> fromKeyFile(const std::string& path, std::string& fault,
+                                                 std::string& warning);
   // A key of 32 bytes given as they are (the tests' known answers).
   static PseudonymKey ofBytes(std::string key) { return PseudonymKey(std::move(key)); }
 
@@ -74,3 +77,10 @@ bool isKeyedDigestColumn(std::string_view column);
 // The run under pseudonyms (for a report): its folder and answer file name replaced by their
 // pseudonyms under the key, its identifying facts and wall-clock times empty.
 StudyRun pseudonymousRun(const StudyRun& run, const PseudonymKey& key, const std::string& station);
+
+// The issue as a pseudonymous export or report names it on standard error: its file by the
+// pseudonyms of its folder and (a run's file) of its run by its place, keeping the extension
+// ("f-.../r-....j%"); its message without the paths of the folder and the names of the run's
+// files, or in the words that name no place where it has them (StudyIssue::withoutPlaces).
+StudyIssue pseudonymousIssue(const StudyIssue& issue, const PseudonymKey& key,
+                             const std::string& station);

@@ -32,17 +32,10 @@ bool readFile(const std::filesystem::path& folder, std::string_view name, std::s
                : filled(translated("the {1} {2}; the runs are read without it"),
                         {shownRole, fault});
   };
-  if (std::filesystem::is_directory(status)) {
-    files.unusable.push_back(
-        {std::string(name), 0, 0, unusable(translated("is a folder, not a file"))});
-    return false;
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    files.unusable.push_back({std::string(name), 0, 0, unusable(translated("is no regular file"))});
-    return false;
-  }
+  // Opened without blocking and refused by what it is (a folder, a FIFO, a device) or by its
+  // size before a byte is read.
   WholeFileFault fault;
-  if (readWholeFile(path, bytes, fault)) return true;
+  if (readWholeFile(path, bytes, fault, questionnaireFileBound)) return true;
   const TextPlace place = placeOf(bytes, fault.readBefore);
   const bool located = fault.opened;
   files.unusable.push_back({std::string(name), located ? place.line : 0, located ? place.column : 0,

@@ -55,17 +55,41 @@ class FolderReader {
     bytes_.journalRead = false;
     if (journalPresent) {
       bool unreadable = false;
-      journal = loadJournal(journalName, unreadable);
+      journal = loadJournal(journalName, unreadable, false);
       if (unreadable) return;
     }
     if (!readRunFile(folder_, run, translatable("answer file"), bytes_.answer)) return;
+    if (journal && journal->lines.badLine != 0) {
+      // The result files are the truth for a complete run: with all four of them there, a
+      // damaged journal costs only what the journal alone tells.
+      if (!journal->summary.voided && !isPlaceholder(bytes_.answer) && !bytes_.answer.empty() &&
+          otherResultFilesPresent(run, at)) {
+        folder_.warn(journalName, journal->lines.badLine, 1,
+                     translated("no journal line: the run is read from its result files, "
+                                "without its journal"));
+        std::vector<StudyRun>& runs = folder_.study().runs;
+        const std::size_t before = runs.size();
+        readCompleteRun(folder_, run, at, bytes_, nullptr, true);
+        // A start line read before the damage still gives the run its own identity, so that a
+        // database that holds the run already knows it again.
+        if (runs.size() > before && journal->summary.started) {
+          runs.back().runId = journal->summary.start.runId;
+        }
+        return;
+      }
+      warnBadLine(journalName, *journal);
+    }
+    if (!journal && bytes_.answer.empty()) {
+      addUnfinished(run, nullptr);  // a registration that never got its journal
+      return;
+    }
     if (journal && journal->summary.voided) {
       addUnfinished(run, &*journal);  // set aside: out of the complete runs
       return;
     }
     // A journal that holds only void and unvoid lines: the run is read without it.
     if (journal && !journal->summary.started) journal.reset();
-    if (journal && journal->summary.ending != JournalEvent::complete) {
+    if (journal && !journalSaysComplete(journal->summary)) {
       addUnfinished(run, &*journal);
     } else if (isPlaceholder(bytes_.answer)) {
       if (journal) {
@@ -87,12 +111,12 @@ class FolderReader {
   // A journal whose answer file is not there.
   void readLoneJournal(const std::string& journalName, std::size_t at) {
     bool unreadable = false;
-    const std::optional<RunJournal> journal = loadJournal(journalName, unreadable);
+    const std::optional<RunJournal> journal = loadJournal(journalName, unreadable, true);
     if (!journal) return;
     const std::string run = siblingName(journalName, at, answerFileExtension);
     if (!journal->summary.started && !journal->summary.voided) return;
     bytes_.answer.clear();  // no answer file: nothing of another run's
-    if (journal->summary.ending == JournalEvent::complete && !journal->summary.voided) {
+    if (journalSaysComplete(journal->summary) && !journal->summary.voided) {
       folder_.fail(
           journalName, 0, 0,
           filled(translated("the run is complete, but its answer file {1} is missing"), {run}));
@@ -104,7 +128,26 @@ class FolderReader {
  private:
   // The journal, its bytes kept in bytes_.journal. One that is there but cannot be read
   // leaves its run out (`unreadable`): what the run did is not known.
-  std::optional<RunJournal> loadJournal(const std::string& name, bool& unreadable) {
+  // The raw-score, norm-score and time files of the run whose answer file is `run`.
+  bool otherResultFilesPresent(const std::string& run, std::size_t at) const {
+    for (const std::string_view extension :
+         {rawScoreFileExtension, normScoreFileExtension, timeFileExtension}) {
+      std::error_code error;
+      if (!std::filesystem::is_regular_file(folder_.pathOf(siblingName(run, at, extension)),
+                                            error)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void warnBadLine(const std::string& name, const RunJournal& journal) {
+    folder_.warn(name, journal.lines.badLine, 1,
+                 translated("no journal line: the journal is read up to it"));
+  }
+
+  std::optional<RunJournal> loadJournal(const std::string& name, bool& unreadable,
+                                        bool warnOfBadLine) {
     RunJournal journal;
     WholeFileFault fault;
     bytes_.journalRead =
@@ -116,10 +159,7 @@ class FolderReader {
     }
     journal.lines = readJournalRecords(bytes_.journal);
     journal.summary = summarizeJournal(journal.lines);
-    if (journal.lines.badLine != 0) {
-      folder_.warn(name, journal.lines.badLine, 1,
-                   translated("no journal line: the journal is read up to it"));
-    }
+    if (journal.lines.badLine != 0 && warnOfBadLine) warnBadLine(name, journal);
     // A journal that kvz --void made for a run without one holds only its void lines.
     if (!journal.summary.started && journal.summary.voidLines > 0 &&
         journal.summary.voidLines == static_cast<int>(journal.lines.records.size())) {
@@ -148,9 +188,11 @@ class FolderReader {
       if (journal != nullptr) unfinished.lastEvent = journal->summary.voidTime;
     }
     const bool placeholder = isPlaceholder(bytes_.answer);
-    unfinished.standing = journal != nullptr ? runStandingOf(&journal->lines, &journal->summary,
-                                                             journal->locked, placeholder)
-                                             : runStandingOf(nullptr, nullptr, false, true);
+    const bool empty = bytes_.answer.empty();
+    unfinished.standing =
+        journal != nullptr
+            ? runStandingOf(&journal->lines, &journal->summary, journal->locked, placeholder)
+            : runStandingOf(nullptr, nullptr, false, !empty, empty);
     unfinished.ended =
         runStandingText(unfinished.standing, journal != nullptr ? &journal->summary : nullptr);
     if (journal != nullptr) {
@@ -160,6 +202,11 @@ class FolderReader {
         unfinished.voidReason = journal->summary.voidReason;
       }
     }
+    if (unfinished.standing == RunStanding::registrationIncomplete &&
+        unfinished.resumeRefused.empty()) {
+      unfinished.resumeRefused =
+          std::string(resumeRefusalWords(ResumeRefusal::registrationIncomplete));
+    }
     folder_.study().unfinished.push_back(std::move(unfinished));
   }
 
@@ -167,14 +214,15 @@ class FolderReader {
   RunBytes bytes_;  // the files of the run being read
 };
 
-// The entries of a folder that are files, by name, sorted; folders too, so that a folder
-// where a run's file should be is named as a fault of that run.
+// The entries of a folder that are there (a link to nothing is not), by name, sorted: files,
+// and folders, FIFOs and devices too, so that one where a run's file should be is named as a
+// fault of that run.
 std::vector<std::string> fileNamesIn(const std::filesystem::path& folder, std::error_code& error) {
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError) || it->is_directory(typeError)) {
+    if (it->exists(typeError)) {
       names.push_back(it->path().filename().string());
     }
   }

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/codepage.h"
 #include "platform/numbers.h"
@@ -36,8 +38,10 @@ std::string StudyFolder::pathOf(const std::string& name) const {
   return pathIn(folder_, name);
 }
 
-void StudyFolder::warn(const std::string& name, int line, int column, std::string message) {
-  study_->issues.push_back({pathOf(name), line, column, false, std::move(message), false, folder_});
+void StudyFolder::warn(const std::string& name, int line, int column, std::string message,
+                       std::string withoutPlaces) {
+  study_->issues.push_back({pathOf(name), line, column, false, std::move(message), false, folder_,
+                            std::move(withoutPlaces)});
 }
 
 void StudyFolder::fail(const std::string& name, int line, int column, std::string message) {
@@ -50,10 +54,32 @@ void StudyFolder::warnUnreadable(const std::string& name, int line, int column,
   study_->issues.push_back({pathOf(name), line, column, false, std::move(message), true, folder_});
 }
 
+namespace {
+
+// A warning when the run's file `name` is a symbolic link that leads out of the folder.
+void warnLinkOut(StudyFolder& folder, const std::string& name, std::string_view role) {
+  const std::filesystem::path path = folder.pathOf(name);
+  std::error_code error;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (error || target.parent_path() == std::filesystem::path(folder.folder())) return;
+  const std::string_view shownRole = translated(role);
+  folder.warn(name, 0, 0,
+              filled(translated("the run's {1} is a symbolic link to {2}, outside its folder: "
+                                "it may be another folder's run"),
+                     {shownRole, target.string()}),
+              filled(translated("the run's {1} is a symbolic link to a file outside its folder: "
+                                "it may be another folder's run"),
+                     {shownRole}));
+}
+
+}  // namespace
+
 bool readRunFile(StudyFolder& folder, const std::string& name, std::string_view role,
                  std::string& bytes) {
+  warnLinkOut(folder, name, role);
   WholeFileFault fault;
-  if (readWholeFile(folder.pathOf(name), bytes, fault)) return true;
+  if (readWholeFile(folder.pathOf(name), bytes, fault, resultFileBound)) return true;
   failUnreadable(folder, name, role, bytes, fault);
   return false;
 }

@@ -43,7 +43,10 @@ class StudyFolder {
   std::string pathOf(const std::string& name) const;
 
   // A fault of the file `name` of the folder; an error leaves a run out.
-  void warn(const std::string& name, int line, int column, std::string message);
+  // `withoutPlaces`: the message for a pseudonymous export, where `message` names another
+  // place or what the respondent typed (StudyIssue::withoutPlaces).
+  void warn(const std::string& name, int line, int column, std::string message,
+            std::string withoutPlaces = {});
   void fail(const std::string& name, int line, int column, std::string message);
   // A warning about a file that cannot be read (StudyIssue::unreadable).
   void warnUnreadable(const std::string& name, int line, int column, std::string message);
@@ -58,7 +61,9 @@ class StudyFolder {
 struct WholeFileFault;
 // A run's file `name` of the role `role` (English, marked translatable: "raw score file") read
 // whole into `bytes`; when it is missing or cannot be read, an error that leaves the run out, named
-// where the reading stopped.
+// where the reading stopped. A file that is no regular file, or larger than a result file can be,
+// is refused before a byte is read; one reached through a symbolic link that leads out of the
+// folder is read with a warning (it may be another folder's run).
 bool readRunFile(StudyFolder& folder, const std::string& name, std::string_view role,
                  std::string& bytes);
 // The error of a run's file that could not be read: `bytes` holds what was read before the

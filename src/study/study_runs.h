@@ -27,6 +27,9 @@ struct StudyIssue {
   // The folder whose reading found it (absolute), where that is not the file's own folder: a
   // questionnaire file that kvz.cfg names by an absolute path.
   std::string folder;
+  // The message in words that name no place beyond the issue's folder and file, for a
+  // pseudonymous export or report; "" when `message` names none.
+  std::string withoutPlaces;
 };
 
 // What the journal says about one item.
@@ -74,6 +77,9 @@ struct StudyRun {
   std::array<std::string, fullNameSlot> marks;  // slots 1-205 of the answer file
   std::vector<ItemRecordOfRun> itemRecords;     // items 1 to the item count
   bool hasJournal = false;
+  // The run has a journal with a line that cannot be read: it is read from its result files,
+  // and what only the journal tells is empty.
+  bool journalDamaged = false;
 
   // Data quality; nothing where it cannot be told.
   std::optional<int> fastItems, longestSameKey, refusedKeysTotal;

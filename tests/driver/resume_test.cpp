@@ -143,8 +143,6 @@ const std::vector<StopCase> stopCases = {
      killedBy(SIGKILL)},
     {"EndOfInputInTheMiddle", Where::pipe, 3, [](ProgramRun& run) { run.closeInput(); },
      exitedWith(100)},
-    {"KillAtTheResultScreen", Where::terminal, itemCount + 1,
-     [](ProgramRun& run) { run.sendSignal(SIGKILL); }, killedBy(SIGKILL)},
     {"MissingNormsAfterTheLastItem", Where::pipe, itemCount + 1, [](ProgramRun&) {}, exitedWith(2),
      true},
 };
@@ -211,6 +209,31 @@ INSTANTIATE_TEST_SUITE_P(Stops, ResumeTest, testing::ValuesIn(stopCases),
                          [](const testing::TestParamInfo<StopCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The result files are in place before the final screen waits: a run killed or hung up there
+// is complete, and kvz --resume refuses it as complete.
+TEST(Resume, RefusesARunStoppedAtItsFinalScreenAsComplete) {
+  const StopCase stops[] = {
+      {"KillAtTheResultScreen", Where::terminal, itemCount + 1,
+       [](ProgramRun& run) { run.sendSignal(SIGKILL); }, killedBy(SIGKILL)},
+      {"HangUpAtTheResultScreen", Where::terminal, itemCount + 1,
+       [](ProgramRun& run) { run.hangUp(); }, exitedWith(255)},
+  };
+  for (const StopCase& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    Workspace workspace;
+    workspace.write(sixItemQuestionnaire());
+    ASSERT_NO_FATAL_FAILURE(runAndStop(workspace, stop, 1));
+    EXPECT_EQ(resultsIn(workspace), unbrokenResults());
+    RunOptions options = optionsFor(Where::pipe, itemCount + 1);
+    options.arguments = {"--resume", "NovJan.s%1"};
+    ProgramRun again(workspace, options);
+    EXPECT_EQ(again.wait(), exitedWith(1));
+    EXPECT_NE(again.errorOutput().find("the run is complete"), std::string::npos)
+        << again.errorOutput();
+    EXPECT_EQ(resultsIn(workspace), unbrokenResults()) << "refused, the files are as they were";
+  }
+}
 
 TEST(Resume, TwiceGivesTheResultFilesOfTheUnbrokenRun) {
   Workspace workspace;

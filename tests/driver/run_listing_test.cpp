@@ -149,7 +149,7 @@ TEST(RunListing, ListsEveryRunOfTheFolderWithItsStanding) {
   const Expected expected[] = {
       {"BílEva.s%1", "Bílá Eva", "2", "broken-off", ""},
       {"ČerKar.s%1", "Černý Karel", "2", "crashed", ""},
-      {"DvoIvo.s%1", "Dvořák Ivo", "", "unreadable", ""},  // the name from the answer file
+      {"DvoIvo.s%1", "Dvořák Ivo", "", "complete", ""},  // its result files, its name from them
       {"MalJan.s%1", "Malá Jana", "2", "running", ""},
       {"PlaHol.s%2", "", "", "placeholder", ""},
       {"VojOlg.s%1", "Vojtek Olga", "6", "void", "špatné jméno"},
@@ -187,7 +187,7 @@ TEST(RunListing, ListsEveryRunOfTheFolderWithItsStanding) {
         {"PlaHol.s%2", "placeholder only"},
         {"VojOlg.s%1", "void: špatné jméno"},
         {"ŠťaÁmo.s%1", "complete"},
-        {"DvoIvo.s%1", "unreadable"}}},
+        {"DvoIvo.s%1", "complete"}}},
       {lidé,
        {"SOUBOR ODPOVĚDÍ", "JMÉNO", "POLOŽKY", "ZAČÁTEK", "STAV"},
        {{"BílEva.s%1", "přerušen"},
@@ -196,7 +196,7 @@ TEST(RunListing, ListsEveryRunOfTheFolderWithItsStanding) {
         {"PlaHol.s%2", "jen rezervace"},
         {"VojOlg.s%1", "vyřazen: špatné jméno"},
         {"ŠťaÁmo.s%1", "dokončen"},
-        {"DvoIvo.s%1", "nečitelný"}}},
+        {"DvoIvo.s%1", "dokončen"}}},
   };
   for (const Shown& s : shown) {
     const std::vector<std::string> lines = splitLines(s.listing.standardOutput, "\n");

@@ -101,7 +101,7 @@ TEST(Journal, HoldsEveryReplyAndKeyInOrderWithTheItemTimesOfTheResultFiles) {
             (std::vector<std::string>{"start", "reply", "reply", "reply", "reply",   "reply",
                                       "reply", "reply", "reply", "file",  "file",    "shown",
                                       "key",   "key",   "key",   "key",   "shown",   "key",
-                                      "shown", "key",   "shown", "key",   "complete"}));
+                                      "shown", "key",   "shown", "key",   "results", "complete"}));
 
   JournalEntry start = journal.entries.front();
   EXPECT_EQ(start.time, "2026-01-05T10:00:00.000+00:00");

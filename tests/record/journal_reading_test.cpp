@@ -62,6 +62,9 @@ const RecordCase recordCases[] = {
     {"Unvoid", "unvoid\tomyl", JournalVoid{false, "omyl"}},
     {"VoidShort", "void", JournalOther{"void"}},
     {"AnEventOfALaterFormat", "pause\t3", JournalOther{"pause"}},
+    {"Results", "results\tA.s%1\td1\tA.v%1\td2\tA.h%1\td3\tA.c%1\td4\tlater",
+     JournalResults{{"A.s%1", "A.v%1", "A.h%1", "A.c%1"}, {"d1", "d2", "d3", "d4"}}},
+    {"ResultsShort", "results\tA.s%1\td1", JournalOther{"results"}},
 };
 
 TEST(JournalRecords, EachLineIsTheRecordOfItsEvent) {
@@ -174,6 +177,53 @@ TEST(JournalSummary, TakesTheRepliesTheAnswersInOrderAndTheEnding) {
   EXPECT_EQ(outOfOrder.answeredItems, 0);
 }
 
+// A run is complete once its journal holds results (or complete), however its last wait ended;
+// one that ended before the date was replied to cannot be taken up; a line of an event this
+// reader does not know changes nothing.
+TEST(JournalSummary, TheResultsLineMakesARunCompleteHoweverItsLastWaitEnded) {
+  const std::string started =
+      lineOf("start\t2\t1.0.0\t/lab\t3\t0\ti\tp\tn\tcfg\t0123456789abcdef0123456789abcdef");
+  const std::string registered = lineOf("reply\tgender\tM\t4d") + lineOf("reply\tdate\t1.1.\t31");
+  const std::string results = lineOf("results\tA.s%1\td1\tA.v%1\td2\tA.h%1\td3\tA.c%1\td4");
+  const std::string unknown = lineOf("pause\t3\tlater");
+  struct Case {
+    const char* title;
+    std::string bytes;
+    RunStanding standing;
+    ResumeRefusal refusal;
+  };
+  const Case cases[] = {
+      {"ResultsThenHangUp", started + registered + results + lineOf("broken-off\tSIGHUP"),
+       RunStanding::complete, ResumeRefusal::complete},
+      {"ResultsThenKilled", started + registered + results, RunStanding::complete,
+       ResumeRefusal::complete},
+      {"ResultsThenComplete", started + registered + results + lineOf("complete\tA.s%1"),
+       RunStanding::complete, ResumeRefusal::complete},
+      {"CompleteOfFormat2", started + registered + lineOf("complete\tA.s%1"), RunStanding::complete,
+       ResumeRefusal::complete},
+      {"UnknownEventsSkipped",
+       started + unknown + registered + unknown + lineOf("broken-off\tSIGHUP"),
+       RunStanding::brokenOff, ResumeRefusal::none},
+      {"KilledBeforeTheDate", started + lineOf("reply\tgender\tM\t4d"),
+       RunStanding::registrationIncomplete, ResumeRefusal::registrationIncomplete},
+      {"FailedBeforeTheDate", started + lineOf("failed\t100"), RunStanding::registrationIncomplete,
+       ResumeRefusal::registrationIncomplete},
+      {"BrokenOffAfterRegistration", started + registered + lineOf("broken-off\tbreak-key"),
+       RunStanding::brokenOff, ResumeRefusal::none},
+  };
+  for (const Case& c : cases) {
+    const JournalRecords journal = readJournalRecords(c.bytes);
+    ASSERT_EQ(journal.badLine, 0) << c.title;
+    const JournalSummary summary = summarizeJournal(journal);
+    EXPECT_EQ(runStandingOf(&journal, &summary, false, false), c.standing) << c.title;
+    EXPECT_EQ(resumeRefusalOf(journal, summary), c.refusal) << c.title;
+  }
+  // An empty answer file without a journal: a registration that never got its journal.
+  EXPECT_EQ(runStandingOf(nullptr, nullptr, false, false, true),
+            RunStanding::registrationIncomplete);
+  EXPECT_EQ(runStandingOf(nullptr, nullptr, false, false), RunStanding::complete);
+}
+
 // The void and unvoid lines stand beside the run's own: the latest of them says whether the
 // run is set aside, and the run keeps its ending, its last time and so its standing otherwise.
 TEST(JournalSummary, TheLatestVoidOrUnvoidLineSaysWhetherTheRunIsSetAside) {
@@ -194,7 +244,8 @@ TEST(JournalSummary, TheLatestVoidOrUnvoidLineSaysWhetherTheRunIsSetAside) {
       {"VoidAgain", started + complete + voidLine + unvoidLine + voidLine, true,
        RunStanding::voided},
       {"CrashedRunVoided", started + voidLine, true, RunStanding::voided},
-      {"CrashedRunTakenBack", started + voidLine + unvoidLine, false, RunStanding::crashed},
+      {"CrashedRunTakenBack", started + voidLine + unvoidLine, false,
+       RunStanding::registrationIncomplete},
       {"OnlyAVoidLine", voidLine, true, RunStanding::voided},
       {"OnlyTakenBackOfAPlaceholder", voidLine + unvoidLine, false, RunStanding::placeholder},
   };

@@ -50,7 +50,7 @@ struct LocaleFolder {
     // p11-kit, which kvz-export loads beneath libpq, keeps a locale it makes at its start
     // where LeakSanitizer sees it lost: only a locale that exists, as this one, shows it. The
     // fast unwinder stops inside glibc's newlocale, at the list of names it builds.
-    std::ofstream(path + "/" + leakSuppressions) << "leak:libp11-kit.so\nleak:__argz_add_sep\n";
+    std::ofstream(path + "/" + leakSuppressions) << "leak:libp11-kit.so\nleak:argz_add_sep\n";
   }
   ~LocaleFolder() {
     std::error_code error;

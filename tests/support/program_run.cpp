@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -403,7 +404,9 @@ void ProgramRun::pump(int waitMilliseconds) {
 
   if (!ended_) {
     int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+    struct rusage usage {};
+    if (wait4(pid_, &raw, WNOHANG, &usage) == pid_) {
+      maxResidentKilobytes_ = usage.ru_maxrss;
       ended_ = true;
       status_ = exitStatusOf(raw);
       // What the run wrote before it ended is all there now.

@@ -158,6 +158,8 @@ class ProgramRun {
   int unreadTerminalInput() const;
 
   pid_t pid() const { return pid_; }
+  // The program's peak resident memory in kilobytes (its rusage), once it has ended.
+  long maxResidentKilobytes() const { return maxResidentKilobytes_; }
 
  private:
   void start(const std::string& folder);
@@ -172,6 +174,7 @@ class ProgramRun {
   pid_t pid_ = -1;
   bool ended_ = false;
   ExitStatus status_;
+  long maxResidentKilobytes_ = 0;
   std::chrono::steady_clock::time_point deadline_;
 
   int master_ = -1;      // the terminal's master side

@@ -20,6 +20,7 @@ ToolRun runTool(const std::string& folder, const std::string& program,
   result.status = run.wait();
   result.standardOutput = run.output();
   result.standardError = run.errorOutput();
+  result.maxResidentKilobytes = run.maxResidentKilobytes();
   return result;
 }
 

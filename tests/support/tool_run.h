@@ -14,9 +14,10 @@
 namespace kvztest {
 
 struct ToolRun {
-  ExitStatus status;           // how the tool ended
-  std::string standardOutput;  // everything written to file descriptor 1
-  std::string standardError;   // everything written to file descriptor 2
+  ExitStatus status;              // how the tool ended
+  std::string standardOutput;     // everything written to file descriptor 1
+  std::string standardError;      // everything written to file descriptor 2
+  long maxResidentKilobytes = 0;  // its peak resident memory (rusage), children not counted
 };
 
 // A tool that has not ended after `timeout` is killed and fails the test. `environment`

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ TEST(KvzExportLoaders, ReadKvzRLoadsTheTablesWithTypesAndLabelsInR) {
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   const std::vector<std::string> lines = splitLines(output.read("result.txt"), "\n");
   ASSERT_GE(lines.size(), 7u) << output.read("result.txt");
-  EXPECT_EQ(lines[0], "2 133 72 11 1 9");
+  EXPECT_EQ(lines[0], "2 134 72 11 1 9");
   EXPECT_EQ(lines[1], "integer character integer integer");
   const std::string womanRawA =
       rowsWhere(readCsv(output.read("moved/runs.csv")), "gender", "2")[0].at("raw_a");
@@ -135,8 +136,9 @@ TEST(KvzExportLoaders, KvzSpsLoadsTheTablesWithLabelsInPspp) {
   EXPECT_NE(result.find("|škály T11 |"), std::string::npos) << result;
   EXPECT_NE(result.find("|číslo položky       |72|"), std::string::npos) << result;
   EXPECT_NE(result.find("|DvoEva.s%2|placeholder|"), std::string::npos) << result;
-  EXPECT_NE(result.find("placeholder|jen rezervace souboru odpovědí, bez deníku"),
-            std::string::npos)
+  // The value labels' column is as wide as its longest word (PSPP pads the others).
+  EXPECT_TRUE(std::regex_search(
+      result, std::regex("placeholder *\\|jen rezervace souboru odpovědí, bez deníku")))
       << result;
 }
 

@@ -121,7 +121,8 @@ TEST(KvzExportNorms, RefusesANormsFileItCannotRead) {
     output.makeDirectory("a-folder");
     const ToolRun run = runTool(output.path(), KVZ_EXPORT_BINARY,
                                 {"--csv", "out", "--norms", c.name, folder.path()});
-    EXPECT_EQ(run.status, exitedWith(2)) << c.name;
+    // A questionnaire file not read: the status of a study not read whole.
+    EXPECT_EQ(run.status, exitedWith(1)) << c.name;
     EXPECT_EQ(run.standardOutput, "") << c.name;
     EXPECT_NE(run.standardError.find(c.name + ": the norms file cannot be read: " + c.reason),
               std::string::npos)

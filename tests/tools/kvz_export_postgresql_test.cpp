@@ -244,6 +244,30 @@ TEST_F(KvzExportPostgresql, HoldsWhatTheSqliteDatabaseHolds) {
 // without them, the database holds what the SQLite database holds.
 // A run set aside with kvz --void leaves the runs and their rows, stands among the unfinished
 // runs as void, and, taken back with kvz --unvoid, is stored once again: as in SQLite.
+// A junk line in the journal of a run the database holds: the run stays one run, read from its
+// result files now, flagged, without what only the journal told.
+TEST_F(KvzExportPostgresql, AJournalDamagedLaterLeavesTheRunFlagged) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, jan, studyAnswers(36));
+  ASSERT_EQ(exportAs("lab-1", {folder.path()}).status, exitedWith(0));
+  const Rows whole = server->query("SELECT identity, raw_a, journal_damaged FROM runs");
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0][2], "0");
+
+  const std::string journal = folder.read("NovJan.j%1");
+  const std::size_t third = journal.find('\n', journal.find('\n') + 1) + 1;
+  folder.write("NovJan.j%1", journal.substr(0, third) + "junk\n" + journal.substr(third));
+  const ToolRun damaged = exportAs("lab-1", {folder.path()});
+  ASSERT_EQ(damaged.status, exitedWith(0)) << damaged.standardError;
+  EXPECT_NE(damaged.standardError.find("NovJan.j%1:3:"), std::string::npos)
+      << damaged.standardError;
+  EXPECT_EQ(server->query("SELECT identity, raw_a, journal_damaged FROM runs"),
+            (Rows{{whole[0][0], whole[0][1], "1"}}));
+  EXPECT_EQ(server->query("SELECT count(*) FROM unfinished")[0][0], "0");
+  EXPECT_EQ(server->query("SELECT started IS NULL FROM runs")[0][0], "t");
+}
+
 TEST_F(KvzExportPostgresql, AVoidRunLeavesTheRunsUntilItIsTakenBack) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);

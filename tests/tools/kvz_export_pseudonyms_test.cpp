@@ -201,7 +201,7 @@ TEST(KvzExportPseudonyms, RefuseAKeyFileThatHoldsNoKey) {
   Workspace output;
   output.write("short.key", "too short");
   const ToolRun run = exportWithKey(output, "out", "short.key", folder.path());
-  EXPECT_EQ(run.status, exitedWith(2));
+  EXPECT_EQ(run.status, exitedWith(1));
   EXPECT_NE(run.standardError.find(output.pathOf("short.key") + ": not a key file"),
             std::string::npos)
       << run.standardError;

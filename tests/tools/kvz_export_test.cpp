@@ -431,9 +431,9 @@ TEST(KvzExport, WarnsOfAFileThatDisagreesWithTheOthers) {
   EXPECT_EQ(exported.runs.rows.size(), 1u);
 }
 
-// A questionnaire file that is a folder is named and the runs are read without it: with the
-// journal the items come from its shown lines; without it nothing is recomputed, and without
-// kvz.cfg the item count is unknown and every slot is shown.
+// A questionnaire file that is a folder is named and the runs are read without it (the status
+// of a study not read whole): with the journal the items come from its shown lines; without it
+// nothing is recomputed, and without kvz.cfg the item count is unknown and every slot is shown.
 TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
   const struct {
     std::string file;
@@ -451,7 +451,7 @@ TEST(KvzExport, ReadsRunsBesideQuestionnaireFilesItCannotUse) {
     folder.makeDirectory(c.file);
     Workspace output;
     const Exported exported = exportStudy(output, {folder.path()});
-    EXPECT_EQ(exported.run.status, exitedWith(0)) << exported.run.standardError;
+    EXPECT_EQ(exported.run.status, exitedWith(1)) << exported.run.standardError;
     EXPECT_NE(exported.run.standardError.find(canonical(folder) + "/" + c.file + ": warning: "),
               std::string::npos)
         << exported.run.standardError;
@@ -544,7 +544,7 @@ TEST(KvzExport, WritesEveryFileAndACodebookOfEveryColumn) {
             (std::vector<std::string>{"answers.csv", "codebook.csv", "codebook.md", "kvz.sps",
                                       "read_kvz.R", "runs.csv", "unfinished.csv"}));
   // The item columns of the 36 items the run has, not of every slot of the answer file.
-  EXPECT_EQ(exported.runs.columns.size(), 18u + 28 + 16 + 28 + 36 + 7);
+  EXPECT_EQ(exported.runs.columns.size(), 18u + 28 + 16 + 28 + 36 + 8);
 
   const CsvTable codebook = readCsv(output.read("out/codebook.csv"));
   const std::string markdown = output.read("out/codebook.md");
@@ -681,7 +681,7 @@ TEST(KvzExport, OffersTheResumeCommandOnlyForRunsKvzTakesUp) {
     const std::vector<std::string> lines = splitLines(run.output(), "\n");
     ASSERT_EQ(lines.size(), 2u) << run.output();
     EXPECT_TRUE(lines[0].starts_with("MalIda.s%2\t")) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with("\tfailed 100 (registration incomplete)")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("\tregistration-incomplete")) << lines[0];
     EXPECT_TRUE(lines[1].ends_with("\tfailed 100")) << lines[1];
   }
   options.arguments = {"--resume", "MalIda.s%2"};
@@ -694,8 +694,8 @@ TEST(KvzExport, OffersTheResumeCommandOnlyForRunsKvzTakesUp) {
   const ToolRun report =
       runTool(output.path(), KVZ_REPORT_BINARY,
               {"-o", "pages", folder.pathOf("MalIda.s%2"), folder.pathOf("NovJan.s%1")});
-  EXPECT_NE(report.standardError.find("MalIda.s%2: the run is not complete (failed 100, "
-                                      "registration incomplete); kvz --resume cannot go on with "
+  EXPECT_NE(report.standardError.find("MalIda.s%2: the run is not complete "
+                                      "(registration-incomplete); kvz --resume cannot go on with "
                                       "it"),
             std::string::npos)
       << report.standardError;

@@ -460,17 +460,16 @@ TEST_F(KvzRecode, RefusesANamedInputThatIsNotARegularFileBeforeReadingIt) {
     std::string input;
     std::string why;
   } cases[] = {
-      {(folder_ / "fifo").string(), "is a FIFO"},
-      {"/dev/zero", "is a device"},
-      {(folder_ / "folder").string(), "is a folder"},
+      {(folder_ / "fifo").string(), "is a FIFO, not a regular file"},
+      {"/dev/zero", "is a device, not a regular file"},
+      {(folder_ / "folder").string(), "is a folder, not a file"},
   };
   for (const auto& c : cases) {
     for (const std::string direction : {"--to-kamenicky", "--to-utf8"}) {
       SCOPED_TRACE(c.input + " " + direction);
       const ToolRun run = recode(direction, c.input, folder_ / "out");
       EXPECT_EQ(run.status, exitedWith(1));
-      EXPECT_EQ(run.standardError,
-                "kvz-recode: " + c.input + ": " + c.why + ", not a regular file: not read\n");
+      EXPECT_EQ(run.standardError, "kvz-recode: " + c.input + ": " + c.why + "\n");
       EXPECT_FALSE(fs::exists(folder_ / "out"));
     }
   }

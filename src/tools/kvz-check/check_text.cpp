@@ -1,8 +1,10 @@
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "check_steps.h"
 #include "platform/codepage.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
@@ -156,29 +158,44 @@ bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
                         std::move(message));
     }
   };
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file.path, error);
+  // Opened without blocking and looked at before a byte is read: a FIFO, a device or a
+  // folder is named for what it is, and nothing waits for a FIFO's writer.
+  WholeFileFault fault;
+  if (inputFileOpens(file.path.string(), noBound, fault)) return true;
   const std::string_view shownRole = translated(role);
   const std::string quoted = quotedText(name);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+  if (fault.refusal != InputRefusal::none) {
     report(filled(translated("the {1} {2} is not a regular file"), {shownRole, quoted}));
-    return false;
+  } else if (fault.error == ENOENT || fault.error == ENOTDIR) {
+    report(filled(translated("there is no {1} {2}"), {shownRole, quoted}));
+  } else {
+    report(filled(translated("the {1} {2} cannot be opened for reading"), {shownRole, quoted}));
   }
-  if (!opensForReading(file.path)) {
-    report(std::filesystem::exists(status)
-               ? filled(translated("the {1} {2} cannot be opened for reading"), {shownRole, quoted})
-               : filled(translated("there is no {1} {2}"), {shownRole, quoted}));
-    return false;
-  }
-  return true;
+  return false;
 }
 
 bool readCheckedFile(CheckContext& context, CheckedFile& file) {
-  const std::error_code failure = loadRawFile(file.path, file.raw);
-  if (!failure) return true;
-  addFileDiagnostic(
-      context, file.displayName, Severity::error, "unreadable-file",
-      filled(translated("the {1} {2} cannot be read: {3}; nothing in it is checked"),
-             {translated(std::string_view(file.role)), quotedText(file.name), failure.message()}));
+  WholeFileFault fault;
+  if (readWholeFile(file.path.string(), file.raw.bytes, fault, questionnaireFileBound)) {
+    splitRawFile(file.raw);
+    return true;
+  }
+  const std::string_view shownRole = translated(std::string_view(file.role));
+  if (fault.refusal == InputRefusal::tooLarge) {
+    // Refused by its size: a file of gigabytes is not read into memory to be checked.
+    addFileDiagnostic(
+        context, file.displayName, Severity::error, "too-large-file",
+        filled(translated("the {1} {2} is too large to be one ({3}, more than {4}); "
+                          "nothing in it is checked"),
+               {shownRole, quotedText(file.name), sizeText(fault.size), sizeText(fault.bound)}));
+    return false;
+  }
+  const std::string reason =
+      fault.refusal != InputRefusal::none
+          ? std::string(translated("it is not a regular file"))
+          : std::system_category().message(fault.error != 0 ? fault.error : EIO);
+  addFileDiagnostic(context, file.displayName, Severity::error, "unreadable-file",
+                    filled(translated("the {1} {2} cannot be read: {3}; nothing in it is checked"),
+                           {shownRole, quotedText(file.name), reason}));
   return false;
 }

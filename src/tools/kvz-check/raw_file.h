@@ -7,10 +7,8 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 inline constexpr char carriageReturn = '\r';
@@ -42,13 +40,5 @@ struct RawFile {
   EditorPosition positionOf(std::size_t offset) const;
 };
 
-// Whether the file opens for reading (it is known to be a regular file: nothing waits).
-bool opensForReading(const std::filesystem::path& path);
-
-// Reads the whole file. Returns why, in the system's words, when it cannot be opened or read
-// to the end (a file can open and still fail to read, as /proc/self/mem does); an empty code
-// when the file was read.
-std::error_code loadRawFile(const std::filesystem::path& path, RawFile& file);
-
-// Builds the line views of `file.bytes` (loadRawFile does this itself).
+// Builds the line views of `file.bytes`.
 void splitRawFile(RawFile& file);

@@ -603,7 +603,8 @@ void DatabaseExport::addRuns(const Study& study) {
               name() + ": warning: " +
               filled(translated("{1} is the run stored from {2} ({3}) with other result files; "
                                 "the stored ones are kept, copy_conflict is set"),
-                     {run.folder + "/" + run.run,
+                     {pseudonyms_ != nullptr ? stored.place[1] + "/" + stored.place[2]
+                                             : run.folder + "/" + run.run,
                       row[5] + (pseudonyms_ != nullptr ? "" : "/" + row[6]), row[4]}));
         }
         ++counts_.unchanged;

@@ -316,6 +316,13 @@ TableOf<RunSource> runsTable(const ExportOptions& options) {
   value(flag("resumed", "běh pokračoval po přerušení (kvz --resume)",
              "deník: řádek resume." + journalOnly),
         [](TableRows& rows, const RunSource& s) { rows.addFlag(s.of.resumed); });
+  value(flag("journal_damaged", "deník běhu je poškozený",
+             "1 = deník běhu má řádek, který nelze přečíst (varování na standardním chybovém "
+             "výstupu uvádí soubor a řádek); běh je přečten ze souborů výsledků a sloupce, "
+             "které jsou jen v deníku, jsou prázdné"),
+        [](TableRows& rows, const RunSource& s) {
+          rows.addFlag(std::optional<bool>(s.of.journalDamaged));
+        });
   return table;
 }
 

@@ -214,7 +214,10 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
         {folder}, standardErrorIsTerminal() ? progress : nullptr,
         [&](Study& batch) {
           for (const StudyIssue& issue : batch.issues) {
-            writeIssue(reporting, issue);
+            // Under pseudonyms standard error names no real folder, run or respondent.
+            writeIssue(reporting, job.keyed != nullptr
+                                      ? pseudonymousIssue(issue, *job.keyed, job.options.station)
+                                      : issue);
             unreadableFiles = unreadableFiles || issue.unreadable;
           }
           if (csv) {
@@ -324,10 +327,12 @@ bool readSecondNorms(const std::string& normsFile, SecondNorms& secondNorms) {
   const std::string path = std::filesystem::absolute(normsFile).string();
   std::string bytes;
   WholeFileFault fault;
-  if (!readWholeFile(path, bytes, fault)) {
+  if (!readWholeFile(path, bytes, fault, questionnaireFileBound)) {
     std::cerr << "kvz-export: " << normsFile << ": "
-              << filled(translated("the norms file cannot be read: {1}"),
-                        {std::system_category().message(fault.error)})
+              << (fault.refusal != InputRefusal::none && fault.refusal != InputRefusal::folder
+                      ? filled(translated("the norms file {1}"), {wholeFileFaultText(fault)})
+                      : filled(translated("the norms file cannot be read: {1}"),
+                               {std::system_category().message(fault.error)}))
               << '\n';
     return false;
   }
@@ -385,16 +390,20 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
   job.options.station = command.station ? *command.station : hostName();
   SecondNorms secondNorms;
   if (command.norms) {
-    if (!readSecondNorms(*command.norms, secondNorms)) return exitUsage;
+    // A norms file that cannot be read is a questionnaire file not read: status 1.
+    if (!readSecondNorms(*command.norms, secondNorms)) return exitUnreadableRuns;
     job.options.norms = &secondNorms;
   }
   std::optional<Pseudonyms> pseudonyms;
   if (command.keyFile) {
     std::string fault;
-    pseudonyms = Pseudonyms::fromKeyFile(*command.keyFile, fault);
+    std::string warning;
+    pseudonyms = Pseudonyms::fromKeyFile(*command.keyFile, fault, warning);
+    if (!warning.empty()) std::cerr << "kvz-export: warning: " << warning << '\n';
     if (!pseudonyms) {
+      // A key file refused is an input not read, as a run's file is: nothing is written.
       std::cerr << "kvz-export: " << fault << '\n';
-      return exitUsage;
+      return exitUnreadableRuns;
     }
     job.keyed = &*pseudonyms;
   }

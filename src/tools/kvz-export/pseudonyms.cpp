@@ -9,8 +9,9 @@ std::string placeKeyOf(std::string_view folder, std::string_view run) {
   return key;
 }
 
-std::optional<Pseudonyms> Pseudonyms::fromKeyFile(const std::string& path, std::string& fault) {
-  std::optional<PseudonymKey> key = PseudonymKey::fromKeyFile(path, fault);
+std::optional<Pseudonyms> Pseudonyms::fromKeyFile(const std::string& path, std::string& fault,
+                                                  std::string& warning) {
+  std::optional<PseudonymKey> key = PseudonymKey::fromKeyFile(path, fault, warning);
   if (!key) return std::nullopt;
   return Pseudonyms(std::move(*key));
 }

@@ -19,8 +19,10 @@ std::string placeKeyOf(std::string_view folder, std::string_view run);
 class Pseudonyms : public PseudonymKey {
  public:
   // The key of the key file, created (mode 0600) when there is no such file; nothing and a
-  // message in `fault` naming the file when it cannot be read, made, or holds no key.
-  static std::optional<Pseudonyms> fromKeyFile(const std::string& path, std::string& fault);
+  // message in `fault` naming the file when it cannot be read, made, or holds no key; a
+  // warning when others may read it (PseudonymKey::fromKeyFile).
+  static std::optional<Pseudonyms> fromKeyFile(const std::string& path, std::string& fault,
+                                               std::string& warning);
 
   // The pseudonyms of the runs of a batch, for applyToRows.
   RunPseudonyms runsOf(const Study& batch) const;

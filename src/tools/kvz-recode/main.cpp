@@ -18,6 +18,7 @@
 #include "recode.h"
 #include "tools/common/command_line.h"
 #include "tools/common/output_files.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
@@ -45,33 +46,15 @@ constexpr std::size_t pieceSize = std::size_t{64} << 10;
 // writer does not hang). "-" is standard input, whatever it is.
 int openInput(const std::string& name, const std::string& shown) {
   if (name == standardStream) return STDIN_FILENO;
-  int descriptor = -1;
-  do {
-    descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) {
-    fileError(shown, errno);
-    return -1;
+  WholeFileFault fault;
+  const int descriptor = openInputFile(name, noBound, fault);
+  if (descriptor >= 0) return descriptor;
+  if (fault.refusal == InputRefusal::none) {
+    fileError(shown, fault.error);
+  } else {
+    std::cerr << programName << ": " << shown << ": " << wholeFileFaultText(fault) << '\n';
   }
-  struct stat status = {};
-  if (::fstat(descriptor, &status) != 0) {
-    fileError(shown, errno);
-    ::close(descriptor);
-    return -1;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    const std::string_view kind = S_ISDIR(status.st_mode)    ? translatable("is a folder")
-                                  : S_ISFIFO(status.st_mode) ? translatable("is a FIFO")
-                                  : S_ISSOCK(status.st_mode) ? translatable("is a socket")
-                                                             : translatable("is a device");
-    std::cerr << programName << ": " << shown << ": "
-              << filled(translated("{1}, not a regular file: not read"), {translated(kind)})
-              << '\n';
-    ::close(descriptor);
-    return -1;
-  }
-  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  return descriptor;
+  return -1;
 }
 
 // Reads up to `buffer.size()` bytes: the count, 0 at the end, -1 with errno set.

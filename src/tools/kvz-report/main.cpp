@@ -107,10 +107,13 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   std::string station;  // the pseudonyms' station
   if (command.keyFile) {
     std::string fault;
-    key = PseudonymKey::fromKeyFile(*command.keyFile, fault);
+    std::string warning;
+    key = PseudonymKey::fromKeyFile(*command.keyFile, fault, warning);
+    if (!warning.empty()) std::cerr << "kvz-report: warning: " << warning << '\n';
     if (!key) {
+      // A key file refused is an input not read, as a run's file is: nothing is written.
       std::cerr << "kvz-report: " << fault << '\n';
-      return exitUsage;
+      return exitUnreadableRuns;
     }
     station = command.station ? *command.station : hostName();
   }
@@ -129,9 +132,21 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   }
 
   SelectedRuns selected = selectRuns(requests);
-  for (const StudyIssue& issue : selected.issues) writeIssue(issue);
-  for (const std::string& message : selected.refused)
+  // Under pseudonyms standard error names no real folder, run or respondent.
+  for (const StudyIssue& issue : selected.issues) {
+    writeIssue(key ? pseudonymousIssue(issue, *key, station) : issue);
+  }
+  for (std::size_t i = 0; i < selected.refused.size(); ++i) {
+    std::string message = selected.refused[i];
+    if (key) {
+      // The answer file as given, named by the pseudonyms of its folder and its place.
+      const RunRequest& request = selected.refusedRequests[i];
+      const std::string shown = key->ofFolder(station, request.folder) + "/" +
+                                key->ofPlace(station, request.folder, request.run);
+      if (message.starts_with(request.given)) message.replace(0, request.given.size(), shown);
+    }
     std::cerr << "kvz-report: " << message << '\n';
+  }
   if (key) {
     for (StudyRun& run : selected.runs) run = pseudonymousRun(run, *key, station);
   }

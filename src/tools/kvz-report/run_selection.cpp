@@ -121,6 +121,10 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
       if (unfinished->standing == RunStanding::voided) {
         message = filled(translated("{1}: the run is void (kvz --unvoid takes it back)"),
                          {request.given});
+      } else if (unfinished->standing == RunStanding::registrationIncomplete) {
+        message += filled(translated("the run is not complete ({1}); kvz --resume cannot go on "
+                                     "with it"),
+                          {unfinished->ended});
       } else if (!unfinished->resumeRefused.empty()) {
         message += filled(translated("the run is not complete ({1}, {2}); kvz --resume cannot go "
                                      "on with it"),
@@ -133,9 +137,11 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
                           {unfinished->ended});
       }
       selected.refused.push_back(std::move(message));
+      selected.refusedRequests.push_back(request);
     } else {
       selected.refused.push_back(request.given + ": " +
                                  translated("no complete run can be read from it"));
+      selected.refusedRequests.push_back(request);
     }
   }
 

@@ -30,7 +30,8 @@ struct SelectedRuns {
   std::vector<StudyRun> runs;        // each run once, in the order asked for
   std::vector<StudyIssue> issues;    // the faults of the files of those runs and their folders
   std::vector<std::string> refused;  // messages on answer files asked for that give no run
-  bool someLeftOut = false;          // a run asked for could not be read
+  std::vector<RunRequest> refusedRequests;  // the request of each message, in their order
+  bool someLeftOut = false;                 // a run asked for could not be read
 };
 
 SelectedRuns selectRuns(const std::vector<RunRequest>& requests);

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include "support/questionnaire.h"
@@ -33,7 +35,7 @@ TEST(WholeFile, ReadsAFileWholeOrSaysWhyNot) {
       {folder.pathOf("empty.txt"), true, 0, false, ""},
       {folder.pathOf("missing.txt"), false, ENOENT, false,
        "cannot be opened: No such file or directory"},
-      {folder.pathOf("folder"), false, EISDIR, true, "is a folder, not a file"},
+      {folder.pathOf("folder"), false, EISDIR, false, "is a folder, not a file"},
       {"/proc/self/mem", false, EIO, true, "cannot be read: Input/output error"},
   };
   std::string content = "left from an earlier file";
@@ -70,6 +72,45 @@ TEST(WholeFile, TellsWhetherAnotherHoldsTheLockOfAFileItReads) {
   EXPECT_TRUE(locked);
   EXPECT_EQ(content, folder.read("run.j%1"));
   ::close(writer);
+}
+
+// What is no regular file is refused by what it is before a byte is read (a FIFO nobody
+// writes to would wait for good, /dev/zero never ends), and a file larger than its bound by
+// its size; the journal's reading, which has no bound of its own here, refuses the same kinds.
+TEST(WholeFile, RefusesWhatIsNoRegularFileAndWhatIsLargerThanItsBound) {
+  Workspace folder;
+  ASSERT_EQ(::mkfifo(folder.pathOf("fifo").c_str(), 0644), 0);
+  folder.write("bound.txt", std::string(100, 'x'));
+  folder.write("above.txt", std::string(101, 'x'));
+  const struct {
+    std::string path;
+    InputRefusal refusal;
+    std::string text;
+  } cases[] = {
+      {folder.pathOf("fifo"), InputRefusal::fifo, "is a FIFO, not a regular file"},
+      {"/dev/zero", InputRefusal::device, "is a device, not a regular file"},
+      {folder.path(), InputRefusal::folder, "is a folder, not a file"},
+      {folder.pathOf("above.txt"), InputRefusal::tooLarge,
+       "is too large to be one (101 bytes, more than 100 bytes)"},
+  };
+  std::string content = "left from an earlier file";
+  for (const auto& c : cases) {
+    WholeFileFault fault;
+    EXPECT_FALSE(readWholeFile(c.path, content, fault, 100)) << c.path;
+    EXPECT_EQ(fault.refusal, c.refusal) << c.path;
+    EXPECT_FALSE(fault.opened) << c.path;
+    EXPECT_EQ(content, "") << c.path;
+    EXPECT_EQ(wholeFileFaultText(fault), c.text) << c.path;
+    if (c.refusal == InputRefusal::tooLarge) continue;
+    bool locked = false;
+    EXPECT_FALSE(readWholeLockedFile(c.path, content, locked, fault)) << c.path;
+    EXPECT_EQ(fault.refusal, c.refusal) << c.path;
+  }
+  WholeFileFault fault;
+  EXPECT_TRUE(readWholeFile(folder.pathOf("bound.txt"), content, fault, 100));
+  EXPECT_EQ(content, std::string(100, 'x'));
+  EXPECT_EQ(sizeText(64 * 1024), "64 KiB");
+  EXPECT_EQ(sizeText(std::uint64_t{1} << 30), "1024 MiB");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(ItemColumns, KeepTheTableUpToTheLargestItemCount) {
   EXPECT_EQ(runs.columns[first + 39].name, "item_40");
   EXPECT_EQ(runs.rows.width(), runs.columns.size());
   EXPECT_EQ(runs.rows[1][first + 39], "2");
-  EXPECT_EQ(runs.columns.back().name, "resumed");
+  EXPECT_EQ(runs.columns.back().name, "journal_damaged");
 }
 
 }  // namespace
