@@ -84,8 +84,14 @@ std::string randomPart() {
 std::filesystem::path freshNameBeside(const std::filesystem::path& file) {
   std::error_code ignored;
   const std::filesystem::path absolute = std::filesystem::absolute(file, ignored);
-  return absolute.parent_path() / ("." + absolute.filename().string() + "." +
-                                   std::to_string(::getpid()) + "." + randomPart() + ".tmp");
+  std::string name = ".";
+  name += absolute.filename().string();
+  name += '.';
+  name += std::to_string(::getpid());
+  name += '.';
+  name += randomPart();
+  name += ".tmp";
+  return absolute.parent_path() / name;
 }
 
 // Tries that many fresh names before giving up (each is taken only by a planted file).
