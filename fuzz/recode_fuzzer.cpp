@@ -31,6 +31,26 @@ void requirePlaces(const RecodeResult& result, std::string_view text) {
   }
 }
 
+// The text fed a few bytes at a time converts as it does whole: a character or a CR LF cut
+// between two pieces is taken whole.
+void requireSameInPieces(std::string_view text, bool toKamenicky, bool acceptCrLf,
+                         const RecodeResult& whole) {
+  RecodeStream stream = recodeStream(toKamenicky, acceptCrLf, static_cast<std::size_t>(-1));
+  std::string output;
+  for (std::size_t at = 0, step = 1; at < text.size(); at += step, step = step % 5 + 1) {
+    recodePiece(stream, text.substr(at, step), output);
+  }
+  recodeEnd(stream, output);
+  fuzz::require(stream.problems.size() == whole.problems.size(), "as many problems in pieces");
+  for (std::size_t i = 0; i < whole.problems.size(); ++i) {
+    fuzz::require(stream.problems[i].line == whole.problems[i].line &&
+                      stream.problems[i].column == whole.problems[i].column &&
+                      stream.problems[i].message == whole.problems[i].message,
+                  "the same problems in pieces");
+  }
+  if (whole.problems.empty()) fuzz::require(output == whole.output, "the same text in pieces");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const RecodeResult toKamenicky = recodeToKamenicky(text);
   requirePlaces(toKamenicky, text);
+  requireSameInPieces(text, true, false, toKamenicky);
   if (toKamenicky.problems.empty()) {
     // The text back, but for a byte-order mark at its start, which is dropped.
     std::string_view unmarked = text;
@@ -49,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const RecodeResult withCrLf = recodeToKamenicky(text, true);
   requirePlaces(withCrLf, text);
+  requireSameInPieces(text, true, true, withCrLf);
   const RecodeResult normalized = recodeToKamenicky(withLineFeeds(text));
   fuzz::require(withCrLf.problems.empty() == normalized.problems.empty(),
                 "--crlf refuses what the strict reading of the LF text refuses");
@@ -58,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const RecodeResult toUtf8 = recodeToUtf8(text);
   requirePlaces(toUtf8, text);
+  requireSameInPieces(text, false, false, toUtf8);
   if (toUtf8.problems.empty()) {
     const RecodeResult again = recodeToKamenicky(toUtf8.output);
     fuzz::require(again.problems.empty() && again.output == text,

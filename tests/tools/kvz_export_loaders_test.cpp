@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,104 @@ TEST(KvzExportLoaders, LoadTheTablesOfAFolderWithAnAwkwardPath) {
   const std::string result = output.read("pspp.txt");
   EXPECT_EQ(result.find("error"), std::string::npos) << result;
   EXPECT_NE(result.find("Černá Eva"), std::string::npos) << result;
+}
+
+// Texts that a spreadsheet takes for formulas, or whose first character it drops.
+const std::vector<std::string> formulaLike = {"=1+1", "+1", "-1", "@SUM(1)", "'x"};
+
+// A run for each of them, as surname and as the typed date, exported into `output`/out.
+void exportFormulaLikeRuns(const Workspace& folder, const Workspace& output) {
+  writeStudyQuestionnaire(folder, 36);
+  for (const std::string& text : formulaLike) {
+    makeRun(folder, {text, "Eva", "2", "25", "1", text}, studyAnswers(36));
+  }
+  const ToolRun run =
+      runTool(output.path(), KVZ_EXPORT_BINARY, {"--csv", output.pathOf("out"), folder.path()});
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+}
+
+// "NAME|DATE" of every run, as the loaders should give them.
+std::set<std::string> formulaLikeRows() {
+  std::set<std::string> rows;
+  for (const std::string& text : formulaLike) rows.insert(text + " Eva|" + text);
+  return rows;
+}
+
+TEST(KvzExportLoaders, FormulaLikeTextsComeBackExactThroughTheLoaders) {
+  const std::string rscript = programOnPath("Rscript");
+  const std::string pspp = programOnPath("pspp");
+  if (rscript.empty() || pspp.empty()) GTEST_SKIP() << "Rscript or pspp is not installed";
+  Workspace folder, output;
+  exportFormulaLikeRuns(folder, output);
+  // The CSV file holds each with an apostrophe before it.
+  for (const auto& row : readCsv(output.read("out/runs.csv")).rows) {
+    EXPECT_TRUE(row.at("name").starts_with('\'')) << row.at("name");
+    EXPECT_TRUE(row.at("date").starts_with('\'')) << row.at("date");
+  }
+
+  output.write("check.R",
+               "source('out/read_kvz.R')\n"
+               "out <- file('r.txt', open = 'wb')\n"
+               "writeLines(enc2utf8(paste0(kvz_runs$name, '|', kvz_runs$date)), out,"
+               " useBytes = TRUE)\n"
+               "close(out)\n");
+  const ToolRun r = runTool(output.path(), rscript, {"check.R"});
+  ASSERT_EQ(r.status, exitedWith(0)) << r.standardError;
+  const std::vector<std::string> fromR = splitLines(output.read("r.txt"), "\n");
+  EXPECT_EQ(std::set<std::string>(fromR.begin(), fromR.end()), formulaLikeRows())
+      << output.read("r.txt");
+
+  // PSPP writes each case's name and date on a line of its own, between bars.
+  output.write("check.sps",
+               "INCLUDE FILE=\"out/kvz.sps\".\n"
+               "DATASET ACTIVATE runs.\n"
+               "STRING line (A80).\n"
+               "COMPUTE line = CONCAT(RTRIM(name), \"|\", RTRIM(date)).\n"
+               "WRITE OUTFILE=\"pspp.txt\" /line.\n"
+               "EXECUTE.\n");
+  RunOptions options = withoutTerminal("", Input::devNull);
+  options.program = pspp;
+  options.arguments = {"-O", "format=txt", "-o", "pspp-log.txt", "check.sps"};
+  options.environment = {"LC_ALL=C.UTF-8"};
+  ProgramRun run(output.path(), options);
+  ASSERT_EQ(run.wait(), exitedWith(0)) << run.output() << run.errorOutput();
+  std::set<std::string> fromPspp;
+  for (std::string line : splitLines(output.read("pspp.txt"), "\n")) {
+    while (line.ends_with(' ') || line.ends_with('\r')) line.pop_back();
+    if (!line.empty()) fromPspp.insert(line);
+  }
+  EXPECT_EQ(fromPspp, formulaLikeRows()) << output.read("pspp.txt") << output.read("pspp-log.txt");
+}
+
+// LibreOffice's CSV import of runs.csv, saved as a flat OpenDocument spreadsheet: no cell is a
+// formula, and every text is there as text.
+TEST(KvzExportLoaders, LibreOfficeTakesFormulaLikeTextsAsText) {
+  const std::string office = programOnPath("soffice");
+  if (office.empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  Workspace folder, output;
+  exportFormulaLikeRuns(folder, output);
+  const ToolRun run = runTool(
+      output.path(), "/usr/bin/env",
+      {"HOME=" + output.path(), office, "--headless", "--infilter=CSV:44,34,76,1", "--convert-to",
+       "fods", "--outdir", output.pathOf("imported"), output.pathOf("out/runs.csv")},
+      std::chrono::seconds(120));
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardOutput << run.standardError;
+  const std::string sheet = output.read("imported/runs.fods");
+  EXPECT_EQ(sheet.find("table:formula="), std::string::npos);
+  // A text cell shows the text, with the apostrophe before it or without (the XML writes it
+  // as &apos;), never a number or a formula's result.
+  const auto escaped = [](const std::string& text) {
+    std::string xml;
+    for (const char c : text) xml += c == '\'' ? std::string("&apos;") : std::string(1, c);
+    return xml;
+  };
+  for (const std::string& text : formulaLike) {
+    for (const std::string& cell : {text + " Eva", text}) {
+      EXPECT_TRUE(sheet.find("<text:p>" + escaped(cell) + "</text:p>") != std::string::npos ||
+                  sheet.find("<text:p>&apos;" + escaped(cell) + "</text:p>") != std::string::npos)
+          << cell;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 // kvz-recode, run as the real program on real files in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -427,6 +434,126 @@ TEST_F(KvzRecode, HelpAndVersionGoToStandardOutput) {
   const ToolRun version = recodeWith({"--version"});
   EXPECT_EQ(version.status, exitedWith(0));
   EXPECT_EQ(version.standardOutput.rfind("kvz-recode (kvz) ", 0), 0u);
+}
+
+// The largest resident size of the children waited for so far, in MiB (each test runs in a
+// process of its own under ctest).
+long peakChildMemoryMiB() {
+  rusage usage = {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// The memory kvz-recode takes for no work at all (a sanitizer's runtime takes much of it):
+// what a conversion may take beyond it is bounded.
+long idleMemoryMiB(const std::string& folder) {
+  kvztest::runTool(folder, KVZ_RECODE_BINARY, {"--version"});
+  return peakChildMemoryMiB();
+}
+constexpr long conversionMemoryMiB = 24;
+
+TEST_F(KvzRecode, RefusesANamedInputThatIsNotARegularFileBeforeReadingIt) {
+  const long idle = idleMemoryMiB(folder_.string());
+  ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(folder_ / "folder");
+  const struct {
+    std::string input;
+    std::string why;
+  } cases[] = {
+      {(folder_ / "fifo").string(), "is a FIFO, not a regular file"},
+      {"/dev/zero", "is a device, not a regular file"},
+      {(folder_ / "folder").string(), "is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string direction : {"--to-kamenicky", "--to-utf8"}) {
+      SCOPED_TRACE(c.input + " " + direction);
+      const ToolRun run = recode(direction, c.input, folder_ / "out");
+      EXPECT_EQ(run.status, exitedWith(1));
+      EXPECT_EQ(run.standardError, "kvz-recode: " + c.input + ": " + c.why + "\n");
+      EXPECT_FALSE(fs::exists(folder_ / "out"));
+    }
+  }
+  EXPECT_LT(peakChildMemoryMiB(), idle + conversionMemoryMiB);
+}
+
+TEST_F(KvzRecode, ReadsAndWritesALargeFileInPieces) {
+  const long idle = idleMemoryMiB(folder_.string());
+  // 64 MiB of NUL bytes (16 MiB under the slow sanitizers: still more than a conversion may
+  // take), which both forms take as they are, and a letter of two bytes across the mark, where
+  // one piece read ends and the next begins.
+  constexpr off_t size = off_t{KVZ_SANITIZER_BUILD ? 16 : 64} << 20;
+  {
+    std::ofstream file(folder_ / "large", std::ios::binary);
+    file.seekp(size - 2);
+    file.put('\0');
+    file << "\xC5\xBE\n";  // ž
+  }
+  const ToolRun run =
+      kvztest::runTool(folder_.string(), KVZ_RECODE_BINARY,
+                       {"--to-kamenicky", (folder_ / "large").string(), (folder_ / "out").string()},
+                       std::chrono::seconds(120));
+  EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  EXPECT_EQ(fs::file_size(folder_ / "out"), static_cast<std::uintmax_t>(size) + 2);
+  std::ifstream out(folder_ / "out", std::ios::binary);
+  out.seekg(size - 2);
+  std::string end(4, '\0');
+  out.read(end.data(), 4);
+  EXPECT_EQ(end, std::string("\0\x91\r\n", 4));
+  EXPECT_LT(peakChildMemoryMiB(), idle + conversionMemoryMiB);
+}
+
+// A file system of 64 KiB, mounted for the test: it needs the right to mount (root in CI).
+class KvzRecodeOnFullDisk : public KvzRecode {
+ protected:
+  void SetUp() override {
+    fs::create_directory(small_);
+    if (mount("tmpfs", small_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno)
+                   << "); the test needs the right to mount, as root has";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(small_.c_str(), MNT_DETACH);
+  }
+
+  fs::path small_ = folder_ / "small";
+  bool mounted_ = false;
+};
+
+TEST_F(KvzRecodeOnFullDisk, LeavesOutputAsItWasWhenTheDiskFills) {
+  // Czech letters double in UTF-8: 40 KiB of Kamenický takes 80 KiB as UTF-8.
+  const std::string kamenicky(40 << 10, '\xA7');
+  const std::string good = "the norms as they were\n";
+  writeFile(folder_ / "in", kamenicky);
+  writeFile(small_ / "out", good);
+  ToolRun run = recode("--to-utf8", folder_ / "in", small_ / "out");
+  EXPECT_EQ(run.status, exitedWith(1));
+  EXPECT_EQ(run.standardError,
+            "kvz-recode: " + (small_ / "out").string() + ": No space left on device\n");
+  EXPECT_EQ(contentOf(small_ / "out"), good);
+
+  // OUTPUT the same file as INPUT.
+  fs::remove(small_ / "out");
+  writeFile(small_ / "in", kamenicky);
+  run = recode("--to-utf8", small_ / "in", small_ / "in");
+  EXPECT_EQ(run.status, exitedWith(1));
+  EXPECT_EQ(contentOf(small_ / "in"), kamenicky);
+  EXPECT_EQ(std::distance(fs::directory_iterator(small_), fs::directory_iterator()), 1)
+      << "a temporary file is left";
+}
+
+TEST_F(KvzRecode, OutputMayBeTheInputAndKeepsItsPermissions) {
+  writeFile(folder_ / "text", "čas\n");
+  fs::permissions(folder_ / "text", fs::perms::owner_read | fs::perms::owner_write);
+  const ToolRun run = recode("--to-kamenicky", folder_ / "text", folder_ / "text");
+  EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  EXPECT_EQ(contentOf(folder_ / "text"),
+            "\x87"
+            "as\r\n");
+  EXPECT_EQ(fs::status(folder_ / "text").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

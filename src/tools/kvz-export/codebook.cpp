@@ -72,9 +72,20 @@ std::string codebookMarkdown(const std::vector<Table>& tables) {
       "otisky klíčovanými otisky; kód, jméno, zadané datum a příkaz k dokončení jsou prázdné, "
       "stejně jako každý absolutní čas (začátek, konec, čas každé klávesy, poslední řádek "
       "deníku nedokončeného běhu, první nalezení místa). Relativní časy (milisekundy od "
-      "zobrazení položky, sekundy položek a škál), věk, pohlaví a odpovědi zůstávají.\n";
+      "zobrazení položky, sekundy položek a škál), věk, pohlaví a odpovědi zůstávají.\n\n"
+      "Apostrof v CSV: text, který začíná znakem `=`, `+`, `-`, `@`, `'`, tabulátorem nebo "
+      "návratem vozíku (CR), má v souborech CSV před sebou apostrof navíc, aby ho tabulkový "
+      "procesor ukázal jako text a nevzal za vzorec. `read_kvz.R` a `kvz.sps` apostrof "
+      "odeberou a dají text přesně; databáze, soubory .sav a .dta a sešit .xlsx mají text bez "
+      "apostrofu. Týká se to jen sloupců typu `text`, u každé tabulky vyjmenovaných.\n";
   for (const Table& table : tables) {
     text += "\n## " + table.name + ".csv: " + table.title + "\n\n";
+    std::string marked;
+    for (const Column& column : table.columns) {
+      if (mayTakeApostrophe(column)) marked += (marked.empty() ? "`" : ", `") + column.name + "`";
+    }
+    if (!marked.empty())
+      text += "Sloupce, jejichž text může mít v CSV apostrof navíc: " + marked + ".\n\n";
     text += "| sloupec | popis | typ | jednotka | hodnoty | zdroj |\n";
     text += "|---|---|---|---|---|---|\n";
     for (const Column& column : table.columns) {

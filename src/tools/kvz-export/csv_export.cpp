@@ -31,7 +31,7 @@ CsvExport::CsvExport(const std::filesystem::path& folder, const ExportOptions& o
   for (std::size_t i = 0; i < tableCount; ++i) {
     TableFile& file = files_[i];
     file.name = described_[i].name + ".csv";
-    file.temporary = folder_ / ("." + file.name + ".tmp");
+    file.temporary = temporaryBeside(folder_ / file.name);
     file.stream.open(file.temporary, std::ios::binary | std::ios::trunc);
     if (!file.stream)
       throw ExportFileError((folder_ / file.name).string() + ": " +
@@ -44,8 +44,7 @@ CsvExport::~CsvExport() {
   if (finished_) return;
   for (TableFile& file : files_) {
     file.stream.close();
-    std::error_code ignored;
-    std::filesystem::remove(file.temporary, ignored);
+    discardTemporary(file.temporary);
   }
 }
 
@@ -66,7 +65,7 @@ void CsvExport::addRuns(const Study& batch) {
   for (std::size_t i = 0; i < tableCount; ++i) {
     if (pseudonyms_ != nullptr) pseudonyms_->applyToRows(batchTables_[i], runs);
     widenColumns(widths_[i], batchTables_[i].rows);
-    appendCsvRows(files_[i].pending, batchTables_[i].rows);
+    appendCsvRows(files_[i].pending, batchTables_[i].rows, described_[i].columns);
     write(files_[i], false);
   }
 }
@@ -79,7 +78,7 @@ void CsvExport::cutItemColumns() {
   const std::size_t last = first + static_cast<std::size_t>(itemColumnSlots);
   if (kept == last) return;
   TableFile& file = files_[0];
-  const std::filesystem::path cut = folder_ / ("." + file.name + ".cut.tmp");
+  const std::filesystem::path cut = temporaryBeside(folder_ / file.name);
   const std::string fault = (folder_ / file.name).string() + ": " + translated("cannot be written");
   bool copied = false;
   {
@@ -97,16 +96,13 @@ void CsvExport::cutItemColumns() {
     }
     copied = in.eof() && out.flush();
   }
-  std::error_code ignored;
   if (!copied) {
-    std::filesystem::remove(cut, ignored);
+    discardTemporary(cut);
     throw ExportFileError(fault);
   }
-  std::filesystem::rename(cut, file.temporary, ignored);
-  if (ignored) {
-    std::filesystem::remove(cut, ignored);
-    throw ExportFileError(fault);
-  }
+  // The cut copy is the table from now on.
+  discardTemporary(file.temporary);
+  file.temporary = cut;
   keepItemColumns(described_[0], items_);
   // A table with no rows has no widths yet.
   if (widths_[0].size() >= last) {

@@ -18,6 +18,17 @@ bool needsQuotes(std::string_view value) {
 
 }  // namespace
 
+bool takesApostrophe(std::string_view value) {
+  if (value.empty()) return false;
+  const char first = value.front();
+  return first == '=' || first == '+' || first == '-' || first == '@' || first == '\'' ||
+         first == '\t' || first == '\r';
+}
+
+bool mayTakeApostrophe(const Column& column) {
+  return column.type == ColumnType::text;
+}
+
 void appendCsvField(std::string& text, std::string_view value) {
   if (!needsQuotes(value)) {
     text.append(value);
@@ -41,11 +52,18 @@ std::string csvHeader(const Table& table) {
   return text;
 }
 
-void appendCsvRows(std::string& text, const TableRows& rows) {
+void appendCsvRows(std::string& text, const TableRows& rows, const std::vector<Column>& columns) {
+  std::string guarded;
   for (const TableRows::Row row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (i > 0) text += ',';
-      appendCsvField(text, row[i]);
+      if (i < columns.size() && mayTakeApostrophe(columns[i]) && takesApostrophe(row[i])) {
+        guarded.assign(1, '\'');
+        guarded.append(row[i]);
+        appendCsvField(text, guarded);
+      } else {
+        appendCsvField(text, row[i]);
+      }
     }
     text.append(csvLineEnd);
   }
@@ -53,6 +71,6 @@ void appendCsvRows(std::string& text, const TableRows& rows) {
 
 std::string csvText(const Table& table) {
   std::string text = csvHeader(table);
-  appendCsvRows(text, table.rows);
+  appendCsvRows(text, table.rows, table.columns);
   return text;
 }

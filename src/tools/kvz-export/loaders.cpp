@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "csv_table.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -141,6 +142,16 @@ std::string spssTable(const Table& table, const ColumnWidths& widths, const std:
         "\n    " + (time ? spssTextOf(column) : column.name) + " " + spssFormat(table, widths, i);
   }
   text += ".\n";
+  // A text that begins with = + - @ ' TAB or CR has an apostrophe before it in the CSV file,
+  // so that a spreadsheet shows it as text: it is taken off.
+  bool guarded = false;
+  for (const Column& column : table.columns) {
+    if (!mayTakeApostrophe(column)) continue;
+    text += "IF (SUBSTR(" + column.name + ", 1, 1) = \"'\") " + column.name + " = SUBSTR(" +
+            column.name + ", 2).\n";
+    guarded = true;
+  }
+  if (guarded && !timed) text += "EXECUTE.\n";
   // The times as date-times in UTC, in their columns' places.
   if (timed) {
     std::string keep;
@@ -212,8 +223,11 @@ std::string rLoader(const std::vector<Table>& tables, const std::string& folder)
       "  data <- utils::read.csv(file.path(kvz_dir, file), encoding = \"UTF-8\",\n"
       "    colClasses = unname(read), col.names = names(classes), na.strings = \"\",\n"
       "    check.names = FALSE, stringsAsFactors = FALSE)\n"
+      "  # A text that begins with = + - @ ' TAB or CR has an apostrophe before it in the CSV\n"
+      "  # file, so that a spreadsheet shows it as text: it is taken off.\n"
       "  for (name in names(classes)[classes == \"character\"]) {\n"
       "    data[[name]][is.na(data[[name]])] <- \"\"\n"
+      "    data[[name]] <- sub(\"^'\", \"\", data[[name]])\n"
       "    Encoding(data[[name]]) <- \"UTF-8\"\n"
       "  }\n"
       "  for (name in names(classes)[classes == \"POSIXct\"]) data[[name]] <- "
@@ -233,7 +247,10 @@ std::string rLoader(const std::vector<Table>& tables, const std::string& folder)
 void widenColumns(ColumnWidths& widths, const TableRows& rows) {
   for (const TableRows::Row row : rows) {
     if (widths.size() < row.size()) widths.resize(row.size());
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      // A cell written with an apostrophe is read with it, then loses it.
+      widths[i] = std::max(widths[i], row[i].size() + (takesApostrophe(row[i]) ? 1 : 0));
+    }
   }
 }
 

@@ -165,6 +165,16 @@ void tellMessages(ExportReporting& reporting, DatabaseExport& output) {
 // One export into every output given: the exit status, or SqliteError, PostgresqlError or
 // ExportStopped.
 int exportOnce(const ExportJob& job, ExportReporting& reporting) {
+  // The folders that the CSV tables and the data files go into, locked till the export ends.
+  std::vector<std::filesystem::path> outputFolders;
+  if (job.csv) outputFolders.push_back(*job.csv);
+  for (const std::string& file : {job.dataFiles.sav, job.dataFiles.dta, job.dataFiles.xlsx}) {
+    if (!file.empty()) outputFolders.push_back(std::filesystem::absolute(file).parent_path());
+  }
+  OutputFolderLock lock;
+  if (std::string fault = lockOutputFolders(outputFolders, "kvz-export", lock); !fault.empty()) {
+    throw ExportFileError(fault);
+  }
   reporting.start = std::chrono::steady_clock::now();
   reporting.progressShown = false;
   reporting.folderNumber = 0;

@@ -263,7 +263,10 @@ std::string writeStatisticsFile(const Table& table, const std::filesystem::path&
   const std::filesystem::path temporary = temporaryBeside(file);
   WriteTarget target;
   target.out.open(temporary, std::ios::binary | std::ios::trunc);
-  if (!target.out) return file.string() + ": " + translated("cannot be written");
+  if (!target.out) {
+    discardTemporary(temporary);
+    return file.string() + ": " + translated("cannot be written");
+  }
   const std::unique_ptr<readstat_writer_t, WriterFree> writer(readstat_writer_init());
   const readstat_error_t error = writeTable(writer.get(), table, format, target);
   target.out.close();

@@ -119,7 +119,10 @@ std::string writeWorkbook(const std::vector<const Table*>& tables,
   options.constant_memory = LXW_TRUE;  // rows go out as they are written
   options.use_zip64 = bytes > zip64Threshold ? LXW_TRUE : LXW_FALSE;
   lxw_workbook* workbook = workbook_new_opt(temporaryName.c_str(), &options);
-  if (workbook == nullptr) return file.string() + ": " + translated("cannot be written");
+  if (workbook == nullptr) {
+    discardTemporary(temporary);
+    return file.string() + ": " + translated("cannot be written");
+  }
   CellFormats formats;
   formats.header = workbook_add_format(workbook);
   format_set_bold(formats.header);

@@ -1,8 +1,13 @@
 // kvz-recode: converts a questionnaire text file between UTF-8 with LF line ends and
 // Kamenický with CR LF line ends. See recode.h for the rules and man/kvz-recode.1 for use.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -12,6 +17,8 @@
 #include "platform/messages.h"
 #include "recode.h"
 #include "tools/common/command_line.h"
+#include "tools/common/output_files.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
@@ -31,31 +38,129 @@ int fileError(std::string_view shown, int error) {
   return statusFailure;
 }
 
-// The whole content of the file, or of standard input for "-"; errno is kept on failure.
-std::optional<std::string> readWholeFile(const char* fileName) {
-  const bool standard = fileName == standardStream;
-  std::FILE* file = standard ? stdin : std::fopen(fileName, "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, count);
-  const int error = errno;
-  const bool failed = std::ferror(file) != 0;
-  if (!standard) std::fclose(file);
-  errno = error;
-  if (failed) return std::nullopt;
-  return content;
+// The input is read and the output written in pieces of this size.
+constexpr std::size_t pieceSize = std::size_t{64} << 10;
+
+// The named input opened for reading, or -1 after saying why not: a FIFO, a device or a
+// folder is refused before a byte is read (opened without blocking, so that a FIFO with no
+// writer does not hang). "-" is standard input, whatever it is.
+int openInput(const std::string& name, const std::string& shown) {
+  if (name == standardStream) return STDIN_FILENO;
+  WholeFileFault fault;
+  const int descriptor = openInputFile(name, noBound, fault);
+  if (descriptor >= 0) return descriptor;
+  if (fault.refusal == InputRefusal::none) {
+    fileError(shown, fault.error);
+  } else {
+    std::cerr << programName << ": " << shown << ": " << wholeFileFaultText(fault) << '\n';
+  }
+  return -1;
 }
 
-bool writeWholeFile(const char* fileName, std::string_view content) {
-  const bool standard = fileName == standardStream;
-  errno = 0;
-  std::FILE* file = standard ? stdout : std::fopen(fileName, "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  if (standard) return std::fflush(file) == 0 && written;
-  return std::fclose(file) == 0 && written;
+// Reads up to `buffer.size()` bytes: the count, 0 at the end, -1 with errno set.
+ssize_t readPiece(int descriptor, std::string& buffer) {
+  ssize_t count = 0;
+  do {
+    count = ::read(descriptor, buffer.data(), buffer.size());
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (count == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+// Where the output goes while it is made: a temporary file beside OUTPUT, put in place only
+// when the whole input converted; for standard output a nameless temporary file, copied out
+// at the end, so that a refused input writes nothing there either.
+struct OutputSpool {
+  std::string name;                 // OUTPUT as given
+  std::filesystem::path temporary;  // beside OUTPUT, as temporaryBeside names it
+  int descriptor = -1;
+};
+
+// Opens the spool; false after saying why not.
+bool openSpool(OutputSpool& spool, const std::string& shown) {
+  if (spool.name == standardStream) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+      fileError(shown, errno);
+      return false;
+    }
+    spool.descriptor = ::dup(::fileno(file));
+    std::fclose(file);  // the file lives on while its duplicate is open
+    if (spool.descriptor < 0) fileError(shown, errno);
+    return spool.descriptor >= 0;
+  }
+  spool.temporary = temporaryBeside(spool.name);
+  if (spool.temporary.empty()) {
+    fileError(shown, errno);
+    return false;
+  }
+  spool.descriptor = ::open(spool.temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (spool.descriptor < 0) {
+    fileError(shown, errno);
+    discardTemporary(spool.temporary);
+    return false;
+  }
+  // A file replaced keeps who may read and write it.
+  struct stat old = {};
+  if (::stat(spool.name.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ::fchmod(spool.descriptor, old.st_mode & 07777);
+  }
+  return true;
+}
+
+void dropSpool(OutputSpool& spool) {
+  if (spool.descriptor >= 0) ::close(spool.descriptor);
+  spool.descriptor = -1;
+  if (!spool.temporary.empty()) discardTemporary(spool.temporary);
+}
+
+// Puts the finished output in place; false after saying why not.
+bool finishSpool(OutputSpool& spool, const std::string& shown) {
+  if (spool.name != standardStream) {
+    const int closed = ::close(spool.descriptor);
+    spool.descriptor = -1;
+    if (closed != 0 && errno != EINTR) {
+      fileError(shown, errno);
+      dropSpool(spool);
+      return false;
+    }
+    if (const std::string fault = putInPlace(spool.temporary, spool.name); !fault.empty()) {
+      std::cerr << programName << ": " << fault << '\n';
+      return false;
+    }
+    return true;
+  }
+  std::string buffer(pieceSize, '\0');
+  if (::lseek(spool.descriptor, 0, SEEK_SET) != 0) {
+    fileError(shown, errno);
+    dropSpool(spool);
+    return false;
+  }
+  for (;;) {
+    const ssize_t count = readPiece(spool.descriptor, buffer);
+    if (count < 0 ||
+        (count > 0 && !writeAll(STDOUT_FILENO, std::string_view(buffer).substr(
+                                                   0, static_cast<std::size_t>(count))))) {
+      fileError(shown, errno == 0 ? EIO : errno);
+      dropSpool(spool);
+      return false;
+    }
+    if (count == 0) break;
+  }
+  dropSpool(spool);
+  return true;
 }
 
 // The hint after the problems of a refused input that looks made for the other option.
@@ -119,18 +224,52 @@ int recodeAsAsked(const RecodeCommand& command, const CommandLine& line) {
   const std::string shownInput = shownName(inputName, translatable("standard input"));
   const std::string shownOutput = shownName(outputName, translatable("standard output"));
 
-  const std::optional<std::string> input = readWholeFile(inputName);
-  if (!input) return fileError(shownInput, errno);
-  const RecodeResult result =
-      command.toKamenicky ? recodeToKamenicky(*input, command.crlf) : recodeToUtf8(*input);
-  const int problemCount = static_cast<int>(result.problems.size());
+  const int input = openInput(inputName, shownInput);
+  if (input < 0) return statusFailure;
+  OutputSpool spool;
+  spool.name = outputName;
+  if (!openSpool(spool, shownOutput)) {
+    if (input != STDIN_FILENO) ::close(input);
+    return statusFailure;
+  }
+  HintedRecode recode = hintedRecode(command.toKamenicky, command.crlf, shownProblems);
+  std::string piece(pieceSize, '\0');
+  std::string output;
+  bool outputFails = false;  // once the output cannot be written, the input is still checked
+  int outputError = 0;
+  for (;;) {
+    const ssize_t count = readPiece(input, piece);
+    if (count < 0) {
+      const int error = errno;
+      if (input != STDIN_FILENO) ::close(input);
+      dropSpool(spool);
+      return fileError(shownInput, error);
+    }
+    if (count == 0) {
+      hintedEnd(recode, output);
+    } else {
+      hintedPiece(recode, std::string_view(piece).substr(0, static_cast<std::size_t>(count)),
+                  output);
+    }
+    // Output is of no use once the input has a problem.
+    if (!outputFails && recode.conversion.problemCount == 0 &&
+        !writeAll(spool.descriptor, output)) {
+      outputFails = true;
+      outputError = errno;
+    }
+    output.clear();
+    if (count == 0) break;
+  }
+  if (input != STDIN_FILENO) ::close(input);
+  const RecodeStream& result = recode.conversion;
+  const long long problemCount = result.problemCount;
   for (int i = 0; i < problemCount && i < shownProblems; ++i) {
     const RecodeProblem& problem = result.problems[static_cast<std::size_t>(i)];
     std::cerr << shownInput << ':' << problem.line << ':' << problem.column
               << ": error: " << problem.message << '\n';
   }
   if (problemCount > shownProblems) {
-    const int rest = problemCount - shownProblems;
+    const long long rest = problemCount - shownProblems;
     std::cerr << shownInput << ": "
               << filled(translatedCount("{1} more error not shown", "{1} more errors not shown",
                                         static_cast<unsigned long>(rest)),
@@ -139,16 +278,18 @@ int recodeAsAsked(const RecodeCommand& command, const CommandLine& line) {
   }
   if (problemCount > 0) {
     // With --crlf, CR LF line ends are no fault, so they call for no hint.
-    const InputLooks looks = lookOfRefusedInput(*input, command.toKamenicky);
+    const InputLooks looks = lookOfRefusedInput(recode);
     hintAtTheOtherDirection(shownInput, command.crlf && looks == InputLooks::utf8WithCrLf
                                             ? InputLooks::unclear
                                             : looks);
+    dropSpool(spool);
     return statusFailure;
   }
-  if (!writeWholeFile(outputName, result.output)) {
-    return fileError(shownOutput, errno == 0 ? EIO : errno);
+  if (outputFails) {
+    dropSpool(spool);
+    return fileError(shownOutput, outputError == 0 ? EIO : outputError);
   }
-  return 0;
+  return finishSpool(spool, shownOutput) ? 0 : statusFailure;
 }
 
 }  // namespace

@@ -38,6 +38,24 @@ std::string writePage(const std::filesystem::path& file, const std::string& byte
   return writeExportFile(file.parent_path(), file.filename().string(), bytes);
 }
 
+// Prints the page to a PDF in a private folder beside it, then renames the PDF into place, so
+// that the browser writes no name another could have planted a link at; "" or the reason.
+std::string printPdfInPlace(const std::string& browser, const std::filesystem::path& page,
+                            const std::filesystem::path& pdfFile) {
+  const std::filesystem::path folder = privateFolderBeside(pdfFile);
+  if (folder.empty()) return translated("cannot be written");
+  const std::filesystem::path printed = folder / pdfFile.filename();
+  std::string fault = printToPdf(browser, page.string(), printed.string());
+  if (fault.empty()) {
+    std::error_code error;
+    std::filesystem::rename(printed, pdfFile, error);
+    if (error) fault = error.message();
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return fault;
+}
+
 // The page's name, made free among the names of this report: a second run of the same name
 // (from another folder) gets ".2" before ".html", and so on.
 std::string freeName(const std::string& name, std::set<std::string>& taken) {
@@ -107,6 +125,11 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
               << translated("the folder cannot be made") << '\n';
     return exitUsage;
   }
+  OutputFolderLock lock;
+  if (const std::string fault = lockOutputFolders({output}, "kvz-report", lock); !fault.empty()) {
+    std::cerr << "kvz-report: " << fault << '\n';
+    return exitUsage;
+  }
 
   SelectedRuns selected = selectRuns(requests);
   // Under pseudonyms standard error names no real folder, run or respondent.
@@ -153,8 +176,7 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     if (command.pdf) {
       std::filesystem::path pdfFile = file;
       pdfFile.replace_extension(".pdf");
-      if (const std::string fault = printToPdf(browser, file.string(), pdfFile.string());
-          !fault.empty()) {
+      if (const std::string fault = printPdfInPlace(browser, file, pdfFile); !fault.empty()) {
         std::cerr << "kvz-report: " << pdfFile.string() << ": " << fault << '\n';
         return exitUsage;
       }
