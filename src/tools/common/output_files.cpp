@@ -208,6 +208,17 @@ std::string putInPlace(const std::filesystem::path& temporary, const std::filesy
   return syncFolderOf(file);
 }
 
+std::string moveIntoPlace(const std::filesystem::path& written, const std::filesystem::path& file) {
+  const int descriptor = openUninterrupted(written.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return ::strerror(errno);
+  const bool synced = syncedOrUnsupported(descriptor);
+  const int syncError = errno;
+  ::close(descriptor);
+  if (!synced) return ::strerror(syncError);
+  if (::rename(written.c_str(), file.c_str()) != 0) return ::strerror(errno);
+  return syncFolderOf(file);
+}
+
 void discardTemporary(const std::filesystem::path& temporary) {
   OpenTemporary made;
   if (takeTemporary(temporary, made)) removeTemporary(made);

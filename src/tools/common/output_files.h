@@ -41,6 +41,11 @@ void discardTemporary(const std::filesystem::path& temporary);
 // std::filesystem::remove_all.
 std::filesystem::path privateFolderBeside(const std::filesystem::path& file);
 
+// Puts a finished file that another program wrote (into a folder of privateFolderBeside) in
+// place as `file`: synced, renamed, the folder synced; "" on success, else why not (the
+// caller names the file; a folder whose sync failed is named).
+std::string moveIntoPlace(const std::filesystem::path& written, const std::filesystem::path& file);
+
 // The output folders of an export, held locked (flock) from lockOutputFolders until the
 // lock is destroyed. A second export into one of them waits for the first to end, saying so
 // once on standard error.

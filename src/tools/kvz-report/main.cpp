@@ -46,11 +46,7 @@ std::string printPdfInPlace(const std::string& browser, const std::filesystem::p
   if (folder.empty()) return translated("cannot be written");
   const std::filesystem::path printed = folder / pdfFile.filename();
   std::string fault = printToPdf(browser, page.string(), printed.string());
-  if (fault.empty()) {
-    std::error_code error;
-    std::filesystem::rename(printed, pdfFile, error);
-    if (error) fault = error.message();
-  }
+  if (fault.empty()) fault = moveIntoPlace(printed, pdfFile);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return fault;
