@@ -52,7 +52,11 @@ void SpoolFile::fail() {
 }
 
 void SpoolFile::flush() {
-  std::string_view bytes = buffer_;
+  writeOut(buffer_);
+  buffer_.clear();
+}
+
+void SpoolFile::writeOut(std::string_view bytes) {
   while (fault_.empty() && !bytes.empty()) {
     const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
@@ -63,13 +67,19 @@ void SpoolFile::flush() {
     }
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
-  buffer_.clear();
 }
 
 void SpoolFile::write(std::string_view bytes) {
   if (!fault_.empty()) return;
+  // A large piece goes out as it is, not through the buffer.
+  if (buffer_.size() + bytes.size() >= writeSize) {
+    flush();
+    if (bytes.size() >= writeSize) {
+      writeOut(bytes);
+      return;
+    }
+  }
   buffer_.append(bytes);
-  if (buffer_.size() >= writeSize) flush();
 }
 
 void SpoolFile::rewind() {

@@ -32,6 +32,7 @@ class SpoolFile {
 
  private:
   void flush();
+  void writeOut(std::string_view bytes);
   void fail();
 
   std::filesystem::path folder_;
