@@ -318,9 +318,9 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
   // again as each is read, so that only one folder's names are held at a time.
   struct Listed {
     std::string folder;
-    std::vector<std::string> names;  // while the folder is read
+    std::vector<std::string> names;
   };
-  std::vector<Listed> listed;
+  std::vector<std::string> listed;
   std::size_t total = 0;
   for (const std::filesystem::path& folder : folders) {
     std::error_code error;
@@ -332,9 +332,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
       continue;
     }
     // A folder named twice (or by two paths) is read once.
-    const bool seen = std::any_of(listed.begin(), listed.end(), [&](const Listed& earlier) {
-      return earlier.folder == absolute.string();
-    });
+    const bool seen = std::find(listed.begin(), listed.end(), absolute.string()) != listed.end();
     if (seen) continue;
     const std::size_t count = fileNamesIn(absolute, error).size();
     if (error) {
@@ -344,16 +342,16 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
       continue;
     }
     total += count;
-    listed.push_back({absolute.string(), {}});
+    listed.push_back(absolute.string());
   }
 
   std::size_t done = 0;
-  for (Listed& entry : listed) {
+  for (const std::string& folder : listed) {
     std::error_code error;
-    entry.names = fileNamesIn(entry.folder, error);
+    const Listed entry{folder, fileNamesIn(folder, error)};
     if (error) {
       study.issues.push_back(
-          {entry.folder, 0, 0, true, translated("the folder cannot be read"), false, {}});
+          {folder, 0, 0, true, translated("the folder cannot be read"), false, {}});
       ++study.unreadableRuns;
       continue;
     }
@@ -382,7 +380,6 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
       if (study.runs.size() + study.unfinished.size() >= studyBatchRuns) handOver(study, sink);
     };
     readNamesBeside(entry.names.size(), reader, readName, join);
-    entry.names = {};
   }
   handOver(study, sink);
   return study;
