@@ -2,6 +2,7 @@
 #include "platform/messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -20,6 +21,7 @@
 #include "study/questionnaire_files.h"
 #include "study/result_line.h"
 #include "study/study_folder.h"
+#include "tools/common/journal_lines.h"
 #include "tools/common/processors.h"
 #include "tools/common/whole_file.h"
 
@@ -126,8 +128,6 @@ class FolderReader {
   }
 
  private:
-  // The journal, its bytes kept in bytes_.journal. One that is there but cannot be read
-  // leaves its run out (`unreadable`): what the run did is not known.
   // The raw-score, norm-score and time files of the run whose answer file is `run`.
   bool otherResultFilesPresent(const std::string& run, std::size_t at) const {
     for (const std::string_view extension :
@@ -146,18 +146,36 @@ class FolderReader {
                  translated("no journal line: the journal is read up to it"));
   }
 
+  // The journal, read line by line (its bytes kept in bytes_.journal only for a digest of
+  // the run's content). One that is there but cannot be read, or is larger than any run
+  // writes, leaves its run out (`unreadable`): what the run did is not known.
   std::optional<RunJournal> loadJournal(const std::string& name, bool& unreadable,
                                         bool warnOfBadLine) {
     RunJournal journal;
-    WholeFileFault fault;
+    JournalReadFault fault;
+    bytes_.journal.clear();
     bytes_.journalRead =
-        readWholeLockedFile(folder_.pathOf(name), bytes_.journal, journal.locked, fault);
+        readJournalLines(folder_.pathOf(name), journal.lines, journal.locked, fault,
+                         folder_.reading().contentDigests ? &bytes_.journal : nullptr);
     if (!bytes_.journalRead) {
       unreadable = true;
-      failUnreadable(folder_, name, translatable("journal"), bytes_.journal, fault);
+      const std::string_view role = translatable("journal");
+      if (fault.tooLarge) {
+        folder_.fail(name, 0, 0,
+                     filled(translated("the run's journal is larger than {1} MiB, more than a "
+                                       "run writes: it is damaged; the run is left out"),
+                            {std::to_string(journalSizeLimit >> 20)}));
+        folder_.study().issues.back().unreadable = true;
+      } else if (fault.file.opened && fault.file.error != EISDIR) {
+        folder_.fail(name, fault.line, fault.column,
+                     filled(translated("the run's {1} {2}; the run is left out"),
+                            {std::string(translated(role)), wholeFileFaultText(fault.file)}));
+        folder_.study().issues.back().unreadable = true;
+      } else {
+        failUnreadable(folder_, name, role, std::string(), fault.file);
+      }
       return std::nullopt;
     }
-    journal.lines = readJournalRecords(bytes_.journal);
     journal.summary = summarizeJournal(journal.lines);
     if (journal.lines.badLine != 0 && warnOfBadLine) warnBadLine(name, journal);
     // A journal that kvz --void made for a run without one holds only its void lines.
@@ -344,11 +362,13 @@ void readNamesBeside(std::size_t count, FolderReader& reader, const ReadName& re
 Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress progress,
                 const StudySink& sink, const StudyReading& reading) {
   Study study;
+  // The folders are listed here for the count of their names (the progress's total), and
+  // again as each is read, so that only one folder's names are held at a time.
   struct Listed {
     std::string folder;
     std::vector<std::string> names;
   };
-  std::vector<Listed> listed;
+  std::vector<std::string> listed;
   std::size_t total = 0;
   for (const std::filesystem::path& folder : folders) {
     std::error_code error;
@@ -360,23 +380,29 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
       continue;
     }
     // A folder named twice (or by two paths) is read once.
-    const bool seen = std::any_of(listed.begin(), listed.end(), [&](const Listed& earlier) {
-      return earlier.folder == absolute.string();
-    });
+    const bool seen = std::find(listed.begin(), listed.end(), absolute.string()) != listed.end();
     if (seen) continue;
-    Listed entry{absolute.string(), fileNamesIn(absolute, error)};
+    const std::size_t count = fileNamesIn(absolute, error).size();
     if (error) {
       study.issues.push_back(
           {absolute.string(), 0, 0, true, translated("the folder cannot be read"), false, {}});
       ++study.unreadableRuns;
       continue;
     }
-    total += entry.names.size();
-    listed.push_back(std::move(entry));
+    total += count;
+    listed.push_back(absolute.string());
   }
 
   std::size_t done = 0;
-  for (const Listed& entry : listed) {
+  for (const std::string& folder : listed) {
+    std::error_code error;
+    const Listed entry{folder, fileNamesIn(folder, error)};
+    if (error) {
+      study.issues.push_back(
+          {folder, 0, 0, true, translated("the folder cannot be read"), false, {}});
+      ++study.unreadableRuns;
+      continue;
+    }
     FolderReader reader(study, entry.folder, reading);
     reader.readQuestionnaire();
     const std::set<std::string> names(entry.names.begin(), entry.names.end());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -64,6 +65,14 @@ const UnreadableCase cases[] = {
      },
      "FOLDER/NovJan.j%1:1:1: error: the run's journal cannot be read: Input/output error; the "
      "run is left out",
+     false},
+    {"AJournalLargerThanAnyRunWrites",
+     [](const Workspace& folder) {
+       // Sparse: 300 MiB that take no room, and that nothing may read to find out.
+       std::filesystem::resize_file(folder.pathOf("NovJan.j%1"), std::uintmax_t{300} << 20);
+     },
+     "FOLDER/NovJan.j%1: error: the run's journal is larger than 256 MiB, more than a run "
+     "writes: it is damaged; the run is left out",
      false},
     {"AResultFileThatIsAFolder",
      [](const Workspace& folder) {

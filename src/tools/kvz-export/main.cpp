@@ -83,14 +83,17 @@ void writeIssue(ExportReporting& reporting, const StudyIssue& issue) {
   std::cerr << text;
 }
 
-// Adds the batch's rows, pseudonyms in place, to tables held for the whole study.
-void holdRows(std::vector<Table>& held, const Study& batch, const ExportOptions& options,
+// Adds the batch's rows, pseudonyms in place, to the data files' spooled tables.
+void holdRows(DataFileRows& held, const Study& batch, const ExportOptions& options,
               const Pseudonyms* keyed) {
   std::vector<Table> tables = exportTables(batch, options);
   const RunPseudonyms runs = keyed != nullptr ? keyed->runsOf(batch) : RunPseudonyms();
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    if (keyed != nullptr) keyed->applyToRows(tables[i], runs);
-    held[i].rows.addRows(tables[i].rows);
+  if (keyed != nullptr) {
+    for (Table& table : tables) keyed->applyToRows(table, runs);
+  }
+  if (const std::string fault = addDataFileRows(held, tables, itemColumnsOf(batch));
+      !fault.empty()) {
+    throw ExportFileError(fault);
   }
 }
 
@@ -192,13 +195,18 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
     if (shared) step(*shared);
   };
   eachDatabase([&](auto& output) { tellMessages(reporting, output); });
-  // The SPSS, Stata and Excel files need the row count before the first row: their tables'
-  // rows are held until every folder is read.
+  // The SPSS, Stata and Excel files need the row count and the values' ranges before the
+  // first row: their tables' rows are spooled beside them until every folder is read.
   const bool dataFiles = anyDataFile(job.dataFiles);
-  std::vector<Table> held = exportTables(Study{}, job.options);
-  int heldItems = 0;  // the largest item count among the held runs
-  if (job.keyed != nullptr) {
-    for (Table& table : held) job.keyed->applyToColumns(table);
+  std::optional<DataFileRows> held;
+  if (dataFiles) {
+    std::vector<Table> described = exportTables(Study{}, job.options);
+    if (job.keyed != nullptr) {
+      for (Table& table : described) job.keyed->applyToColumns(table);
+    }
+    std::string fault;
+    held = beginDataFileRows(described, job.dataFiles, fault);
+    if (!fault.empty()) throw ExportFileError(fault);
   }
   // Folder by folder and a batch of runs at a time, so that a study of any size needs the
   // memory of a few batches.
@@ -224,10 +232,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
             csv->addRuns(batch);
             csvRuns += static_cast<int>(batch.runs.size());
           }
-          if (dataFiles) {
-            holdRows(held, batch, job.options, job.keyed);
-            heldItems = std::max(heldItems, itemColumnsOf(batch));
-          }
+          if (held) holdRows(*held, batch, job.options, job.keyed);
           eachDatabase([&](auto& output) {
             output.addRuns(batch);
             tellMessages(reporting, output);
@@ -240,9 +245,8 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   }
   endProgressLine(reporting);
   if (csv) csv->finish();
-  if (dataFiles) {
-    keepItemColumns(held[0], heldItems);
-    if (const std::string fault = writeDataFiles(held, job.dataFiles); !fault.empty()) {
+  if (held) {
+    if (const std::string fault = writeDataFiles(*held, job.dataFiles); !fault.empty()) {
       throw ExportFileError(fault);
     }
   }

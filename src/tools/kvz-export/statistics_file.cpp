@@ -47,27 +47,17 @@ struct VariablePlan {
   readstat_type_t type = READSTAT_TYPE_STRING;
 };
 
-VariablePlan planOf(const Table& table, std::size_t column, StatisticsFormat format) {
-  const Column& described = table.columns[column];
+VariablePlan planOf(const SpooledTable& table, std::size_t column, StatisticsFormat format) {
+  const Column& described = table.described().columns[column];
+  const ColumnRange& range = table.ranges()[column];
   VariablePlan plan;
-  plan.numeric = described.type == ColumnType::integer || described.type == ColumnType::flag;
-  plan.time = described.type == ColumnType::time;
-  bool seen = false;
-  for (const auto& row : table.rows) {
-    const std::string_view value = row[column];
-    plan.width = std::max(plan.width, value.size());
-    // A time that is not one (never from a journal) keeps the column a text, as it is.
-    if (plan.time && !value.empty() && !utcTimeOf(value)) plan.time = false;
-    if (!plan.numeric || value.empty()) continue;
-    const std::optional<long long> number = wholeNumber(value);
-    if (!number) {
-      plan.numeric = false;
-      continue;
-    }
-    plan.lowest = seen ? std::min(plan.lowest, *number) : *number;
-    plan.highest = seen ? std::max(plan.highest, *number) : *number;
-    seen = true;
-  }
+  plan.numeric = (described.type == ColumnType::integer || described.type == ColumnType::flag) &&
+                 range.wholeNumbers;
+  // A time that is not one (never from a journal) keeps the column a text, as it is.
+  plan.time = described.type == ColumnType::time && range.times;
+  plan.width = std::max<std::size_t>(1, range.bytes);
+  plan.lowest = range.lowest.value_or(0);
+  plan.highest = range.highest.value_or(0);
   for (const ValueLabel& value : described.values) {
     plan.width = std::max(plan.width, value.value.size());
   }
@@ -140,15 +130,16 @@ struct WriterFree {
 };
 
 // The header, the variables and every row through ReadStat into the open target.
-readstat_error_t writeTable(readstat_writer_t* writer, const Table& table, StatisticsFormat format,
+readstat_error_t writeTable(readstat_writer_t* writer, SpooledTable& table, StatisticsFormat format,
                             WriteTarget& target) {
+  const std::vector<Column>& columns = table.described().columns;
   readstat_set_data_writer(writer, writeBytes);
   readstat_writer_set_error_handler(writer, keepMessage);
-  readstat_writer_set_file_label(writer, table.title.c_str());
+  readstat_writer_set_file_label(writer, table.described().title.c_str());
   std::vector<VariablePlan> plans;
   std::vector<readstat_variable_t*> variables;
-  for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    const Column& column = table.columns[i];
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const Column& column = columns[i];
     const VariablePlan plan = planOf(table, i, format);
     readstat_variable_t* variable = readstat_add_variable(writer, column.name.c_str(), plan.type,
                                                           plan.numeric ? 0 : plan.width);
@@ -185,16 +176,22 @@ readstat_error_t writeTable(readstat_writer_t* writer, const Table& table, Stati
     plans.push_back(plan);
     variables.push_back(variable);
   }
-  // strL texts are handed over before the rows, each once.
-  std::vector<std::vector<readstat_string_ref_t*>> references(table.columns.size());
-  for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    if (plans[i].type != READSTAT_TYPE_STRING_REF) continue;
-    for (const auto& row : table.rows) {
-      references[i].push_back(readstat_add_string_ref(writer, std::string(row[i]).c_str()));
+  // strL texts are handed over before the rows, each once (ReadStat holds them: only texts
+  // longer than Stata's str# can hold go there).
+  std::vector<std::vector<readstat_string_ref_t*>> references(columns.size());
+  TableRows row(columns.size());
+  if (std::any_of(plans.begin(), plans.end(),
+                  [](const VariablePlan& plan) { return plan.type == READSTAT_TYPE_STRING_REF; })) {
+    table.rewind();
+    while (table.next(row)) {
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (plans[i].type != READSTAT_TYPE_STRING_REF) continue;
+        references[i].push_back(readstat_add_string_ref(writer, std::string(row[0][i]).c_str()));
+      }
     }
   }
 
-  const long rowCount = static_cast<long>(table.rows.size());
+  const long rowCount = static_cast<long>(table.size());
   readstat_error_t error = READSTAT_OK;
   if (format == StatisticsFormat::spss) {
     readstat_writer_set_compression(writer, READSTAT_COMPRESS_ROWS);
@@ -207,23 +204,24 @@ readstat_error_t writeTable(readstat_writer_t* writer, const Table& table, Stati
   for (std::size_t i = 0; error == READSTAT_OK && i < variables.size(); ++i) {
     error = readstat_validate_variable(writer, variables[i]);
   }
-  for (std::size_t r = 0; error == READSTAT_OK && r < table.rows.size(); ++r) {
-    const auto& row = table.rows[r];
+  table.rewind();
+  for (std::size_t r = 0; error == READSTAT_OK && table.next(row); ++r) {
+    const TableRows::Row values = row[0];
     error = readstat_begin_row(writer);
     for (std::size_t i = 0; error == READSTAT_OK && i < variables.size(); ++i) {
       const VariablePlan& plan = plans[i];
       readstat_variable_t* variable = variables[i];
       const std::optional<long long> number =
-          plan.numeric && !plan.time ? wholeNumber(row[i]) : std::nullopt;
+          plan.numeric && !plan.time ? wholeNumber(values[i]) : std::nullopt;
       if (plan.time) {
-        const std::optional<double> instant = dateTimeOf(row[i], format);
+        const std::optional<double> instant = dateTimeOf(values[i], format);
         error = instant ? readstat_insert_double_value(writer, variable, *instant)
                         : readstat_insert_missing_value(writer, variable);
         continue;
       }
       switch (plan.type) {
         case READSTAT_TYPE_STRING:
-          error = readstat_insert_string_value(writer, variable, std::string(row[i]).c_str());
+          error = readstat_insert_string_value(writer, variable, std::string(values[i]).c_str());
           break;
         case READSTAT_TYPE_STRING_REF:
           error = readstat_insert_string_ref(writer, variable, references[i][r]);
@@ -260,6 +258,13 @@ readstat_error_t writeTable(readstat_writer_t* writer, const Table& table, Stati
 
 std::string writeStatisticsFile(const Table& table, const std::filesystem::path& file,
                                 StatisticsFormat format) {
+  SpooledTable spooled(table, file.parent_path());
+  if (!spooled.fault().empty()) return spooled.fault();
+  return writeStatisticsFile(spooled, file, format);
+}
+
+std::string writeStatisticsFile(SpooledTable& table, const std::filesystem::path& file,
+                                StatisticsFormat format) {
   const std::filesystem::path temporary = temporaryBeside(file);
   WriteTarget target;
   target.out.open(temporary, std::ios::binary | std::ios::trunc);
@@ -270,6 +275,10 @@ std::string writeStatisticsFile(const Table& table, const std::filesystem::path&
   const std::unique_ptr<readstat_writer_t, WriterFree> writer(readstat_writer_init());
   const readstat_error_t error = writeTable(writer.get(), table, format, target);
   target.out.close();
+  if (error == READSTAT_OK && !table.fault().empty()) {
+    discardTemporary(temporary);
+    return table.fault();
+  }
   if (error != READSTAT_OK || !target.out) {
     discardTemporary(temporary);
     std::string why =

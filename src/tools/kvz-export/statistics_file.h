@@ -9,6 +9,7 @@
 #include <string>
 
 #include "export_tables.h"
+#include "spooled_table.h"
 
 enum class StatisticsFormat {
   spss,   // SPSS system file, bytecode-compressed
@@ -18,4 +19,8 @@ enum class StatisticsFormat {
 // Writes the table as `file` (under a temporary name first, then renamed); "" on success,
 // else why not, naming the file.
 std::string writeStatisticsFile(const Table& table, const std::filesystem::path& file,
+                                StatisticsFormat format);
+// The same from rows spooled as a study was read (read back twice where Stata needs its long
+// texts first).
+std::string writeStatisticsFile(SpooledTable& table, const std::filesystem::path& file,
                                 StatisticsFormat format);

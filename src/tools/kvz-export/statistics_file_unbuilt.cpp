@@ -6,3 +6,8 @@
 std::string writeStatisticsFile(const Table&, const std::filesystem::path& file, StatisticsFormat) {
   return file.string() + ": " + std::string(withoutReadStat);
 }
+
+std::string writeStatisticsFile(SpooledTable&, const std::filesystem::path& file,
+                                StatisticsFormat) {
+  return file.string() + ": " + std::string(withoutReadStat);
+}

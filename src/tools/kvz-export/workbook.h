@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export_tables.h"
+#include "spooled_table.h"
 
 // The most data rows a sheet holds (Excel's 1,048,576 rows less the header).
 inline constexpr std::size_t sheetRowLimit = 1048575;
@@ -20,3 +21,8 @@ inline constexpr std::size_t sheetRowLimit = 1048575;
 std::string writeWorkbook(const std::vector<const Table*>& tables,
                           const std::filesystem::path& file,
                           std::size_t rowsPerSheet = sheetRowLimit);
+// The same from rows spooled as a study was read, a sheet for each part of the table's rows
+// (SpooledTable's rowsPerPart, at most sheetRowLimit); the workbook's own temporary files go
+// beside `file`.
+std::string writeWorkbook(const std::vector<SpooledTable*>& tables,
+                          const std::filesystem::path& file);

@@ -7,3 +7,7 @@ std::string writeWorkbook(const std::vector<const Table*>&, const std::filesyste
                           std::size_t) {
   return file.string() + ": " + std::string(withoutXlsxWriter);
 }
+
+std::string writeWorkbook(const std::vector<SpooledTable*>&, const std::filesystem::path& file) {
+  return file.string() + ": " + std::string(withoutXlsxWriter);
+}

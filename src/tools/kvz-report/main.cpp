@@ -20,6 +20,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/host_name.h"
 #include "tools/common/output_files.h"
+#include "tools/common/spool_file.h"
 
 namespace {
 
@@ -50,6 +51,32 @@ std::string printPdfInPlace(const std::string& browser, const std::filesystem::p
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return fault;
+}
+
+// The study page's runs table is kept in memory up to about this many bytes at a time.
+constexpr std::size_t studyRowsHeld = std::size_t{1} << 20;
+
+// Writes the study page under a temporary name, its runs table's rows from the spool and the
+// tally, and renames it into place; "" on success, else the reason.
+std::string writeStudyPage(const std::filesystem::path& file, const StudyTally& tally,
+                           SpoolFile& rows, const PageOptions& options) {
+  const std::string fault = file.string() + ": " + translated("cannot be written");
+  if (!rows.fault().empty()) return rows.fault();
+  const std::filesystem::path temporary = temporaryBeside(file);
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  out << studyPageHead(tally, options);
+  rows.rewind();
+  std::string piece(studyRowsHeld, '\0');
+  while (const std::size_t count = rows.read(piece.data(), piece.size())) {
+    out.write(piece.data(), static_cast<std::streamsize>(count));
+  }
+  out << tally.rows << studyPageTail(options);
+  out.close();
+  if (!out || !rows.fault().empty()) {
+    discardTemporary(temporary);
+    return rows.fault().empty() ? fault : rows.fault();
+  }
+  return putInPlace(temporary, file);
 }
 
 // The page's name, made free among the names of this report: a second run of the same name
@@ -127,7 +154,25 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     return exitUsage;
   }
 
-  SelectedRuns selected = selectRuns(requests);
+  PageOptions options;
+  options.language = command.language == "en" ? ReportLanguage::english : ReportLanguage::czech;
+  options.pseudonymous = key.has_value();
+
+  // The study's page is counted run by run as the study is read, its runs table's rows
+  // spooled beside it; a page per run holds its runs.
+  StudyTally tally;
+  std::optional<SpoolFile> studyRows;
+  if (command.study) studyRows.emplace(output);
+  const auto tallied = [&](StudyRun& run) {
+    if (key) run = pseudonymousRun(run, *key, station);
+    tallyRun(tally, run, options);
+    if (tally.rows.size() >= studyRowsHeld) {
+      studyRows->write(tally.rows);
+      tally.rows.clear();
+    }
+  };
+  SelectedRuns selected =
+      command.study ? selectRunsInTurn(requests, tallied) : selectRuns(requests);
   // Under pseudonyms standard error names no real folder, run or respondent.
   for (const StudyIssue& issue : selected.issues) {
     writeIssue(key ? pseudonymousIssue(issue, *key, station) : issue);
@@ -146,14 +191,17 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   if (key) {
     for (StudyRun& run : selected.runs) run = pseudonymousRun(run, *key, station);
   }
-  PageOptions options;
-  options.language = command.language == "en" ? ReportLanguage::english : ReportLanguage::czech;
-  options.pseudonymous = key.has_value();
 
   // The pages, each written and then printed.
   std::vector<std::pair<std::string, std::string>> pages;  // file name, content
+  std::vector<std::string> written;                        // file names
   if (command.study) {
-    pages.emplace_back("index.html", studyPage(selected.runs, options));
+    if (const std::string fault = writeStudyPage(output / "index.html", tally, *studyRows, options);
+        !fault.empty()) {
+      std::cerr << "kvz-report: " << fault << '\n';
+      return exitUsage;
+    }
+    written.push_back("index.html");
   } else {
     std::set<std::string> taken;
     for (const StudyRun& run : selected.runs) {
@@ -164,11 +212,14 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     }
   }
   for (const auto& [name, content] : pages) {
-    const std::filesystem::path file = output / name;
-    if (const std::string fault = writePage(file, content); !fault.empty()) {
+    if (const std::string fault = writePage(output / name, content); !fault.empty()) {
       std::cerr << "kvz-report: " << fault << '\n';
       return exitUsage;
     }
+    written.push_back(name);
+  }
+  for (const std::string& name : written) {
+    const std::filesystem::path file = output / name;
     if (command.pdf) {
       std::filesystem::path pdfFile = file;
       pdfFile.replace_extension(".pdf");

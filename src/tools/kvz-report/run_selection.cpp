@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -80,14 +81,75 @@ RequestFault requestsOf(const std::vector<std::string>& arguments, bool recursiv
   return {};
 }
 
-SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
+namespace {
+
+// Why a run asked for by its answer file gives no complete run: from its unfinished run
+// among `unfinished`, if it has one.
+std::string refusalOf(const RunRequest& request, const std::vector<UnfinishedRun>& unfinishedRuns) {
+  const auto unfinished =
+      std::find_if(unfinishedRuns.begin(), unfinishedRuns.end(), [&](const UnfinishedRun& run) {
+        return run.folder == request.folder && run.run == request.run;
+      });
+  if (unfinished == unfinishedRuns.end()) {
+    return request.given + ": " + translated("no complete run can be read from it");
+  }
+  std::string message = request.given + ": ";
+  if (unfinished->standing == RunStanding::voided) {
+    message =
+        filled(translated("{1}: the run is void (kvz --unvoid takes it back)"), {request.given});
+  } else if (unfinished->standing == RunStanding::registrationIncomplete) {
+    message += filled(translated("the run is not complete ({1}); kvz --resume cannot go on "
+                                 "with it"),
+                      {unfinished->ended});
+  } else if (!unfinished->resumeRefused.empty()) {
+    message += filled(translated("the run is not complete ({1}, {2}); kvz --resume cannot go "
+                                 "on with it"),
+                      {unfinished->ended, unfinished->resumeRefused});
+  } else if (unfinished->standing == RunStanding::placeholder ||
+             unfinished->standing == RunStanding::running) {
+    message += filled(translated("the run is not complete ({1})"), {unfinished->ended});
+  } else {
+    message += filled(translated("the run is not complete ({1}); kvz --resume goes on with it"),
+                      {unfinished->ended});
+  }
+  return message;
+}
+
+// Keeps the issues that concern the runs asked for: those of a whole folder's files, and of a
+// single run's files and its folder's questionnaire files.
+void keepIssues(std::vector<StudyIssue>& issues, const std::set<std::string>& wholeFolders,
+                const std::vector<std::pair<std::string, std::string>>& singleRuns,
+                SelectedRuns& selected) {
+  for (StudyIssue& issue : issues) {
+    const std::filesystem::path file(issue.file);
+    const std::string folder = issue.folder.empty() ? file.parent_path().string() : issue.folder;
+    const std::string name = file.filename().string();
+    bool concerns = wholeFolders.count(folder) > 0;
+    for (const auto& [runFolder, run] : singleRuns) {
+      concerns = concerns ||
+                 (runFolder == folder && (isFileOfRun(name, run) || isQuestionnaireFile(name)));
+    }
+    if (!concerns) continue;
+    if (issue.error || issue.unreadable) selected.someLeftOut = true;
+    selected.issues.push_back(std::move(issue));
+  }
+}
+
+// Each folder of the requests once, in the order they first come.
+std::vector<std::filesystem::path> foldersOf(const std::vector<RunRequest>& requests) {
   std::vector<std::filesystem::path> folders;
   for (const RunRequest& request : requests) {
     if (std::find(folders.begin(), folders.end(), request.folder) == folders.end()) {
       folders.emplace_back(request.folder);
     }
   }
-  Study study = readStudy(folders);
+  return folders;
+}
+
+}  // namespace
+
+SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
+  Study study = readStudy(foldersOf(requests));
 
   SelectedRuns selected;
   std::set<std::pair<std::string, std::string>> taken;
@@ -112,51 +174,44 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
       continue;
     }
     selected.someLeftOut = true;
-    const auto unfinished = std::find_if(
-        study.unfinished.begin(), study.unfinished.end(), [&](const UnfinishedRun& run) {
-          return run.folder == request.folder && run.run == request.run;
-        });
-    if (unfinished != study.unfinished.end()) {
-      std::string message = request.given + ": ";
-      if (unfinished->standing == RunStanding::voided) {
-        message = filled(translated("{1}: the run is void (kvz --unvoid takes it back)"),
-                         {request.given});
-      } else if (unfinished->standing == RunStanding::registrationIncomplete) {
-        message += filled(translated("the run is not complete ({1}); kvz --resume cannot go on "
-                                     "with it"),
-                          {unfinished->ended});
-      } else if (!unfinished->resumeRefused.empty()) {
-        message += filled(translated("the run is not complete ({1}, {2}); kvz --resume cannot go "
-                                     "on with it"),
-                          {unfinished->ended, unfinished->resumeRefused});
-      } else if (unfinished->standing == RunStanding::placeholder ||
-                 unfinished->standing == RunStanding::running) {
-        message += filled(translated("the run is not complete ({1})"), {unfinished->ended});
-      } else {
-        message += filled(translated("the run is not complete ({1}); kvz --resume goes on with it"),
-                          {unfinished->ended});
-      }
-      selected.refused.push_back(std::move(message));
-      selected.refusedRequests.push_back(request);
+    selected.refused.push_back(refusalOf(request, study.unfinished));
+    selected.refusedRequests.push_back(request);
+  }
+  keepIssues(study.issues, wholeFolders, singleRuns, selected);
+  return selected;
+}
+
+SelectedRuns selectRunsInTurn(const std::vector<RunRequest>& requests,
+                              const std::function<void(StudyRun&)>& each) {
+  std::set<std::string> wholeFolders;
+  std::vector<std::pair<std::string, std::string>> singleRuns;
+  for (const RunRequest& request : requests) {
+    if (request.run.empty()) {
+      wholeFolders.insert(request.folder);
     } else {
-      selected.refused.push_back(request.given + ": " +
-                                 translated("no complete run can be read from it"));
-      selected.refusedRequests.push_back(request);
+      singleRuns.emplace_back(request.folder, request.run);
     }
   }
-
-  for (StudyIssue& issue : study.issues) {
-    const std::filesystem::path file(issue.file);
-    const std::string folder = issue.folder.empty() ? file.parent_path().string() : issue.folder;
-    const std::string name = file.filename().string();
-    bool concerns = wholeFolders.count(folder) > 0;
-    for (const auto& [runFolder, run] : singleRuns) {
-      concerns = concerns ||
-                 (runFolder == folder && (isFileOfRun(name, run) || isQuestionnaireFile(name)));
+  const std::set<std::pair<std::string, std::string>> asked(singleRuns.begin(), singleRuns.end());
+  std::set<std::pair<std::string, std::string>> found;  // of the single runs asked for
+  std::vector<UnfinishedRun> unfinished;                // of the single runs asked for
+  SelectedRuns selected;
+  readStudy(foldersOf(requests), nullptr, [&](Study& batch) {
+    for (StudyRun& run : batch.runs) {
+      const bool single = asked.count({run.folder, run.run}) > 0;
+      if (single) found.insert({run.folder, run.run});
+      if (single || wholeFolders.count(run.folder) > 0) each(run);
     }
-    if (!concerns) continue;
-    if (issue.error || issue.unreadable) selected.someLeftOut = true;
-    selected.issues.push_back(std::move(issue));
+    for (UnfinishedRun& run : batch.unfinished) {
+      if (asked.count({run.folder, run.run}) > 0) unfinished.push_back(std::move(run));
+    }
+    keepIssues(batch.issues, wholeFolders, singleRuns, selected);
+  });
+  for (const RunRequest& request : requests) {
+    if (request.run.empty() || found.count({request.folder, request.run}) > 0) continue;
+    selected.someLeftOut = true;
+    selected.refused.push_back(refusalOf(request, unfinished));
+    selected.refusedRequests.push_back(request);
   }
   return selected;
 }

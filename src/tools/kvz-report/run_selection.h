@@ -2,6 +2,7 @@
 // them), read with the study reader; the faults that concern them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,8 @@ struct SelectedRuns {
 };
 
 SelectedRuns selectRuns(const std::vector<RunRequest>& requests);
+
+// The same for a page of many runs: each run asked for goes to `each` as the study is read
+// (in the order of its folders), none is kept in the runs returned.
+SelectedRuns selectRunsInTurn(const std::vector<RunRequest>& requests,
+                              const std::function<void(StudyRun&)>& each);

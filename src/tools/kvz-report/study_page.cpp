@@ -59,20 +59,16 @@ document.querySelectorAll("table.runs").forEach(function (table) {
 // Bars for whole scores, or for equal spans of scores where the axis is wide.
 constexpr int maxBars = 20;
 
-std::string histogramSvg(const std::vector<StudyRun>& runs, int scale, const NormAxis& axis,
+std::string histogramSvg(const ScoreCounts& tally, int scale, const NormAxis& axis,
                          const ReportWords& words) {
   const int scores = axis.high - axis.low + 1;
   const int width = (scores + maxBars - 1) / maxBars;
   const int bars = (scores + width - 1) / width;
   std::vector<int> counts(static_cast<std::size_t>(bars), 0);
-  double sum = 0;
-  int known = 0;
-  for (const StudyRun& run : runs) {
-    if (!run.normScores[scale]) continue;
-    const int score = *run.normScores[scale];
-    ++counts[static_cast<std::size_t>((score - axis.low) / width)];
-    sum += score;
-    ++known;
+  const long long sum = tally.sum;
+  const int known = tally.known;
+  for (const auto& [score, count] : tally.counts) {
+    counts[static_cast<std::size_t>((score - axis.low) / width)] += count;
   }
   const int most = std::max(1, *std::max_element(counts.begin(), counts.end()));
   constexpr double left = 6, right = 214, top = 16, bottom = 76, svgWidth = 220, svgHeight = 92;
@@ -106,7 +102,7 @@ std::string histogramSvg(const std::vector<StudyRun>& runs, int scale, const Nor
            "\" font-size=\"9\" text-anchor=\"middle\">" + std::to_string(tick) + "</text>\n";
   }
   if (known > 0) {
-    const double mean = sum / known;
+    const double mean = static_cast<double>(sum) / known;
     const std::string x = svgNumber(xOfScore(mean));
     svg += "<line class=\"mean\" data-mean=\"" + svgNumber(mean) + "\" x1=\"" + x + "\" y1=\"" +
            svgNumber(top - 2) + "\" x2=\"" + x + "\" y2=\"" + svgNumber(bottom) +
@@ -117,16 +113,7 @@ std::string histogramSvg(const std::vector<StudyRun>& runs, int scale, const Nor
   return svg + "</svg>\n";
 }
 
-std::string countsTable(const std::vector<StudyRun>& runs, const ReportWords& words) {
-  // [gender 0 other, 1 man, 2 woman][age group 1-5, 0 unknown]
-  std::array<std::array<int, ageGroupsPerGender + 1>, 3> counts{};
-  for (const StudyRun& run : runs) {
-    const std::size_t gender = run.gender == 1 || run.gender == 2 ? run.gender : 0;
-    const std::size_t group =
-        run.ageGroup && *run.ageGroup >= 1 && *run.ageGroup <= ageGroupsPerGender ? *run.ageGroup
-                                                                                  : 0;
-    ++counts[gender][group];
-  }
+std::string countsTable(const GroupCounts& counts, const ReportWords& words) {
   std::string table = "<table class=\"grid counts\">\n<tr><th></th>";
   for (const std::string& group : words.ageGroups) table += "<th>" + escapedHtml(group) + "</th>";
   table += "<th>" + escapedHtml(words.unknownAge) + "</th><th>" + escapedHtml(words.total) +
@@ -161,18 +148,6 @@ std::string genderWord(const StudyRun& run, const ReportWords& words) {
   return run.genderText;
 }
 
-// The folders of the runs in the order they first come, each with its number: the table
-// names a run's folder by that number, so that a long path does not make every row tall.
-std::vector<std::string> foldersOf(const std::vector<StudyRun>& runs) {
-  std::vector<std::string> folders;
-  for (const StudyRun& run : runs) {
-    if (std::find(folders.begin(), folders.end(), run.folder) == folders.end()) {
-      folders.push_back(run.folder);
-    }
-  }
-  return folders;
-}
-
 std::string foldersList(const std::vector<std::string>& folders, const PageOptions& options,
                         const ReportWords& words) {
   std::string list = "<table class=\"facts folders\">\n";
@@ -183,8 +158,8 @@ std::string foldersList(const std::vector<std::string>& folders, const PageOptio
   return list + "</table>\n";
 }
 
-std::string runsTable(const std::vector<StudyRun>& runs, const std::vector<std::string>& folders,
-                      const PageOptions& options, const ReportWords& words) {
+// The runs table's head, up to its first row.
+std::string runsTableHead(const PageOptions& options, const ReportWords& words) {
   std::string table = "<table class=\"grid runs\">\n<thead><tr>";
   const auto heading = [&](const std::string& text) {
     table += "<th>" + escapedHtml(text) + "</th>";
@@ -199,45 +174,76 @@ std::string runsTable(const std::vector<StudyRun>& runs, const std::vector<std::
   for (int scale = 1; scale <= primaryScales; ++scale) heading(std::string(scaleLabel(scale)));
   heading(words.resumedColumn);
   heading(words.flagsColumn);
-  table += "</tr></thead>\n<tbody>\n";
-  for (const StudyRun& run : runs) {
-    const auto folder = std::find(folders.begin(), folders.end(), run.folder) - folders.begin();
-    table += "<tr><td>" + std::to_string(folder + 1) + "</td><td class=\"text\">" +
-             escapedHtml(run.run) + "</td>";
-    if (!options.pseudonymous) table += "<td class=\"text\">" + escapedHtml(run.name) + "</td>";
-    table += "<td>" + escapedHtml(genderWord(run, words)) + "</td><td>" + escapedHtml(run.ageText) +
-             "</td>";
-    if (!options.pseudonymous) table += "<td>" + escapedHtml(run.date) + "</td>";
-    table += "<td>" + numberText(run.items) + "</td>";
-    for (int scale = 1; scale <= primaryScales; ++scale) {
-      table += "<td>" + numberText(run.normScores[scale]) + "</td>";
-    }
-    table += "<td>" + std::string(run.resumed && *run.resumed ? words.yes : "") + "</td>";
-    table += "<td class=\"text\">" + escapedHtml(qualityFlagsShort(run, options.language)) +
-             "</td></tr>\n";
+  return table + "</tr></thead>\n<tbody>\n";
+}
+
+// A run's row of the runs table, naming its folder by its number (from 1).
+void appendRunRow(std::string& table, const StudyRun& run, std::size_t folder,
+                  const PageOptions& options, const ReportWords& words) {
+  table += "<tr><td>" + std::to_string(folder) + "</td><td class=\"text\">" + escapedHtml(run.run) +
+           "</td>";
+  if (!options.pseudonymous) table += "<td class=\"text\">" + escapedHtml(run.name) + "</td>";
+  table += "<td>" + escapedHtml(genderWord(run, words)) + "</td><td>" + escapedHtml(run.ageText) +
+           "</td>";
+  if (!options.pseudonymous) table += "<td>" + escapedHtml(run.date) + "</td>";
+  table += "<td>" + numberText(run.items) + "</td>";
+  for (int scale = 1; scale <= primaryScales; ++scale) {
+    table += "<td>" + numberText(run.normScores[scale]) + "</td>";
   }
-  return table + "</tbody>\n</table>\n";
+  table += "<td>" + std::string(run.resumed && *run.resumed ? words.yes : "") + "</td>";
+  table += "<td class=\"text\">" + escapedHtml(qualityFlagsShort(run, options.language)) +
+           "</td></tr>\n";
 }
 
 }  // namespace
 
-std::string studyPage(const std::vector<StudyRun>& runs, const PageOptions& options) {
+void tallyRun(StudyTally& tally, const StudyRun& run, const PageOptions& options) {
+  ++tally.runs;
+  const std::size_t gender = run.gender == 1 || run.gender == 2 ? run.gender : 0;
+  const std::size_t group =
+      run.ageGroup && *run.ageGroup >= 1 && *run.ageGroup <= ageGroupsPerGender ? *run.ageGroup : 0;
+  ++tally.groups[gender][group];
+  for (int scale = 1; scale <= primaryScales; ++scale) {
+    if (!run.normScores[scale]) continue;
+    ScoreCounts& scores = tally.scores[static_cast<std::size_t>(scale)];
+    ++scores.counts[*run.normScores[scale]];
+    scores.sum += *run.normScores[scale];
+    ++scores.known;
+  }
+  const NormAxis own = axisOfRun(run);
+  tally.axis.low = std::min(tally.axis.low, own.low);
+  tally.axis.high = std::max(tally.axis.high, own.high);
+  auto folder = std::find(tally.folders.begin(), tally.folders.end(), run.folder);
+  if (folder == tally.folders.end()) folder = tally.folders.insert(folder, run.folder);
+  appendRunRow(tally.rows, run, static_cast<std::size_t>(folder - tally.folders.begin()) + 1,
+               options, reportWords(options.language));
+}
+
+std::string studyPageHead(const StudyTally& tally, const PageOptions& options) {
   const ReportWords& words = reportWords(options.language);
   std::string page = pageStart(words, words.studyTitle, studyPageStyle);
   page += "<h1>" + escapedHtml(words.studyTitle) + "</h1>\n<p>" + escapedHtml(words.runCount) +
-          ": <b class=\"run-count\">" + std::to_string(runs.size()) + "</b></p>\n";
-  page += "<h2>" + escapedHtml(words.countsHeading) + "</h2>\n" + countsTable(runs, words);
+          ": <b class=\"run-count\">" + std::to_string(tally.runs) + "</b></p>\n";
+  page += "<h2>" + escapedHtml(words.countsHeading) + "</h2>\n" + countsTable(tally.groups, words);
   page += "<h2>" + escapedHtml(words.histogramsHeading) + "</h2>\n<div class=\"histograms\">\n";
-  const NormAxis axis = axisOfRuns(runs);
   for (int scale = 1; scale <= primaryScales; ++scale) {
-    page += histogramSvg(runs, scale, axis, words);
+    page += histogramSvg(tally.scores[static_cast<std::size_t>(scale)], scale, tally.axis, words);
   }
   page += "</div>\n";
   page += "<h2>" + escapedHtml(words.runsHeading) + "</h2>\n<p class=\"legend\">" +
           escapedHtml(words.sortHint) + "</p>\n";
-  const std::vector<std::string> folders = foldersOf(runs);
-  page += foldersList(folders, options, words) + runsTable(runs, folders, options, words);
+  return page + foldersList(tally.folders, options, words) + runsTableHead(options, words);
+}
+
+std::string studyPageTail(const PageOptions& options) {
+  const ReportWords& words = reportWords(options.language);
+  std::string page = "</tbody>\n</table>\n";
   page += "<footer>" + escapedHtml(words.madeBy) + " · kvz-report " KVZ_VERSION "</footer>\n";
-  page += pageEnd(sortScript);
-  return page;
+  return page + pageEnd(sortScript);
+}
+
+std::string studyPage(const std::vector<StudyRun>& runs, const PageOptions& options) {
+  StudyTally tally;
+  for (const StudyRun& run : runs) tallyRun(tally, run, options);
+  return studyPageHead(tally, options) + tally.rows + studyPageTail(options);
 }

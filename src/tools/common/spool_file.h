@@ -1,0 +1,42 @@
+// A file that holds bytes for a while during a tool's work (rows waiting for a writer that
+// needs their count first): made in a given folder without a name (O_TMPFILE; where the file
+// system has none, under a unique name removed at once), so that no link can be planted at it
+// and nothing is left behind however the tool ends. Written in order, then read back in order.
+//
+//   SpoolFile spool(folder);  // spool.fault() says why it could not be made
+//   spool.write(bytes);
+//   spool.rewind();           // from the first byte again
+//   while (std::size_t n = spool.read(buffer, sizeof buffer)) use(buffer, n);
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class SpoolFile {
+ public:
+  explicit SpoolFile(const std::filesystem::path& folder);
+  ~SpoolFile();
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+
+  // "" while every step has worked, else the first fault, naming the folder.
+  const std::string& fault() const { return fault_; }
+
+  void write(std::string_view bytes);
+  // Writes what is buffered and goes back to the first byte for reading.
+  void rewind();
+  // Up to `size` bytes into `into`; 0 at the end or after a fault.
+  std::size_t read(char* into, std::size_t size);
+
+ private:
+  void flush();
+  void writeOut(std::string_view bytes);
+  void fail();
+
+  std::filesystem::path folder_;
+  int descriptor_ = -1;
+  std::string buffer_;  // bytes not yet written
+  std::string fault_;
+};
