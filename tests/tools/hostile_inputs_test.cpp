@@ -74,20 +74,19 @@ struct InputKind {
   const char* title;
   const char* file;  // in the study folder, or "key" and "norms" beside the output
   std::vector<Tool> tools;
-  bool sparseToo;  // a journal is read line by line elsewhere: not here
 };
 
 const InputKind kinds[] = {
-    {"AnswerFile", "NovJan.s%1", {Tool::exporting, Tool::reporting}, true},
-    {"RawScoreFile", "NovJan.v%1", {Tool::exporting, Tool::reporting}, true},
-    {"TimeFile", "NovJan.c%1", {Tool::exporting, Tool::reporting}, true},
-    {"Journal", "NovJan.j%1", {Tool::exporting, Tool::reporting}, false},
-    {"Configuration", "kvz.cfg", {Tool::exporting, Tool::reporting, Tool::checking}, true},
-    {"ItemFile", "items.txt", {Tool::exporting, Tool::reporting, Tool::checking}, true},
-    {"NormsFile", "norms.txt", {Tool::exporting, Tool::reporting, Tool::checking}, true},
-    {"InstructionFile", "instr.txt", {Tool::checking}, true},
-    {"KeyFile", "key", {Tool::exporting, Tool::reporting}, true},
-    {"SecondNorms", "norms", {Tool::exporting}, true},
+    {"AnswerFile", "NovJan.s%1", {Tool::exporting, Tool::reporting}},
+    {"RawScoreFile", "NovJan.v%1", {Tool::exporting, Tool::reporting}},
+    {"TimeFile", "NovJan.c%1", {Tool::exporting, Tool::reporting}},
+    {"Journal", "NovJan.j%1", {Tool::exporting, Tool::reporting}},
+    {"Configuration", "kvz.cfg", {Tool::exporting, Tool::reporting, Tool::checking}},
+    {"ItemFile", "items.txt", {Tool::exporting, Tool::reporting, Tool::checking}},
+    {"NormsFile", "norms.txt", {Tool::exporting, Tool::reporting, Tool::checking}},
+    {"InstructionFile", "instr.txt", {Tool::checking}},
+    {"KeyFile", "key", {Tool::exporting, Tool::reporting}},
+    {"SecondNorms", "norms", {Tool::exporting}},
 };
 
 struct HostileCase {
@@ -102,7 +101,6 @@ std::vector<HostileCase> allCases() {
     for (const Tool tool : kind.tools) {
       for (const Substitute substitute : {Substitute::fifo, Substitute::zeroDevice,
                                           Substitute::folder, Substitute::sparseGibibyte}) {
-        if (substitute == Substitute::sparseGibibyte && !kind.sparseToo) continue;
         cases.push_back({&kind, tool, substitute});
       }
     }

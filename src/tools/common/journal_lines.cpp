@@ -1,15 +1,12 @@
 #include "tools/common/journal_lines.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string_view>
 
 #include "record/journal_layout.h"
-#include "tools/common/open_uninterrupted.h"
 
 namespace {
 
@@ -61,9 +58,11 @@ bool readJournalLines(const std::string& name, JournalRecords& journal, bool& lo
   journal = JournalRecords{};
   locked = false;
   if (keptBytes != nullptr) keptBytes->clear();
-  const int descriptor = openUninterrupted(name.c_str(), O_RDONLY | O_NONBLOCK);
+  // Opened without waiting for a FIFO's writer, and refused unread when it is no regular
+  // file or larger than the limit.
+  const int descriptor = openInputFile(name, limit, fault.file);
   if (descriptor < 0) {
-    fault.file = {errno, false, 0};
+    fault.tooLarge = fault.file.refusal == InputRefusal::tooLarge;
     return false;
   }
   int result;
@@ -71,13 +70,6 @@ bool readJournalLines(const std::string& name, JournalRecords& journal, bool& lo
     result = ::flock(descriptor, LOCK_SH | LOCK_NB);
   } while (result < 0 && errno == EINTR);
   locked = result < 0 && errno == EWOULDBLOCK;
-  struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && status.st_size > 0 &&
-      static_cast<unsigned long long>(status.st_size) > limit) {
-    ::close(descriptor);
-    fault.tooLarge = true;
-    return false;
-  }
   LineReading reading{journal, {}, 0, false};
   std::string piece(pieceSize, '\0');
   std::size_t total = 0;
