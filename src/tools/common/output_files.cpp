@@ -25,19 +25,6 @@ bool syncedOrUnsupported(int descriptor) {
   return ::fsync(descriptor) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-bool writeEvery(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      if (count == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
 // "FILE: why" for the error number `error`.
 std::string faultOf(const std::filesystem::path& file, int error) {
   return file.string() + ": " + ::strerror(error);
@@ -127,6 +114,19 @@ void removeTemporary(const OpenTemporary& temporary) {
 }
 
 }  // namespace
+
+bool writeEvery(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (count == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return true;
+}
 
 std::string prepareExportFolder(const std::filesystem::path& folder) {
   std::error_code error;

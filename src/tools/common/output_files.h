@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+// Writes all of `bytes` to the descriptor, retried after a signal; false with errno set (EIO
+// for a write that took nothing).
+bool writeEvery(int descriptor, std::string_view bytes);
+
 // Creates the folder (and its parents) if needed; "" on success, else why not.
 std::string prepareExportFolder(const std::filesystem::path& folder);
 

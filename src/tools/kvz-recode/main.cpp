@@ -66,19 +66,6 @@ ssize_t readPiece(int descriptor, std::string& buffer) {
   return count;
 }
 
-bool writeAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      if (count == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
 // Where the output goes while it is made: a temporary file beside OUTPUT, put in place only
 // when the whole input converted; for standard output a nameless temporary file, copied out
 // at the end, so that a refused input writes nothing there either.
@@ -151,8 +138,8 @@ bool finishSpool(OutputSpool& spool, const std::string& shown) {
   for (;;) {
     const ssize_t count = readPiece(spool.descriptor, buffer);
     if (count < 0 ||
-        (count > 0 && !writeAll(STDOUT_FILENO, std::string_view(buffer).substr(
-                                                   0, static_cast<std::size_t>(count))))) {
+        (count > 0 && !writeEvery(STDOUT_FILENO, std::string_view(buffer).substr(
+                                                     0, static_cast<std::size_t>(count))))) {
       fileError(shown, errno == 0 ? EIO : errno);
       dropSpool(spool);
       return false;
@@ -253,7 +240,7 @@ int recodeAsAsked(const RecodeCommand& command, const CommandLine& line) {
     }
     // Output is of no use once the input has a problem.
     if (!outputFails && recode.conversion.problemCount == 0 &&
-        !writeAll(spool.descriptor, output)) {
+        !writeEvery(spool.descriptor, output)) {
       outputFails = true;
       outputError = errno;
     }
