@@ -81,15 +81,6 @@ void readFolderRun(FolderRun& run) {
 
 namespace {
 
-// The characters of a UTF-8 text: what a terminal gives a column.
-std::size_t charactersOf(std::string_view text) {
-  std::size_t characters = 0;
-  for (const char byte : text) {
-    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++characters;
-  }
-  return characters;
-}
-
 // "2026-01-05 10:00" of the journal's "2026-01-05T10:00:10.000+00:00": the run's own local
 // time, to the minute.
 std::string shownTime(std::string_view time) {
@@ -156,7 +147,7 @@ std::string alignedListing(const std::vector<FolderRun>& runs) {
   std::array<std::size_t, columns> widths{};
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < columns; ++i) {
-      widths[i] = std::max(widths[i], charactersOf(row[i]));
+      widths[i] = std::max(widths[i], utf8CharacterCount(row[i]));
     }
   }
   std::string list;
@@ -164,7 +155,7 @@ std::string alignedListing(const std::vector<FolderRun>& runs) {
     std::string line;
     for (std::size_t i = 0; i < columns; ++i) {
       line.append(row[i]);
-      if (i + 1 < columns) line.append(widths[i] - charactersOf(row[i]) + 2, ' ');
+      if (i + 1 < columns) line.append(widths[i] - utf8CharacterCount(row[i]) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     list.append(line).append("\n");

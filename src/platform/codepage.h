@@ -100,6 +100,14 @@ constexpr int utf8SequenceLength(unsigned char lead) {
   return 0;
 }
 
+// The characters of a UTF-8 text, as a terminal gives them columns: every byte but the
+// continuation bytes counts.
+constexpr std::size_t utf8CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 // Writes the UTF-8 form of `character` into `out` and returns its length (1 to 4).
 constexpr int encodeUtf8(char32_t character, char* out) {
   if (character < 0x80) {

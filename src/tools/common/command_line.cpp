@@ -1,5 +1,6 @@
 #include "tools/common/command_line.h"
 
+#include "platform/codepage.h"
 #include "platform/messages.h"
 
 namespace {
@@ -9,14 +10,6 @@ constexpr CommandOption helpOption{.name = "--help",
                                    .help = translatable("display this help and exit")};
 constexpr CommandOption versionOption{.name = "--version",
                                       .help = translatable("output version information and exit")};
-
-// The characters of a UTF-8 text, for the columns of --help: a translated text takes more
-// bytes than it shows.
-std::size_t characterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
 
 // One option's lines in --help: its names and argument, then its help text from the column
 // on (on a line of its own when the names reach the column).
@@ -28,7 +21,7 @@ void appendOptionHelp(std::string& text, const CommandLine& line, const CommandO
   const std::size_t column = static_cast<std::size_t>(line.helpColumn);
   const std::string margin(column, ' ');
   text += names;
-  const std::size_t width = characterCount(names);
+  const std::size_t width = utf8CharacterCount(names);
   if (width + 2 > column) {
     text += '\n';
     text += margin;

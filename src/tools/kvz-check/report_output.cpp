@@ -29,10 +29,7 @@ std::string rowHead(std::string_view word) {
   constexpr std::size_t width = 7;
   std::string head = "  ";
   head += translated(word);
-  std::size_t shown = 0;
-  for (const char c : std::string_view(head).substr(2)) {
-    shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }
+  const std::size_t shown = utf8CharacterCount(std::string_view(head).substr(2));
   if (shown < width) head.append(width - shown, ' ');
   return head;
 }
