@@ -186,14 +186,7 @@ void sayHowToGoOn(const RunEnd& end) {
   if (end.kind != RunEnd::Kind::brokenOff) return;
   const std::string_view journal = resumeJournalName();
   if (journal.empty()) return;
-  const PlainLine line = brokenOffLine(journal, notedFolder, notedProgram);
-  std::string_view rest = line.view();
-  while (!rest.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeWhatCan(STDERR_FILENO, brokenOffLine(journal, notedFolder, notedProgram).view());
 }
 
 }  // namespace

@@ -61,9 +61,6 @@ void endRun(const RunEnd& end) {
   _exit(end.exitStatus);
 }
 
-namespace {
-
-// Writes what it can of `message`; a failure is ignored, as nothing is left to report it to.
 void writeWhatCan(int descriptor, std::string_view message) {
   while (!message.empty()) {
     const ssize_t written = ::write(descriptor, message.data(), message.size());
@@ -72,8 +69,6 @@ void writeWhatCan(int descriptor, std::string_view message) {
     message.remove_prefix(static_cast<std::size_t>(written));
   }
 }
-
-}  // namespace
 
 void endRunWithMessage(const RunEnd& end, int descriptor, std::string_view message) {
   runShutdownSteps(end);

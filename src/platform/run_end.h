@@ -71,6 +71,10 @@ std::string_view resumeJournalName();
 [[noreturn]] void endRunWithMessages(const RunEnd& end, std::string_view output,
                                      std::string_view errors);
 
+// Writes what it can of `message` to `descriptor`; a failure is ignored, as on the way out
+// nothing is left to report it to. Async-signal-safe.
+void writeWhatCan(int descriptor, std::string_view message);
+
 // The name of a signal as the journal writes it ("SIGTERM"), or "SIG" and its number.
 // Async-signal-safe.
 std::string_view signalNameOf(int signal, char (&room)[16]);
