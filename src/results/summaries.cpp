@@ -4,10 +4,6 @@
 
 namespace {
 
-// Scales summed into "X" on top of what it holds: "T1" to "T11" except "T4" (slot 21).
-constexpr int xTotalScales[] = {18, 19, 20, 22, 23, 24, 25, 26, 27, 28};
-constexpr int xScale = 17;
-
 // The total time is shared out over this fixed number of answers, whatever the item count.
 constexpr int averageDivisor = 186;
 // A total below this many seconds is the fast speed class.

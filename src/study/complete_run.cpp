@@ -218,11 +218,13 @@ void noteQuestionnaireFiles(StudyRun& result, const StudyFolder& folder,
     result.itemFile = start.itemFile;
     result.instructionFile = start.instructionFile;
     result.normsFile = start.normsFile;
+    result.itemFileDigest = journal->summary.itemsDigest;
   } else if (folder.files().config) {
     result.itemFile = folder.files().itemFileName;
     result.instructionFile = utf8Of(folder.files().config->instructionFileName);
     result.normsFile = folder.files().normsFileName;
   }
+  if (result.itemFileDigest.empty()) result.itemFileDigest = folder.files().itemFileDigest;
 }
 
 // The range of the norm scores of the sixteen scales in the run's norms block.

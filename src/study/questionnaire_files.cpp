@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "items/item_file.h"
+#include "platform/digest.h"
 #include "platform/numbers.h"
 #include "platform/text_reader.h"
 #include "results/norms_file.h"
@@ -74,6 +75,7 @@ QuestionnaireFiles readQuestionnaireFiles(const std::filesystem::path& folder) {
       files.itemKeys[item] = parseInteger(items[item].lines[itemKeyLine]).value;
     }
     files.items = std::move(items);
+    files.itemFileDigest = std::string(digestOf(bytes).view());
   }
   if (!config.normsFileName.empty() &&
       readFile(folder, config.normsFileName, translatable("norms file"), bytes, files)) {

@@ -32,6 +32,7 @@ struct QuestionnaireFiles {
   std::optional<std::vector<ItemRecord>> items;
   // Those two lines read as numbers the way kvz reads them, by item (with items).
   std::vector<int> itemScales, itemKeys;
+  std::string itemFileDigest;  // SHA-256 of the item file's bytes (with items)
   std::optional<std::array<NormsTable, normsBlocks>> norms;  // when the norms file is there
   std::string itemFileName, normsFileName;                   // UTF-8, for the messages
   std::vector<UnusableFile> unusable;

@@ -70,6 +70,9 @@ struct StudyRun {
   // The questionnaire files the run was given (journal's start line, else the folder's
   // kvz.cfg), UTF-8; "" where neither tells.
   std::string itemFile, instructionFile, normsFile;
+  // The SHA-256 of the item file the run was given: its journal's file line, else the
+  // folder's item file; "" where neither tells (an item file read from standard input).
+  std::string itemFileDigest;
   // The lowest and highest norm score of the run's block in the folder's norms file, where
   // the file and the run's gender and age group are known.
   std::optional<int> normsLowest, normsHighest;

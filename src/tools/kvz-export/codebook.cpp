@@ -78,6 +78,11 @@ std::string codebookMarkdown(const std::vector<Table>& tables) {
       "procesor ukázal jako text a nevzal za vzorec. `read_kvz.R` a `kvz.sps` apostrof "
       "odeberou a dají text přesně; databáze, soubory .sav a .dta a sešit .xlsx mají text bez "
       "apostrofu. Týká se to jen sloupců typu `text`, u každé tabulky vyjmenovaných.\n";
+  return text + codebookSections(tables);
+}
+
+std::string codebookSections(const std::vector<Table>& tables) {
+  std::string text;
   for (const Table& table : tables) {
     text += "\n## " + table.name + ".csv: " + table.title + "\n\n";
     std::string marked;

@@ -16,3 +16,5 @@ Table codebookTable(const std::vector<Table>& tables, const std::string& suffix)
 
 std::string codebookCsv(const std::vector<Table>& tables);
 std::string codebookMarkdown(const std::vector<Table>& tables);
+// The Markdown sections of the tables alone, one a table, without the export's introduction.
+std::string codebookSections(const std::vector<Table>& tables);

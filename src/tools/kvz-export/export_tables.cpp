@@ -641,6 +641,12 @@ std::string typeName(ColumnType type) {
       return "flag";
     case ColumnType::time:
       return "datetime";
+    case ColumnType::number:
+      return "number";
   }
   return "text";
 }
+
+std::vector<ValueLabel> genderValueLabels() { return genderValues; }
+std::vector<ValueLabel> ageGroupValueLabels() { return ageGroupValues(); }
+std::vector<ValueLabel> scaleValueLabels() { return scaleValues(); }

@@ -17,6 +17,7 @@ enum class ColumnType {
   integer,  // a whole number
   flag,     // 0 no, 1 yes
   time,     // ISO 8601 date and time with zone, as text
+  number,   // a decimal number, with a point (the item analysis's statistics)
 };
 
 struct ValueLabel {
@@ -80,3 +81,8 @@ inline constexpr std::size_t identityColumnCount = 3;
 
 // The type's name in the codebook.
 std::string typeName(ColumnType type);
+
+// The labelled values of the gender, age group and scale columns, for other tables to share.
+std::vector<ValueLabel> genderValueLabels();
+std::vector<ValueLabel> ageGroupValueLabels();
+std::vector<ValueLabel> scaleValueLabels();

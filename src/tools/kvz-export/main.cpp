@@ -21,6 +21,7 @@
 #include "data_files.h"
 #include "export_tables.h"
 #include "item_columns.h"
+#include "item_export.h"
 #include "platform/digest.h"
 #include "platform/messages.h"
 #include "postgresql_export.h"
@@ -126,13 +127,14 @@ struct ExportJob {
   std::vector<std::filesystem::path> folders;  // as given
   bool recursive = false;                      // --recursive: the folders of runs beneath them
   ExportOptions options;
-  const Pseudonyms* keyed = nullptr;         // --pseudonymize
-  std::optional<std::filesystem::path> csv;  // --csv, absolute
-  std::string csvName;                       // --csv as given
-  std::string sqliteFile;                    // --sqlite, "" for none
-  std::optional<std::string> postgresql;     // --postgresql ("" for libpq's defaults)
-  DataFiles dataFiles;                       // --sav, --dta, --xlsx
-  bool watching = false;                     // --watch
+  const Pseudonyms* keyed = nullptr;           // --pseudonymize
+  std::optional<std::filesystem::path> csv;    // --csv, absolute
+  std::string csvName;                         // --csv as given
+  std::optional<std::filesystem::path> items;  // --items, absolute
+  std::string sqliteFile;                      // --sqlite, "" for none
+  std::optional<std::string> postgresql;       // --postgresql ("" for libpq's defaults)
+  DataFiles dataFiles;                         // --sav, --dta, --xlsx
+  bool watching = false;                       // --watch
 };
 
 // Under --watch: a stop was asked between two batches; what was not committed is rolled back.
@@ -171,6 +173,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   // The folders that the CSV tables and the data files go into, locked till the export ends.
   std::vector<std::filesystem::path> outputFolders;
   if (job.csv) outputFolders.push_back(*job.csv);
+  if (job.items) outputFolders.push_back(*job.items);
   for (const std::string& file : {job.dataFiles.sav, job.dataFiles.dta, job.dataFiles.xlsx}) {
     if (!file.empty()) outputFolders.push_back(std::filesystem::absolute(file).parent_path());
   }
@@ -186,6 +189,8 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   std::optional<CsvExport> csv;
   int csvRuns = 0;  // the complete runs written into the CSV tables
   if (job.csv) csv.emplace(*job.csv, job.options, job.keyed);
+  std::optional<ItemAnalysis> items;  // --items: the sums, run by run
+  if (job.items) items.emplace();
   std::optional<SqliteExport> database;
   std::optional<PostgresqlExport> shared;
   if (!job.sqliteFile.empty()) database.emplace(job.sqliteFile, job.options, job.keyed);
@@ -233,6 +238,9 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
             csvRuns += static_cast<int>(batch.runs.size());
           }
           if (held) holdRows(*held, batch, job.options, job.keyed);
+          if (items) {
+            for (const StudyRun& run : batch.runs) addToItemAnalysis(*items, run);
+          }
           eachDatabase([&](auto& output) {
             output.addRuns(batch);
             tellMessages(reporting, output);
@@ -245,6 +253,11 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   }
   endProgressLine(reporting);
   if (csv) csv->finish();
+  if (items) {
+    if (const std::string fault = writeItemAnalysis(*job.items, *items); !fault.empty()) {
+      throw ExportFileError(fault);
+    }
+  }
   if (held) {
     if (const std::string fault = writeDataFiles(*held, job.dataFiles); !fault.empty()) {
       throw ExportFileError(fault);
@@ -320,7 +333,7 @@ int watch(const ExportJob& job, std::chrono::seconds interval, ExportReporting& 
 
 // What the command line asks for: each option's value as given, and the folders.
 struct ExportCommand {
-  std::optional<std::string> csv, sqlite, postgresql, sav, dta, xlsx;
+  std::optional<std::string> csv, sqlite, postgresql, sav, dta, xlsx, items;
   std::optional<std::string> station, norms, keyFile, watch;
   bool recursive = false;
   std::vector<std::string> folders;
@@ -352,9 +365,11 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
   dataFiles.sav = command.sav.value_or("");
   dataFiles.dta = command.dta.value_or("");
   dataFiles.xlsx = command.xlsx.value_or("");
-  if (!command.csv && !command.sqlite && !command.postgresql && !anyDataFile(dataFiles)) {
+  if (!command.csv && !command.sqlite && !command.postgresql && !anyDataFile(dataFiles) &&
+      !command.items) {
     return usageError(line, translated("no output: give --csv DIR, --sqlite FILE, --postgresql "
-                                       "CONNINFO, --sav FILE, --dta FILE or --xlsx FILE"));
+                                       "CONNINFO, --sav FILE, --dta FILE, --xlsx FILE or "
+                                       "--items DIR"));
   }
   int watchSeconds = 0;
   if (command.watch) {
@@ -415,6 +430,13 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
     job.csv = std::filesystem::absolute(*command.csv);
     job.csvName = *command.csv;
     if (const std::string fault = prepareExportFolder(*job.csv); !fault.empty()) {
+      std::cerr << "kvz-export: " << fault << '\n';
+      return exitUsage;
+    }
+  }
+  if (command.items) {
+    job.items = std::filesystem::absolute(*command.items);
+    if (const std::string fault = prepareExportFolder(*job.items); !fault.empty()) {
       std::cerr << "kvz-export: " << fault << '\n';
       return exitUsage;
     }
@@ -495,6 +517,16 @@ int main(int argc, char** argv) {
        .value = &command.xlsx,
        .whenEmpty = translatable("--xlsx needs a file name"),
        .notBuilt = withoutXlsxWriter},
+      {.name = "--items",
+       .argument = "DIR",
+       .help = translatable("write the item analysis into DIR: item_stats.csv (each\n"
+                            "item's answers, score, corrected item-scale correlation,\n"
+                            "alpha without it, median time), scale_stats.csv (each\n"
+                            "scale's mean and SD, also by gender and age group,\n"
+                            "Cronbach's alpha with Feldt's 95 % interval) and\n"
+                            "item_codebook.csv and .md; each item file apart"),
+       .value = &command.items,
+       .whenEmpty = translatable("--items needs a folder name")},
       {.name = "--station",
        .argument = "NAME",
        .help = translatable("the station column's value (default: the host name)"),
