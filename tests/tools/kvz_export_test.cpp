@@ -588,6 +588,8 @@ TEST(KvzExport, AnswersItsCommandLine) {
       {{"--help"}, 0, "Usage: kvz-export --csv DIR"},
       {{"--version"}, 0, "kvz-export (kvz) " KVZ_VERSION},
       {{"."}, 2, "no output: give --csv DIR"},
+      {{"."}, 2, "--xlsx FILE or --items DIR"},
+      {{"--items"}, 2, "option '--items' requires an argument"},
       {{"--csv"}, 2, "option '--csv' requires an argument"},
       {{"--csv", "out"}, 2, "no folder of runs given"},
       {{"--csv", "out", "--json", "."}, 2, "unrecognized option '--json'"},

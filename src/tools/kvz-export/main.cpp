@@ -523,7 +523,7 @@ int main(int argc, char** argv) {
                             "item's answers, score, corrected item-scale correlation,\n"
                             "alpha without it, median time), scale_stats.csv (each\n"
                             "scale's mean and SD, also by gender and age group,\n"
-                            "Cronbach's alpha with Feldt's 95 % interval) and\n"
+                            "Cronbach's alpha with Feldt's interval (95 %)) and\n"
                             "item_codebook.csv and .md; each item file apart"),
        .value = &command.items,
        .whenEmpty = translatable("--items needs a folder name")},
