@@ -9,6 +9,7 @@
 #include "record/norms_layout.h"
 #include "record/run_record.h"
 #include "record/scale_labels.h"
+#include "study_reliability.h"
 
 namespace {
 
@@ -203,6 +204,7 @@ void tallyRun(StudyTally& tally, const StudyRun& run, const PageOptions& options
   const std::size_t group =
       run.ageGroup && *run.ageGroup >= 1 && *run.ageGroup <= ageGroupsPerGender ? *run.ageGroup : 0;
   ++tally.groups[gender][group];
+  addToItemAnalysis(tally.items, run);
   for (int scale = 1; scale <= primaryScales; ++scale) {
     if (!run.normScores[scale]) continue;
     ScoreCounts& scores = tally.scores[static_cast<std::size_t>(scale)];
@@ -230,6 +232,7 @@ std::string studyPageHead(const StudyTally& tally, const PageOptions& options) {
     page += histogramSvg(tally.scores[static_cast<std::size_t>(scale)], scale, tally.axis, words);
   }
   page += "</div>\n";
+  page += reliabilitySection(tally.items, options);
   page += "<h2>" + escapedHtml(words.runsHeading) + "</h2>\n<p class=\"legend\">" +
           escapedHtml(words.sortHint) + "</p>\n";
   return page + foldersList(tally.folders, options, words) + runsTableHead(options, words);

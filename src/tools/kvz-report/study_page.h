@@ -11,6 +11,7 @@
 #include "profile_chart.h"
 #include "record/norms_layout.h"
 #include "run_page.h"
+#include "study/item_analysis.h"
 #include "study/study.h"
 
 // The norm scores of one scale among the runs: how many runs have each.
@@ -33,6 +34,7 @@ struct StudyTally {
   NormAxis axis;                                      // of every run's norms and scores
   std::vector<std::string> folders;                   // in the order they first come
   std::string rows;                                   // the runs table's rows not taken yet
+  ItemAnalysis items;                                 // for the reliability section
 };
 
 // Counts the run and appends its row to tally.rows.
