@@ -25,6 +25,7 @@ using Row = std::map<std::string, std::string>;
 
 struct ItemsExport {
   CsvTable items, scales, codebook;
+  std::string standardError;
 };
 
 ItemsExport exportItems(const Workspace& output, const std::vector<std::string>& folders) {
@@ -34,7 +35,7 @@ ItemsExport exportItems(const Workspace& output, const std::vector<std::string>&
   EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
   return {readCsv(output.read("items/item_stats.csv")),
           readCsv(output.read("items/scale_stats.csv")),
-          readCsv(output.read("items/item_codebook.csv"))};
+          readCsv(output.read("items/item_codebook.csv")), run.standardError};
 }
 
 double number(const Row& row, const std::string& column) {
@@ -137,6 +138,16 @@ TEST(KvzExportItems, RunsWithoutJournalsGiveTheSameFiguresFromTheirMarks) {
     EXPECT_EQ(a, b);
   }
   EXPECT_EQ(journalled.scales.rows, marked.scales.rows);
+  EXPECT_NE(marked.standardError.find("items: 60 runs analysed, 0 left out"), std::string::npos)
+      << marked.standardError;
+  // Without the item file a run without a journal has items of no known scale: it is left
+  // out, and said so.
+  folder.remove("items.dat");
+  std::filesystem::remove_all(output.pathOf("items"));
+  const ItemsExport unscored = exportItems(output, {folder.path()});
+  EXPECT_NE(unscored.standardError.find(": 30 runs analysed, 30 left out"), std::string::npos)
+      << unscored.standardError;
+  EXPECT_EQ(rowsWhere(unscored.scales, "scale", "1").at(0).at("runs"), "30");
 }
 
 TEST(KvzExportItems, TheCodebookDescribesEveryColumn) {

@@ -59,6 +59,7 @@ struct ExportReporting {
   // The runs of the last CSV export, so that under --watch only a pass that changed the
   // count says so.
   std::optional<int> lastCsvRuns;
+  std::optional<long long> lastItemRuns;  // the same for --items
 };
 
 void showProgress(ExportReporting& reporting, std::size_t done, std::size_t total) {
@@ -131,6 +132,7 @@ struct ExportJob {
   std::optional<std::filesystem::path> csv;    // --csv, absolute
   std::string csvName;                         // --csv as given
   std::optional<std::filesystem::path> items;  // --items, absolute
+  std::string itemsName;                       // --items as given
   std::string sqliteFile;                      // --sqlite, "" for none
   std::optional<std::string> postgresql;       // --postgresql ("" for libpq's defaults)
   DataFiles dataFiles;                         // --sav, --dta, --xlsx
@@ -149,6 +151,26 @@ void writeCountLine(const std::string& name, int added, int replaced, int unchan
                                    static_cast<unsigned long>(added)),
                    {std::to_string(added), std::to_string(replaced), std::to_string(unchanged),
                     std::to_string(missing)})
+            << '\n';
+}
+
+// "DIR: 300 runs analysed, 0 left out" on standard error, for --items; under --watch only
+// when the count changed.
+void writeItemAnalysisLine(const ExportJob& job, ExportReporting& reporting,
+                           const ItemAnalysis& analysis) {
+  long long analysed = 0;
+  for (const ItemFileSums& file : analysis.files) analysed += file.runs;
+  const long long counted = analysed + analysis.runsLeftOut;
+  if (job.watching && reporting.lastItemRuns == counted) return;
+  reporting.lastItemRuns = counted;
+  const std::string& name = job.itemsName;
+  std::cerr << "kvz-export: " << name << ": "
+            << filled(translatedCount("{1} run analysed, {2} left out (the score of an item "
+                                      "cannot be told)",
+                                      "{1} runs analysed, {2} left out (the score of an item "
+                                      "cannot be told)",
+                                      static_cast<unsigned long>(analysed)),
+                      {std::to_string(analysed), std::to_string(analysis.runsLeftOut)})
             << '\n';
 }
 
@@ -257,6 +279,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
     if (const std::string fault = writeItemAnalysis(*job.items, *items); !fault.empty()) {
       throw ExportFileError(fault);
     }
+    writeItemAnalysisLine(job, reporting, *items);
   }
   if (held) {
     if (const std::string fault = writeDataFiles(*held, job.dataFiles); !fault.empty()) {
@@ -436,6 +459,7 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
   }
   if (command.items) {
     job.items = std::filesystem::absolute(*command.items);
+    job.itemsName = *command.items;
     if (const std::string fault = prepareExportFolder(*job.items); !fault.empty()) {
       std::cerr << "kvz-export: " << fault << '\n';
       return exitUsage;
