@@ -647,6 +647,12 @@ std::string typeName(ColumnType type) {
   return "text";
 }
 
-std::vector<ValueLabel> genderValueLabels() { return genderValues; }
-std::vector<ValueLabel> ageGroupValueLabels() { return ageGroupValues(); }
-std::vector<ValueLabel> scaleValueLabels() { return scaleValues(); }
+std::vector<ValueLabel> genderValueLabels() {
+  return genderValues;
+}
+std::vector<ValueLabel> ageGroupValueLabels() {
+  return ageGroupValues();
+}
+std::vector<ValueLabel> scaleValueLabels() {
+  return scaleValues();
+}
