@@ -168,21 +168,32 @@ TEST(KvzExportItems, TheCodebookDescribesEveryColumn) {
   EXPECT_NE(markdown.find("psych::alpha"), std::string::npos);
 }
 
+// With the CSV tables in the same folder: one reading, and each output's own files. An odd
+// count of times has a middle one, an even count the mean of two.
 TEST(KvzExportItems, MedianTimesComeFromTheJournalsHistogram) {
-  Workspace folder, output;
-  writeItemsStudy(folder, 25, 1);
-  std::vector<std::string> arguments = {"--items", output.pathOf("items"), "--csv",
-                                        output.pathOf("csv"), folder.path()};
-  ASSERT_EQ(runTool(output.path(), KVZ_EXPORT_BINARY, arguments).status, exitedWith(0));
-  const CsvTable answers = readCsv(output.read("csv/answers.csv"));
-  const CsvTable items = readCsv(output.read("items/item_stats.csv"));
-  for (const std::string item : {"1", "9", "22"}) {
-    std::vector<int> seconds;
-    for (const Row& row : rowsWhere(answers, "item", item))
-      seconds.push_back(std::stoi(row.at("seconds")));
-    std::sort(seconds.begin(), seconds.end());
-    ASSERT_EQ(seconds.size(), 25u);
-    EXPECT_EQ(number(rowsWhere(items, "item", item).at(0), "median_seconds"), seconds[12]);
+  for (const int runs : {25, 24}) {
+    Workspace folder, output;
+    writeItemsStudy(folder, runs, 1);
+    const std::vector<std::string> arguments = {"--items", output.pathOf("out"), "--csv",
+                                                output.pathOf("out"), folder.path()};
+    ASSERT_EQ(runTool(output.path(), KVZ_EXPORT_BINARY, arguments).status, exitedWith(0));
+    for (const std::string file : {"codebook.csv", "item_codebook.csv", "runs.csv"}) {
+      EXPECT_TRUE(output.exists("out/" + file)) << file;
+    }
+    const CsvTable answers = readCsv(output.read("out/answers.csv"));
+    const CsvTable items = readCsv(output.read("out/item_stats.csv"));
+    for (const std::string item : {"1", "9", "22"}) {
+      std::vector<double> seconds;
+      for (const Row& row : rowsWhere(answers, "item", item))
+        seconds.push_back(std::stod(row.at("seconds")));
+      std::sort(seconds.begin(), seconds.end());
+      ASSERT_EQ(seconds.size(), static_cast<std::size_t>(runs));
+      const std::size_t middle = seconds.size() / 2;
+      const double median =
+          runs % 2 == 1 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+      EXPECT_EQ(number(rowsWhere(items, "item", item).at(0), "median_seconds"), median)
+          << runs << " runs, item " << item;
+    }
   }
 }
 
