@@ -587,7 +587,7 @@ int main(int argc, char** argv) {
       .version = KVZ_VERSION,
       .synopsis = translatable(
           "Usage: kvz-export --csv DIR | --sqlite FILE | --postgresql CONNINFO | --sav FILE |\n"
-          "                  --dta FILE | --xlsx FILE [OPTION]... FOLDER...\n"
+          "                  --dta FILE | --xlsx FILE | --items DIR [OPTION]... FOLDER...\n"
           "Read every run of kvz in the FOLDERs (the four result files of each run, its\n"
           "journal, and the folder's kvz.cfg with its item and norms files) and write into DIR:\n"
           "runs.csv, answers.csv and unfinished.csv (UTF-8, RFC 4180), codebook.csv and\n"
