@@ -134,7 +134,7 @@ struct LineReader {
             filled(translated("scale {1} has no name (a tab and the name follow the label)"),
                    {label.text}));
     } else if (fits(fields[scalesNameField], scaleNameMostCharacters, "name-too-long",
-                    "the name has {1} characters, more than {2} fit its column")) {
+                    translatable("the name has {1} characters, more than {2} fit its column"))) {
       words.name = fields[scalesNameField].text;
     }
     if (!primary) return;
@@ -148,7 +148,8 @@ struct LineReader {
     const auto end = [&](std::size_t index, std::string& into) {
       if (index < fields.size() &&
           fits(fields[index], scaleEndMostCharacters, "end-too-long",
-               "the end's words have {1} characters, more than {2} fit their column")) {
+               translatable(
+                   "the end's words have {1} characters, more than {2} fit their column"))) {
         into = fields[index].text;
       }
     };
