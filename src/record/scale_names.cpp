@@ -78,13 +78,16 @@ struct LineReader {
                               std::string(kind), std::move(message)});
   }
 
-  // A field's length against its bound; true when it fits.
-  bool fits(const Field& field, std::size_t most, std::string_view kind, std::string_view pattern) {
+  // A field's text, its length reported where it is over its bound (the text is kept: the page
+  // wraps it, and nothing the user wrote is lost).
+  std::string_view checked(const Field& field, std::size_t most, std::string_view kind,
+                           std::string_view pattern) {
     const std::size_t length = utf8CharacterCount(field.text);
-    if (length <= most) return true;
-    fault(field.column, true, kind,
-          filled(translated(pattern), {std::to_string(length), std::to_string(most)}));
-    return false;
+    if (length > most) {
+      fault(field.column, true, kind,
+            filled(translated(pattern), {std::to_string(length), std::to_string(most)}));
+    }
+    return field.text;
   }
 
   void read(std::string_view text) {
@@ -133,9 +136,10 @@ struct LineReader {
             true, "no-name",
             filled(translated("scale {1} has no name (a tab and the name follow the label)"),
                    {label.text}));
-    } else if (fits(fields[scalesNameField], scaleNameMostCharacters, "name-too-long",
-                    translatable("the name has {1} characters, more than {2} fit its column"))) {
-      words.name = fields[scalesNameField].text;
+    } else {
+      words.name =
+          checked(fields[scalesNameField], scaleNameMostCharacters, "name-too-long",
+                  translatable("the name has {1} characters, more than {2} fit its column"));
     }
     if (!primary) return;
     if (fields.size() < scalesPrimaryFields || fields[scalesLowEndField].text.empty() ||
@@ -146,12 +150,10 @@ struct LineReader {
                    {label.text}));
     }
     const auto end = [&](std::size_t index, std::string& into) {
-      if (index < fields.size() &&
-          fits(fields[index], scaleEndMostCharacters, "end-too-long",
-               translatable(
-                   "the end's words have {1} characters, more than {2} fit their column"))) {
-        into = fields[index].text;
-      }
+      if (index >= fields.size()) return;
+      into = checked(
+          fields[index], scaleEndMostCharacters, "end-too-long",
+          translatable("the end's words have {1} characters, more than {2} fit their column"));
     };
     end(scalesLowEndField, words.lowEnd);
     end(scalesHighEndField, words.highEnd);
