@@ -26,7 +26,7 @@ constexpr std::size_t highEndLineCharacters = 28;
 constexpr double headingBaseline = 11;  // the columns' headings
 constexpr double plotTop = 34;          // the frame's top: room for the tick labels above
 constexpr double rowPad = 4;            // between the frame and the first and last rows
-constexpr double rowHeight = 23;
+constexpr double rowHeight = 21;
 constexpr double plotBottom = plotTop + 2 * rowPad + rowHeight * primaryScales;
 constexpr double chartHeight = plotBottom + 4;
 constexpr double pointRadius = 4;
@@ -37,7 +37,7 @@ double rowTop(int scale) {
 }
 // The baseline of a row's first line of text; the point sits at the middle of that line.
 double baselineOf(int scale) {
-  return rowTop(scale) + 11;
+  return rowTop(scale) + 10;
 }
 double pointY(int scale) {
   return baselineOf(scale) - 3.5;
@@ -75,7 +75,7 @@ std::string rowText(std::string_view cssClass, std::string_view scale, double x,
                     std::string_view anchor, double size, const std::string& text,
                     std::size_t lineCharacters) {
   std::vector<std::string> lines = wrappedLines(text, lineCharacters);
-  double lineStep = size + 0.5;
+  double lineStep = size;
   double first = baselineOf(row);
   if (lines.size() > 2) {
     lines = wrappedLines(text, lineCharacters * 4 / 3);

@@ -30,8 +30,15 @@ table.further th { background: #eee; text-align: left; }
 table.further td.score { text-align: center; width: 13mm; }
 table.further td.label { font-weight: bold; width: 10mm; }
 ul.quality { columns: 2; column-gap: 6mm; font-size: 8pt; }
-.times { flex-direction: column; gap: 1mm; }
+table.grid.times th, table.grid.times td { padding: 0.3mm 0.2mm; font-size: 7.5pt; }
 .notes { border: 0.25mm solid #000; height: 30mm; margin-top: 1mm; }
+@media print {
+  /* The page's height, a little short of A4's inside its margins: the notes take what the
+     rest leaves, so that the sheet is one page, with or without the times. */
+  body { height: 275mm; display: flex; flex-direction: column; }
+  body > * { flex: none; }
+  .notes { flex: 1 1 auto; height: auto; min-height: 10mm; }
+}
 .signature { display: flex; gap: 10mm; margin-top: 5mm; }
 .signature span { flex: 1 1 0; border-top: 0.25mm solid #000; padding-top: 0.5mm;
   font-size: 8pt; color: #333; }
@@ -116,9 +123,10 @@ std::string headTables(const StudyRun& run, const ReportWords& words, const Page
 std::string scaleTable(
     int first, int last, const ReportWords& words,
     const std::vector<std::pair<std::string, const std::array<std::optional<int>, maxScale + 1>*>>&
-        lines) {
-  std::string table =
-      "<table class=\"grid\">\n<tr><th class=\"row\">" + escapedHtml(words.scale) + "</th>";
+        lines,
+    std::string_view cssClass = "grid") {
+  std::string table = "<table class=\"" + std::string(cssClass) + "\">\n<tr><th class=\"row\">" +
+                      escapedHtml(words.scale) + "</th>";
   for (int scale = first; scale <= last; ++scale) {
     table += "<th>" + escapedHtml(scaleLabel(scale)) + "</th>";
   }
@@ -153,7 +161,7 @@ std::string furtherTable(const StudyRun& run, const ReportWords& words, const Sc
   };
   const std::string heading = "<th>" + escapedHtml(words.scale) + "</th><th>" +
                               escapedHtml(words.nameColumn) + "</th><th>" +
-                              escapedHtml(words.rawScore) + "</th>";
+                              escapedHtml(words.rawShort) + "</th>";
   std::string table = "<table class=\"further\">\n<tr>" + heading + heading + "</tr>\n";
   for (int i = 0; i < rows; ++i) {
     const int first = primaryScales + 1 + i;
@@ -230,7 +238,7 @@ std::string runPage(const StudyRun& run, const PageOptions& options, const Scale
                                             {std::to_string(axis.low), std::to_string(axis.high),
                                              decimalText(band.low, words.decimalComma),
                                              decimalText(band.high, words.decimalComma)})) +
-      " " + escapedHtml(words.profileNote) + "</p>\n";
+      "</p>\n";
 
   page += "<h2>" + escapedHtml(words.furtherHeading) + "</h2>\n";
   page += furtherTable(run, words, names);
@@ -243,10 +251,7 @@ std::string runPage(const StudyRun& run, const PageOptions& options, const Scale
 
   if (options.times) {
     page += "<h2>" + escapedHtml(words.timesHeading) + "</h2>\n";
-    page += "<div class=\"columns times\">\n" +
-            scaleTable(1, primaryScales, words, {{words.seconds, &run.scaleSeconds}});
-    page += scaleTable(primaryScales + 1, maxScale, words, {{words.seconds, &run.scaleSeconds}}) +
-            "</div>\n";
+    page += scaleTable(1, maxScale, words, {{words.seconds, &run.scaleSeconds}}, "grid times");
   }
 
   page += "<h2>" + escapedHtml(words.qualityHeading) + "</h2>\n<ul class=\"quality\">\n";
