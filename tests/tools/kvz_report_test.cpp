@@ -216,18 +216,15 @@ TEST(KvzReport, ShowsTheRunsFactsScoresTimesAndQuality) {
     further += "hrubý skór";
     for (int scale = 17; scale <= 28; ++scale) further += std::to_string(raw[scale - 1]);
     EXPECT_NE(text.find(further), std::string::npos) << further;
-    for (const auto& [first, last] : {std::pair{1, 16}, std::pair{17, 28}}) {
-      std::string times = "Škála";
-      for (int scale = first; scale <= last; ++scale) times += scaleNames[scale - 1];
-      times += "čas (s)";
-      for (int scale = first; scale <= last; ++scale) {
-        times += std::to_string(seconds[scale - 1]);
-      }
-      EXPECT_EQ(text.find(times), std::string::npos) << "without --times: " << times;
-      std::string timesText = textOf(timesPage);
-      std::erase(timesText, '\n');
-      EXPECT_NE(timesText.find(times), std::string::npos) << times;
-    }
+    // Every scale's time in one table, only with --times.
+    std::string times = "Škála";
+    for (int scale = 1; scale <= 28; ++scale) times += scaleNames[scale - 1];
+    times += "čas (s)";
+    for (int scale = 1; scale <= 28; ++scale) times += std::to_string(seconds[scale - 1]);
+    EXPECT_EQ(text.find("čas (s)"), std::string::npos) << "without --times";
+    std::string timesText = textOf(timesPage);
+    std::erase(timesText, '\n');
+    EXPECT_NE(timesText.find(times), std::string::npos) << times;
     // Nothing is loaded from outside the page.
     for (const std::string outside : {"http:", "https:", "src=", "href=", "@import", "url("}) {
       EXPECT_EQ(page.find(outside), std::string::npos) << outside;

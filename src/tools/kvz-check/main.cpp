@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
           "\n"
           "Exit status: 0 when there is no error (warnings allowed), 1 when there are errors,\n"
           "2 for bad usage or a folder that cannot be entered.\n"),
-      .helpColumn = 13,
+      .helpColumn = 17,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.operands)) {
     return *status;
