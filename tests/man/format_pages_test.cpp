@@ -19,6 +19,7 @@
 #include "record/run_record.h"
 #include "record/run_standing.h"
 #include "record/scale_labels.h"
+#include "record/scales_layout.h"
 #include "start/configuration_file.h"
 
 namespace kvztest {
@@ -75,6 +76,10 @@ TEST(FormatPages, StateTheFiguresOfTheLayouts) {
                             std::to_string(placeholderWord.size() * placeholderRepeats) + " bytes"},
       {"kvz-journal.5",
        "(" + std::to_string(journalFormatVersion) + ", the version of this format)"},
+      {"kvz-scales.5", "A name is at most " + std::to_string(scaleNameMostCharacters) +
+                           " characters, an end's words at most " +
+                           std::to_string(scaleEndMostCharacters) + " characters"},
+      {"kvz-scales.5", std::string(scalesDefaultFileName)},
       {"kvz-journal.5",
        "(" + std::to_string(journalRunFormat) + ", the format of the lines a run writes)"},
   };
@@ -163,6 +168,7 @@ TEST(FormatPages, ScaleLabelsStandInTheirOrder) {
     labels += std::string(scaleLabel(scale)) + (scale < maxScale ? ", " : "");
   }
   EXPECT_NE(flowing(page("kvz-results.5")).find(labels), std::string::npos) << labels;
+  EXPECT_NE(flowing(page("kvz-scales.5")).find(labels), std::string::npos) << labels;
   std::string primary;
   for (int scale = 1; scale <= primaryScales; ++scale) {
     primary += std::string(scaleLabel(scale)) + (scale < primaryScales - 1    ? ", "

@@ -122,6 +122,31 @@ void PrintTo(const FaultCase& faultCase, std::ostream* out) {
 
 const std::string tooLong(81, 'x');
 
+// A scales file that names every scale: a byte order mark and a comment, then the 28 lines
+// (lines 2 to 29: A on line 2, X on line 18, T11 on line 29), with `edit` applied to the lines
+// and CR LF line ends.
+std::string scalesFile(const std::function<void(std::vector<std::string>&)>& edit = nullptr) {
+  const std::vector<std::string> labels = {
+      "A",  "B",  "C", "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",  "Q1",  "Q2",
+      "Q3", "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
+  std::vector<std::string> lines = {"# názvy škál"};
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    lines.push_back(labels[i] + "\tškála " + labels[i] +
+                    (i < 16 ? "\tmálo " + labels[i] + "\thodně " + labels[i] : ""));
+  }
+  if (edit) edit(lines);
+  std::string file = "\xEF\xBB\xBF";
+  for (const std::string& line : lines) file += line + "\r\n";
+  return file;
+}
+
+// The characters: `count` times "ž" (two bytes each), so that characters, not bytes, count.
+std::string zhs(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "ž";
+  return text;
+}
+
 const std::vector<FaultCase> faultCases = {
     // kvz.cfg
     {"ConfigurationMissing",
@@ -320,6 +345,68 @@ const std::vector<FaultCase> faultCases = {
      },
      {{"items.txt", 28, 1, "error", "key-out-of-range"},
       {"/proc/self/mem", 0, 0, "error", "unreadable-file"}}},
+    // The scales file
+    {"ScalesFileClean", [](Files& f) { f["skaly.txt"] = scalesFile(); }, {}},
+    {"ScalesFileLfOnlyWithBlankLines",
+     [](Files& f) {
+       std::string file = scalesFile([](auto& lines) { lines.insert(lines.begin() + 3, ""); });
+       std::erase(file, '\r');
+       f["skaly.txt"] = file;
+     },
+     {}},
+    {"ScalesFileUnknownLabel",
+     [](Files& f) { f["skaly.txt"] = scalesFile([](auto& lines) { lines.push_back("Q5\tnic"); }); },
+     {{"skaly.txt", 30, 1, "error", "unknown-label"}}},
+    {"ScalesFileLowerCaseLabel",
+     [](Files& f) {
+       f["skaly.txt"] = scalesFile([](auto& lines) { lines[13] = "  q1\tx\ty\tz"; });
+     },
+     {{"skaly.txt", 0, 0, "error", "missing-scale"},
+      {"skaly.txt", 14, 3, "error", "unknown-label"}}},
+    {"ScalesFileMissingScales",
+     [](Files& f) {
+       f["skaly.txt"] = scalesFile([](auto& lines) { lines.erase(lines.end() - 2, lines.end()); });
+     },
+     {{"skaly.txt", 0, 0, "error", "missing-scale"}}},
+    {"ScalesFileDuplicateLabel",
+     [](Files& f) {
+       f["skaly.txt"] = scalesFile([](auto& lines) { lines.push_back("A\tznovu\ta\tb"); });
+     },
+     {{"skaly.txt", 30, 1, "error", "duplicate-label"}}},
+    {"ScalesFileNameOf40CharactersFits",
+     [](Files& f) {
+       f["skaly.txt"] = scalesFile(
+           [](auto& lines) { lines[2] = "B\t" + zhs(40) + "\t" + zhs(30) + "\t" + zhs(30); });
+     },
+     {}},
+    {"ScalesFileNameOver40Characters",
+     [](Files& f) {
+       f["skaly.txt"] = scalesFile([](auto& lines) { lines[2] = "B\t" + zhs(41) + "\ta\tb"; });
+     },
+     {{"skaly.txt", 3, 3, "error", "name-too-long"}}},
+    {"ScalesFileEndsOver30Characters",
+     [](Files& f) {
+       f["skaly.txt"] =
+           scalesFile([](auto& lines) { lines[1] = "A\tname\t" + zhs(31) + "\t" + zhs(31); });
+     },
+     {{"skaly.txt", 2, 8, "error", "end-too-long"},
+      {"skaly.txt", 2, 8 + 62 + 1, "error", "end-too-long"}}},
+    {"ScalesFileEndsOnAFurtherScale",
+     [](Files& f) {
+       f["skaly.txt"] = scalesFile([](auto& lines) { lines[17] = "X\tsouhrn\tmálo\thodně"; });
+     },
+     {{"skaly.txt", 18, 10, "error", "ends-on-further-scale"}}},
+    {"ScalesFilePrimaryScaleWithoutEnds",
+     [](Files& f) { f["skaly.txt"] = scalesFile([](auto& lines) { lines[16] = "Q4\tnapětí"; }); },
+     {{"skaly.txt", 17, 12, "warning", "no-end-words"}}},
+    {"ScalesFileLabelWithoutName",
+     [](Files& f) { f["skaly.txt"] = scalesFile([](auto& lines) { lines[18] = "T1"; }); },
+     {{"skaly.txt", 19, 3, "error", "no-name"}}},
+    {"ScalesFileNotUtf8",
+     [](Files& f) {
+       f["skaly.txt"] = scalesFile([](auto& lines) { lines[4] = "E\tn\xA7zev\ta\tb"; });
+     },
+     {{"skaly.txt", 0, 0, "error", "missing-scale"}, {"skaly.txt", 5, 4, "error", "not-utf8"}}},
     {"ConfigurationWithLfOnly",
      [](Files& f) { f["kvz.cfg"] = "2\n0\nitems.txt\ninstr.txt\nnorms.txt\n"; },
      {{"kvz.cfg", 1, 2, "error", "lf-only"},
@@ -343,6 +430,40 @@ TEST_P(KvzCheckFault, IsReportedAtItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, KvzCheckFault, ::testing::ValuesIn(faultCases),
                          [](const auto& info) { return info.param.name; });
+
+// --scales FILE is checked in place of the folder's skaly.txt, by its name as given; one that
+// is not there or is a folder is an error, and so is a folder named skaly.txt.
+TEST_F(KvzCheck, ChecksTheScalesFileGivenInPlaceOfTheFolders) {
+  Files files = cleanFixture();
+  files["skaly.txt"] = scalesFile([](auto& lines) { lines.push_back("Z\tnic"); });
+  files["names.txt"] = scalesFile([](auto& lines) { lines.push_back("A\tznovu"); });
+  write(files);
+  std::filesystem::create_directory(workspace_.pathOf("folder"));
+  struct GivenCase {
+    std::vector<std::string> arguments;
+    std::vector<Found> expected;
+  };
+  const GivenCase cases[] = {
+      {{"--json", folder_}, {{"skaly.txt", 30, 1, "error", "unknown-label"}}},
+      {{"--json", "--scales", "names.txt", folder_},
+       {{"names.txt", 30, 1, "error", "duplicate-label"}}},
+      {{"--json", "--scales=missing.txt", folder_},
+       {{"missing.txt", 0, 0, "error", "missing-file"}}},
+      {{"--json", "--scales", "folder", folder_}, {{"folder", 0, 0, "error", "missing-file"}}},
+  };
+  for (const GivenCase& c : cases) {
+    SCOPED_TRACE(c.arguments[c.arguments.size() - 2]);
+    const ToolRun run = checkWith(c.arguments);
+    EXPECT_EQ(run.status, exitedWith(1));
+    EXPECT_EQ(faults(run.standardOutput), c.expected) << run.standardOutput;
+  }
+  workspace_.remove("skaly.txt");
+  std::filesystem::create_directory(workspace_.pathOf("skaly.txt"));
+  const ToolRun run = check({"--json"});
+  EXPECT_EQ(faults(run.standardOutput),
+            (std::vector<Found>{{"skaly.txt", 0, 0, "error", "missing-file"}}))
+      << run.standardOutput;
+}
 
 // The compiler-style form: the place, the severity, the message, then the summary.
 TEST_F(KvzCheck, TextReportHasCompilerStyleLinesAndASummary) {
@@ -585,7 +706,8 @@ TEST_F(KvzCheck, ReportsTheValuesKvzReads) {
 TEST_F(KvzCheck, ExitStatusesAndOptionsAreThoseOfGnuTools) {
   const ToolRun help = checkWith({"--help"});
   EXPECT_EQ(help.status, exitedWith(0));
-  EXPECT_EQ(help.standardOutput.rfind("Usage: kvz-check [--json] [FOLDER]\n", 0), 0u);
+  EXPECT_EQ(help.standardOutput.rfind("Usage: kvz-check [--json] [--scales FILE] [FOLDER]\n", 0),
+            0u);
   const ToolRun version = checkWith({"--version"});
   EXPECT_EQ(version.status, exitedWith(0));
   EXPECT_EQ(version.standardOutput.rfind("kvz-check (kvz) ", 0), 0u);

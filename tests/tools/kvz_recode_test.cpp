@@ -81,9 +81,11 @@ TEST_F(KvzRecode, DemoDataFilesAreWhatTheirSourcesMake) {
     EXPECT_EQ(contentOf(back), contentOf(source));
   }
 
-  // Every data file of the demo has its source.
+  // Every data file of the demo has its source, but the scales file of kvz-report, which is
+  // UTF-8 as it stands.
   for (const auto& entry : fs::directory_iterator(demoFolder / "data")) {
     const fs::path& name = entry.path().filename();
+    if (name == "skaly.txt") continue;
     EXPECT_TRUE(fs::exists(demoFolder / "source" / (name.string() + ".txt"))) << name;
   }
 }

@@ -135,81 +135,96 @@ TEST(KvzReport, DrawsEachScaleAtItsNormScoreOnTheAxisOfTheNormsBlock) {
 
     const std::vector<MarkupElement> band = elementsOf(svg, "rect", "average");
     ASSERT_EQ(band.size(), 1u);
-    EXPECT_NEAR(band[0].number("x"), xOf(c.bandLow), tolerance);
-    EXPECT_NEAR(band[0].number("x") + band[0].number("width"), xOf(c.bandHigh), 2 * tolerance);
+    // Over the whole steps of the band: half a step beyond each of its ends.
+    EXPECT_NEAR(band[0].number("x"), xOf(c.bandLow - 0.5), tolerance);
+    EXPECT_NEAR(band[0].number("x") + band[0].number("width"), xOf(c.bandHigh + 0.5),
+                2 * tolerance);
   }
 }
 
-// The page holds the respondent, the run's facts, the further scales' raw scores and every
-// scale's time, and the data-quality figures.
+// The page holds the respondent, the norms group, the further scales' raw scores and the
+// data-quality figures, a foot with the run's files, kvz's version and the folder's last two
+// parts; every scale's time only with --times.
 TEST(KvzReport, ShowsTheRunsFactsScoresTimesAndQuality) {
+  Workspace lab;
+  writeStudyQuestionnaire(lab, 56);
+  makeRun(lab, jan, studyAnswers(56));
+  makeRun(lab, eva, std::string(56, '2'));
+  lab.remove("DvoEva.j%2");
+  // The runs in a folder two levels down, as a lab keeps them.
   Workspace folder;
-  writeStudyQuestionnaire(folder, 56);
-  makeRun(folder, jan, studyAnswers(56));
-  makeRun(folder, eva, std::string(56, '2'));
-  folder.remove("DvoEva.j%2");
-  const ToolRun run = report(folder.path(), {"-o", "out", "."});
+  const std::filesystem::path tested = folder.pathOf("lab-1/2026");
+  std::filesystem::create_directories(tested);
+  for (const std::string& name : lab.files())
+    std::filesystem::copy_file(lab.pathOf(name), tested / name);
+  const ToolRun run = report(folder.path(), {"-o", "out", "lab-1/2026"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  const ToolRun withTimes = report(folder.path(), {"--times", "-o", "times", "lab-1/2026"});
+  ASSERT_EQ(withTimes.status, exitedWith(0)) << withTimes.standardError;
   ASSERT_TRUE(folder.exists("out/NovJan.s-1.html"));
   ASSERT_TRUE(folder.exists("out/DvoEva.s-2.html"));
 
   struct PageCase {
-    std::string page, run, name, version, gender, age;
+    std::string page, run, name, version, gender, age, normGroup;
     std::vector<std::string> quality;
   };
   const PageCase cases[] = {
-      {"out/NovJan.s-1.html",
+      {"NovJan.s-1.html",
        "NovJan",
        "Novák Jan",
        "1.0.0",
        "muž",
-       "30 (věková skupina norem 25–33)",
+       "30",
+       "muži 25–33",
        {"Skóry přepočtené z odpovědí souhlasí se soubory výsledků.",
         "Nejdelší řada stejné odpovědi"}},
-      {"out/DvoEva.s-2.html",
+      {"DvoEva.s-2.html",
        "DvoEva",
        "Dvořáková Eva",
        "neznámá",
        "žena",
-       "19 (věková skupina norem do 19)",
+       "19",
+       "ženy do 19",
        {"Běh nemá deník"}},
   };
-  const std::string folderName = std::filesystem::canonical(folder.path()).string();
+  const std::string fullFolder = std::filesystem::canonical(tested).string();
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.page);
-    const std::string page = folder.read(c.page);
+    const std::string page = folder.read("out/" + c.page);
+    const std::string timesPage = folder.read("times/" + c.page);
     std::string text = textOf(page);
     std::erase(text, '\n');
     const std::string stem = c.run;
     const std::string answerFile = stem + (c.gender == "muž" ? ".s%1" : ".s%2");
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
     EXPECT_NE(page.find("<html lang=\"cs\">"), std::string::npos);
-    for (const std::string& fact : std::vector<std::string>{
-             "Profil respondenta: " + c.name, "Verze kvz" + c.version, "Pohlaví" + c.gender,
-             "Věk" + c.age, "Počet položek56", "Složka testu" + folderName,
-             std::string("Soubor položekitems.txt"), std::string("Soubor pokynůinstr.txt"),
-             std::string("Soubor noremnorms.txt"), "Soubor odpovědí" + answerFile}) {
+    for (const std::string& fact :
+         std::vector<std::string>{"Profil respondenta: " + c.name, "Pohlaví" + c.gender,
+                                  "Věk" + c.age, "Normy" + c.normGroup, "odpovědi: " + answerFile,
+                                  "položky: items.txt", "pokyny: instr.txt", "normy: norms.txt",
+                                  "kvz: " + c.version, "složka: …/lab-1/2026"}) {
       EXPECT_NE(text.find(fact), std::string::npos) << fact;
     }
+    EXPECT_EQ(page.find(fullFolder), std::string::npos) << "the folder's full path";
     for (const std::string& line : c.quality) EXPECT_NE(text.find(line), std::string::npos) << line;
 
     // The further scales' raw scores and every scale's time, in the order of the labels.
-    const std::vector<int> raw = scoresOf(folder, stem + (c.gender == "muž" ? ".v%1" : ".v%2"));
-    const std::vector<int> seconds = scoresOf(folder, stem + (c.gender == "muž" ? ".c%1" : ".c%2"));
+    const std::vector<int> raw = scoresOf(lab, stem + (c.gender == "muž" ? ".v%1" : ".v%2"));
+    const std::vector<int> seconds = scoresOf(lab, stem + (c.gender == "muž" ? ".c%1" : ".c%2"));
     std::string further = "Škála";
     for (int scale = 17; scale <= 28; ++scale) further += scaleNames[scale - 1];
     further += "hrubý skór";
     for (int scale = 17; scale <= 28; ++scale) further += std::to_string(raw[scale - 1]);
     EXPECT_NE(text.find(further), std::string::npos) << further;
-    for (const auto& [first, last] : {std::pair{1, 16}, std::pair{17, 28}}) {
-      std::string times = "Škála";
-      for (int scale = first; scale <= last; ++scale) times += scaleNames[scale - 1];
-      times += "čas (s)";
-      for (int scale = first; scale <= last; ++scale) {
-        times += std::to_string(seconds[scale - 1]);
-      }
-      EXPECT_NE(text.find(times), std::string::npos) << times;
-    }
+    // Every scale's time in one table, only with --times.
+    std::string times = "Škála";
+    for (int scale = 1; scale <= 28; ++scale) times += scaleNames[scale - 1];
+    times += "čas (s)";
+    for (int scale = 1; scale <= 28; ++scale) times += std::to_string(seconds[scale - 1]);
+    EXPECT_EQ(text.find("čas (s)"), std::string::npos) << "without --times";
+    std::string timesText = textOf(timesPage);
+    std::erase(timesText, '\n');
+    EXPECT_NE(timesText.find(times), std::string::npos) << times;
     // Nothing is loaded from outside the page.
     for (const std::string outside : {"http:", "https:", "src=", "href=", "@import", "url("}) {
       EXPECT_EQ(page.find(outside), std::string::npos) << outside;

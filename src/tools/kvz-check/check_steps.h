@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "check_context.h"
@@ -42,3 +43,9 @@ std::optional<Configuration> checkConfiguration(CheckContext& context, CheckedFi
 void checkInstructions(CheckContext& context, const CheckedFile& file);
 void checkItems(CheckContext& context, const CheckedFile& file, const Configuration& config);
 void checkNorms(CheckContext& context, const CheckedFile& file);
+
+// The scales file: the one --scales names, else skaly.txt beside kvz.cfg where there is one.
+// False when there is none to check (a given one that cannot be opened is reported).
+bool findScalesFile(CheckContext& context, const std::optional<std::string>& given,
+                    CheckedFile& file);
+void checkScales(CheckContext& context, const CheckedFile& file);

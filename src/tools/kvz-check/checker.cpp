@@ -26,7 +26,8 @@ std::string displayPrefix(const std::filesystem::path& folder) {
 
 }  // namespace
 
-CheckReport checkFolder(const std::filesystem::path& folder) {
+CheckReport checkFolder(const std::filesystem::path& folder,
+                        const std::optional<std::string>& scalesFile) {
   CheckReport report;
   report.folder = folder.string();
   CheckContext context{report, displayPrefix(folder), folder};
@@ -38,10 +39,20 @@ CheckReport checkFolder(const std::filesystem::path& folder) {
     return report;
   }
 
+  // The scales file stands beside kvz.cfg, and is checked with or without one.
+  const auto checkScalesFile = [&] {
+    if (CheckedFile scales;
+        findScalesFile(context, scalesFile, scales) && readCheckedFile(context, scales)) {
+      inFileOrder(report, [&] { checkScales(context, scales); });
+    }
+  };
   CheckedFile configuration;
   DataFiles files;
   inFileOrder(report, [&] { report.config = checkConfiguration(context, configuration, files); });
-  if (!report.config) return report;
+  if (!report.config) {
+    checkScalesFile();
+    return report;
+  }
   // Each file is read in its turn, so that a file that cannot be read is reported in the place
   // of its faults.
   if (files.itemsFound && readCheckedFile(context, files.items)) {
@@ -53,5 +64,6 @@ CheckReport checkFolder(const std::filesystem::path& folder) {
   if (files.normsFound && readCheckedFile(context, files.norms)) {
     inFileOrder(report, [&] { checkNorms(context, files.norms); });
   }
+  checkScalesFile();
   return report;
 }

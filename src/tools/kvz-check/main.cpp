@@ -20,6 +20,7 @@ constexpr int exitTrouble = usageStatus;  // a folder that cannot be entered, fa
 // What the command line asks for.
 struct CheckCommand {
   bool json = false;
+  std::optional<std::string> scales;  // the scales file, if given
   std::vector<std::string> operands;  // the folder, if given
 };
 
@@ -41,7 +42,7 @@ int checkAsAsked(const CheckCommand& command, const CommandLine& line) {
   // --json is read by programs: its messages stay English, whatever the locale.
   if (command.json) keepMessagesEnglish();
   // A folder that cannot be entered is reported as its fault, so --json has it too.
-  const CheckReport report = checkFolder(folder);
+  const CheckReport report = checkFolder(folder, command.scales);
   if (command.json) {
     writeJsonReport(std::cout, report);
   } else {
@@ -61,15 +62,22 @@ int main(int argc, char** argv) {
       {.name = "--json",
        .help = translatable("write one JSON object with every fault and the values kvz reads"),
        .flag = &command.json},
+      {.name = "--scales",
+       .argument = "FILE",
+       .help = translatable("check FILE as the scales file (kvz-scales(5); default:\n"
+                            "skaly.txt in FOLDER, where there is one)"),
+       .value = &command.scales,
+       .whenEmpty = translatable("--scales needs a file name")},
   };
   const CommandLine line{
       .program = "kvz-check",
       .version = KVZ_VERSION,
       .synopsis = translatable(
-          "Usage: kvz-check [--json] [FOLDER]\n"
+          "Usage: kvz-check [--json] [--scales FILE] [FOLDER]\n"
           "Check the questionnaire in FOLDER (default: the working directory): kvz.cfg and the\n"
-          "item, instruction and norms files it names. Every place where kvz would read\n"
-          "something other than what the file most likely means is reported as\n"
+          "item, instruction and norms files it names, and the scales file of kvz-report\n"
+          "(skaly.txt, or --scales FILE). Every place where kvz would read something other\n"
+          "than what the file most likely means is reported as\n"
           "FILE:LINE:COLUMN: error|warning: MESSAGE, followed by a short summary.\n"
           "\n"),
       .options = optionTable,
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
           "\n"
           "Exit status: 0 when there is no error (warnings allowed), 1 when there are errors,\n"
           "2 for bad usage or a folder that cannot be entered.\n"),
-      .helpColumn = 13,
+      .helpColumn = 17,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.operands)) {
     return *status;

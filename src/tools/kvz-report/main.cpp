@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "run_page.h"
 #include "run_selection.h"
+#include "scales_file.h"
 #include "study/issue_line.h"
 #include "study/pseudonym_key.h"
 #include "study_page.h"
@@ -92,8 +93,8 @@ std::string freeName(const std::string& name, std::set<std::string>& taken) {
 
 // What the command line asks for: each option's value as given, and the runs.
 struct ReportCommand {
-  std::optional<std::string> outputFolder, language, keyFile, station;
-  bool pdf = false, study = false, recursive = false;
+  std::optional<std::string> outputFolder, language, keyFile, station, examiner, scalesFile;
+  bool pdf = false, study = false, recursive = false, times = false;
   std::vector<std::string> runArguments;  // answer files and folders
 };
 
@@ -140,6 +141,15 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     }
     station = command.station ? *command.station : hostName();
   }
+  ScalesFiles scalesFiles;
+  std::vector<StudyIssue> scalesIssues;
+  if (command.scalesFile) {
+    if (std::string fault;
+        !readGivenScalesFile(*command.scalesFile, scalesFiles, scalesIssues, fault)) {
+      std::cerr << "kvz-report: " << fault << '\n';
+      return exitUnreadableRuns;
+    }
+  }
   const std::filesystem::path output = std::filesystem::absolute(*command.outputFolder);
   std::error_code error;
   std::filesystem::create_directories(output, error);
@@ -157,6 +167,8 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   PageOptions options;
   options.language = command.language == "en" ? ReportLanguage::english : ReportLanguage::czech;
   options.pseudonymous = key.has_value();
+  options.examiner = command.examiner.value_or("");
+  options.times = command.times;
 
   // The study's page is counted run by run as the study is read, its runs table's rows
   // spooled beside it; a page per run holds its runs.
@@ -188,6 +200,14 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     }
     std::cerr << "kvz-report: " << message << '\n';
   }
+  // Each run's scale names, from its own folder, before pseudonyms hide the folder.
+  std::vector<const ScaleNames*> runScaleNames;
+  for (const StudyRun& run : selected.runs) {
+    runScaleNames.push_back(&scaleNamesFor(run.folder, scalesFiles, scalesIssues));
+  }
+  for (const StudyIssue& issue : scalesIssues) {
+    writeIssue(key ? pseudonymousIssue(issue, *key, station) : issue);
+  }
   if (key) {
     for (StudyRun& run : selected.runs) run = pseudonymousRun(run, *key, station);
   }
@@ -204,8 +224,11 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     written.push_back("index.html");
   } else {
     std::set<std::string> taken;
-    for (const StudyRun& run : selected.runs) {
-      pages.emplace_back(freeName(pageNameOf(run.run), taken), runPage(run, options));
+    const std::string printedOn = printingDate(options.language);
+    for (std::size_t i = 0; i < selected.runs.size(); ++i) {
+      const StudyRun& run = selected.runs[i];
+      pages.emplace_back(freeName(pageNameOf(run.run), taken),
+                         runPage(run, options, *runScaleNames[i], printedOn));
     }
     if (selected.runs.empty()) {
       std::cerr << "kvz-report: " << translated("no complete run to report on") << '\n';
@@ -253,6 +276,20 @@ int main(int argc, char** argv) {
        .help = translatable("also print each page to a PDF beside it, with headless\n"
                             "Chromium (Debian package chromium)"),
        .flag = &command.pdf},
+      {.name = "--scales",
+       .argument = "FILE",
+       .help = translatable("the scales' names and end words from FILE (kvz-scales(5);\n"
+                            "default: skaly.txt beside kvz.cfg in each run's folder)"),
+       .value = &command.scalesFile,
+       .whenEmpty = translatable("--scales needs a file name")},
+      {.name = "--examiner",
+       .argument = "NAME",
+       .help = translatable("the examiner's name on each profile (default: a line to\n"
+                            "fill in by hand)"),
+       .value = &command.examiner},
+      {.name = "--times",
+       .help = translatable("also show each scale's answer time on the profile"),
+       .flag = &command.times},
       {.name = "--study",
        .help = translatable("write one overview page index.html of all the runs\n"
                             "instead: counts by gender and age group, a histogram of\n"

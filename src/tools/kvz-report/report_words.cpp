@@ -47,6 +47,32 @@ ReportWords czechWords() {
   w.slow = "pomalý";
   w.qualityHeading = "Kvalita dat";
   w.madeBy = "Vytvořil kvz-report z výsledkových souborů kvz";
+  w.normGroup = "Normy";
+  w.women = "ženy";
+  w.men = "muži";
+  w.testedOn = "Datum testování";
+  w.printedOn = "Datum tisku";
+  w.examiner = "Examinátor";
+  w.lowEnd = "nízký skór";
+  w.highEnd = "vysoký skór";
+  w.rawShort = "hrubý";
+  w.stenShort = "sten";
+  w.normShort = "norm.";
+  w.stenLegend =
+      "Sten: normovaný skór na stupnici 1–10 (průměr 5,5). Šedé pásmo: průměrné "
+      "steny 4–7.";
+  w.normLegend = "Normovaný skór na stupnici {1}–{2}. Šedé pásmo: průměrné skóry {3}–{4}.";
+  w.nameColumn = "Název";
+  w.notesHeading = "Poznámky";
+  w.signature = "Podpis";
+  w.dateLine = "Datum";
+  w.answerFileShort = "odpovědi";
+  w.itemsShort = "položky";
+  w.instructionsShort = "pokyny";
+  w.normsShort = "normy";
+  w.kvzShort = "kvz";
+  w.months = {"ledna",    "února", "března", "dubna", "května",    "června",
+              "července", "srpna", "září",   "října", "listopadu", "prosince"};
   w.runsHeading = "Běhy";
   w.runCount = "Počet běhů";
   w.countsHeading = "Počty podle pohlaví a věkové skupiny";
@@ -107,6 +133,32 @@ ReportWords englishWords() {
   w.slow = "slow";
   w.qualityHeading = "Data quality";
   w.madeBy = "Made by kvz-report from kvz's result files";
+  w.normGroup = "Norms";
+  w.women = "women";
+  w.men = "men";
+  w.testedOn = "Date of testing";
+  w.printedOn = "Date of printing";
+  w.examiner = "Examiner";
+  w.lowEnd = "low score";
+  w.highEnd = "high score";
+  w.rawShort = "raw";
+  w.stenShort = "sten";
+  w.normShort = "norm";
+  w.stenLegend =
+      "Sten: the norm score on a scale of 1 to 10 (mean 5.5). Grey band: the average "
+      "stens 4 to 7.";
+  w.normLegend = "Norm score on a scale of {1} to {2}. Grey band: the average scores {3} to {4}.";
+  w.nameColumn = "Name";
+  w.notesHeading = "Notes";
+  w.signature = "Signature";
+  w.dateLine = "Date";
+  w.answerFileShort = "answers";
+  w.itemsShort = "items";
+  w.instructionsShort = "instructions";
+  w.normsShort = "norms";
+  w.kvzShort = "kvz";
+  w.months = {"January", "February", "March",     "April",   "May",      "June",
+              "July",    "August",   "September", "October", "November", "December"};
   w.runsHeading = "Runs";
   w.runCount = "Runs";
   w.countsHeading = "Counts by gender and age group";

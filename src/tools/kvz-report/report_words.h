@@ -20,6 +20,11 @@ struct ReportWords {
   std::string furtherHeading, scale, rawScore, seconds, timesHeading, totalTime, speedClass, fast,
       slow;
   std::string qualityHeading, madeBy;
+  // The profile sheet's head, rows and foot.
+  std::string normGroup, women, men, testedOn, printedOn, examiner, lowEnd, highEnd, rawShort,
+      stenShort, normShort, stenLegend, normLegend, nameColumn, notesHeading, signature, dateLine,
+      answerFileShort, itemsShort, instructionsShort, normsShort, kvzShort;
+  std::vector<std::string> months;  // January ... December, as a date writes them
   // The study page.
   std::string runsHeading, runCount, countsHeading, allGenders, unknownAge, total,
       histogramsHeading, mean, sortHint, resumedColumn, flagsColumn, folderShort,
