@@ -95,7 +95,7 @@ CountAxis countAxisFor(int most) {
 // the mean, the plot with the count axis on its left and the scores beneath, and a margin all
 // round so that no label meets the picture's edge.
 constexpr double svgWidth = 220, svgHeight = 104;
-constexpr double plotLeft = 34, plotRight = 216, plotTop = 30, plotBottom = 86;
+constexpr double plotLeft = 34, plotRight = 208, plotTop = 30, plotBottom = 86;
 
 std::string histogramSvg(const ScoreCounts& tally, int scale, const NormAxis& axis,
                          const std::string& name, const ReportWords& words) {
@@ -110,9 +110,9 @@ std::string histogramSvg(const ScoreCounts& tally, int scale, const NormAxis& ax
   }
   const CountAxis countAxis = countAxisFor(*std::max_element(counts.begin(), counts.end()));
   const double barWidth = (plotRight - plotLeft - 1) / bars;
-  // A score's place: the middle of its bar.
+  // A score's place: the middle of its share of its bar (the middle of a bar of one score).
   const auto xOfScore = [&](double score) {
-    return plotLeft + 1 + ((score - axis.low) / width + 0.5) * barWidth;
+    return plotLeft + 1 + (score - axis.low + 0.5) / width * barWidth;
   };
   const auto yOfCount = [&](double count) {
     return plotBottom - (plotBottom - plotTop) * count / countAxis.top;
