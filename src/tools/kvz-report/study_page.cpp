@@ -97,6 +97,28 @@ CountAxis countAxisFor(int most) {
 constexpr double svgWidth = 220, svgHeight = 104;
 constexpr double plotLeft = 34, plotRight = 208, plotTop = 30, plotBottom = 86;
 
+// The ticks whose labels fit beside each other under the plot: a label that would meet the one
+// before it is left out, and the highest score keeps its label in place of the one before it.
+template <typename XOfScore>
+std::vector<int> labelledScores(const std::vector<int>& ticks, const XOfScore& xOfScore) {
+  // The half width of a score's label in 8-point digits, with a gap beside it.
+  const auto halfWidth = [](int score) {
+    return (static_cast<double>(std::to_string(score).size()) * 5 + 3) / 2;
+  };
+  const auto meet = [&](int left, int right) {
+    return xOfScore(left) + halfWidth(left) > xOfScore(right) - halfWidth(right);
+  };
+  std::vector<int> kept;
+  for (const int tick : ticks) {
+    if (!kept.empty() && meet(kept.back(), tick)) {
+      if (tick != ticks.back() || kept.size() == 1) continue;
+      kept.pop_back();
+    }
+    kept.push_back(tick);
+  }
+  return kept;
+}
+
 std::string histogramSvg(const ScoreCounts& tally, int scale, const NormAxis& axis,
                          const std::string& name, const ReportWords& words) {
   const int scores = axis.high - axis.low + 1;
@@ -157,7 +179,7 @@ std::string histogramSvg(const ScoreCounts& tally, int scale, const NormAxis& ax
            svgNumber(yOfCount(count) + 2.8) + "\" font-size=\"8\" text-anchor=\"end\">" +
            std::to_string(count) + "</text>\n";
   }
-  for (const int tick : axisTicks(axis)) {
+  for (const int tick : labelledScores(axisTicks(axis), xOfScore)) {
     svg += "<text class=\"score-label\" x=\"" + svgNumber(xOfScore(tick)) + "\" y=\"" +
            svgNumber(plotBottom + 10) + "\" font-size=\"8\" text-anchor=\"middle\">" +
            std::to_string(tick) + "</text>\n";
