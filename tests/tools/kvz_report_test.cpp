@@ -301,6 +301,14 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
   writeStudyQuestionnaire(folder, 36);
   makeRun(folder, jan, studyAnswers(36));
   makeRun(folder, eva, std::string(36, '3'));
+  // An unfinished run, listed on the study page by the pseudonym of its place.
+  const Respondent ida{"Malá", "Ida", "2", "50", "2", "13.3.1975"};
+  RunOptions options = withoutTerminal(keyedInput("1111", ida));
+  options.fakeClock = "2026-01-05 10:00:00";
+  {
+    ProgramRun unfinished(folder, options);
+    EXPECT_EQ(unfinished.wait(), exitedWith(100));
+  }
   Workspace output;
   const std::string key = output.pathOf("study.key");
   const ToolRun exported =
@@ -309,6 +317,8 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
   ASSERT_EQ(exported.status, exitedWith(0)) << exported.standardError;
   const CsvTable runs = readCsv(output.read("csv/runs.csv"));
   ASSERT_EQ(runs.rows.size(), 2u);
+  const CsvTable unfinished = readCsv(output.read("csv/unfinished.csv"));
+  ASSERT_EQ(unfinished.rows.size(), 1u);
 
   const ToolRun pages = report(
       output.path(), {"--pseudonymize", key, "--station", "lab-1", "-o", "pages", folder.path()});
@@ -317,6 +327,10 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
                                                "lab-1", "-o", "study", folder.path()});
   ASSERT_EQ(study.status, exitedWith(0)) << study.standardError;
 
+  const std::string overview = output.read("study/index.html");
+  const std::string listed = overview.substr(overview.find("<table class=\"grid unfinished\">"));
+  EXPECT_NE(listed.find(unfinished.rows[0].at("run")), std::string::npos);
+  EXPECT_NE(overview.find(unfinished.rows[0].at("folder")), std::string::npos);
   std::vector<std::string> written;
   for (const auto& row : runs.rows) {
     const std::string name = "pages/" + row.at("run") + ".html";
@@ -339,12 +353,15 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
                                    eva.surname,
                                    eva.firstName,
                                    eva.date,
+                                   ida.surname,
+                                   ida.firstName,
+                                   std::string("MalIda"),
                                    std::string("NovJan"),
                                    std::string("DvoEva"),
                                    std::string(".s%"),
                                    std::string("lab-1")};
   // The runs' wall-clock times to the minute, as the journal writes them and as a page would.
-  for (const std::string journal : {"NovJan.j%1", "DvoEva.j%2"}) {
+  for (const std::string journal : {"NovJan.j%1", "DvoEva.j%2", "MalIda.j%2"}) {
     std::string minute = folder.read(journal).substr(0, 16);
     secrets.push_back(minute);
     minute[10] = ' ';

@@ -193,10 +193,11 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     if (command.pages && pageFault.empty()) {
       page = freeName(pageNameFor(run), taken);
       pageFault = writePage(output / page, runPage(run, options));
-      if (pageFault.empty())
+      if (pageFault.empty()) {
         written.push_back(page);
-      else
+      } else {
         page.clear();
+      }
     }
     tallyRun(tally, run, studyOptions, page);
     if (tally.rows.size() >= studyRowsHeld) {

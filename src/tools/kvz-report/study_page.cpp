@@ -250,7 +250,8 @@ std::string foldersList(const std::vector<std::string>& folders, const StudyPage
   return list + "</table>\n";
 }
 
-// The runs table's columns in order: each heading with what it means.
+// The runs table's columns in order: each heading with what it means, the scales' columns
+// with no meaning of their own (one entry of the legend explains them all).
 std::vector<LegendEntry> runsColumns(const StudyPageOptions& options, const ReportWords& words,
                                      const StudyWords& study) {
   const bool pseudonymous = options.page.pseudonymous;
