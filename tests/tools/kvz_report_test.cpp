@@ -671,6 +671,7 @@ TEST(KvzReport, StudyPageListsTheUnfinishedAndVoidRunsWithTheirStandings) {
     EXPECT_NE(rowText["MalIda.s%2"].find("Malá Ida"), std::string::npos) << rowText["MalIda.s%2"];
     EXPECT_NE(rowText["MalIda.s%2"].find("4 / 36"), std::string::npos) << rowText["MalIda.s%2"];
     EXPECT_NE(rowText["MalIda.s%2"].find(language.idaNote), std::string::npos);
+    EXPECT_NE(rowText["PlaHol.s%2"].find("– / 36"), std::string::npos) << rowText["PlaHol.s%2"];
     EXPECT_NE(rowText["DvoEva.s%2"].find("omyl <b>"), std::string::npos) << rowText["DvoEva.s%2"];
     EXPECT_EQ(page.find("omyl <b>"), std::string::npos) << "escaped";
     // The legend: each standing shown, with what it means.

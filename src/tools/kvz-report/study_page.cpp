@@ -383,8 +383,9 @@ void appendUnfinishedRow(std::string& table, const UnfinishedRun& run, std::size
   table += "<tr><td>" + std::to_string(folder) + "</td><td class=\"text\">" + escapedHtml(run.run) +
            "</td>";
   if (!pseudonymous) table += "<td class=\"text\">" + escapedHtml(run.name) + "</td>";
-  std::string answered = numberText(run.itemsAnswered);
-  if (run.items) answered += (answered.empty() ? "" : " / ") + numberText(run.items);
+  // The items answered of the items given, a dash where the journal does not tell.
+  std::string answered = run.itemsAnswered ? numberText(run.itemsAnswered) : "–";
+  if (run.items) answered += " / " + numberText(run.items);
   table += "<td>" + answered + "</td>";
   if (!pseudonymous) table += "<td>" + escapedHtml(readableTime(run.lastEvent)) + "</td>";
   table += "<td class=\"standing\">" + escapedHtml(run.ended) + "</td>";
