@@ -162,6 +162,17 @@ StudyRun pseudonymousRun(const StudyRun& run, const PseudonymKey& key, const std
   return shown;
 }
 
+UnfinishedRun pseudonymousUnfinished(const UnfinishedRun& run, const PseudonymKey& key,
+                                     const std::string& station) {
+  UnfinishedRun shown = run;
+  shown.run = key.ofPlace(station, run.folder, run.run);
+  shown.folder = key.ofFolder(station, run.folder);
+  shown.name.clear();
+  shown.lastEvent.clear();
+  shown.voidReason.clear();
+  return shown;
+}
+
 StudyIssue pseudonymousIssue(const StudyIssue& issue, const PseudonymKey& key,
                              const std::string& station) {
   StudyIssue shown = issue;

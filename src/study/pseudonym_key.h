@@ -77,6 +77,10 @@ bool isKeyedDigestColumn(std::string_view column);
 // The run under pseudonyms (for a report): its folder and answer file name replaced by their
 // pseudonyms under the key, its identifying facts and wall-clock times empty.
 StudyRun pseudonymousRun(const StudyRun& run, const PseudonymKey& key, const std::string& station);
+// An unfinished run the same way: its folder and place by their pseudonyms, its name, the time
+// of its journal's last line and the reason typed for its void empty.
+UnfinishedRun pseudonymousUnfinished(const UnfinishedRun& run, const PseudonymKey& key,
+                                     const std::string& station);
 
 // The issue as a pseudonymous export or report names it on standard error: its file by the
 // pseudonyms of its folder and (a run's file) of its run by its place, keeping the extension

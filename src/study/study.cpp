@@ -432,3 +432,36 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
   handOver(study, sink);
   return study;
 }
+
+Study readRunsOf(const std::filesystem::path& folder, const std::vector<std::string>& answerFiles,
+                 const StudyReading& reading) {
+  Study study;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
+  if (error) {
+    study.issues.push_back(
+        {folder.string(), 0, 0, true, translated("the folder cannot be found"), false, {}});
+    ++study.unreadableRuns;
+    return study;
+  }
+  FolderReader reader(study, absolute.string(), reading);
+  reader.readQuestionnaire();
+  // A name is there as the folder's listing has it: a link to nothing is not.
+  const auto present = [&](const std::string& name) {
+    std::error_code ignored;
+    return std::filesystem::exists(absolute / name, ignored);
+  };
+  std::set<std::string> read;
+  for (const std::string& run : answerFiles) {
+    const std::optional<std::size_t> at = extensionAt(run, answerFileExtension);
+    if (!at || !read.insert(run).second) continue;
+    const std::string journal = siblingName(run, *at, journalFileExtension);
+    const std::optional<std::size_t> journalAt = extensionAt(journal, journalFileExtension);
+    if (!present(run) && journalAt && present(journal)) {
+      reader.readLoneJournal(journal, *journalAt);
+    } else {
+      reader.readRun(run, *at, present(journal));
+    }
+  }
+  return study;
+}

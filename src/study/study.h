@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "study/study_runs.h"
@@ -17,3 +18,10 @@
 // returned then holds only the count of unreadable runs.
 Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress progress = nullptr,
                 const StudySink& sink = nullptr, const StudyReading& reading = {});
+
+// Reads the runs of one folder named by their answer files (bare names, as on disk), and the
+// folder's questionnaire files; the folder's other files are not opened, so that one run costs
+// what one run costs in a folder of any size. A run whose answer file is not there is read
+// from its journal, as a journal alone is when the folder is read whole.
+Study readRunsOf(const std::filesystem::path& folder, const std::vector<std::string>& answerFiles,
+                 const StudyReading& reading = {});

@@ -15,7 +15,9 @@
 
 #include "support/browser.h"
 #include "support/exit_status.h"
+#include "support/program_run.h"
 #include "support/questionnaire.h"
+#include "support/screens.h"
 #include "support/study_folder.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
@@ -201,6 +203,81 @@ record("data-age-up", column("Věk"));
       a.begin(), a.end(),
       [](const std::string& x, const std::string& y) { return std::stoi(x) < std::stoi(y); }))
       << a[0] << " " << a[1] << " " << a[2] << " " << a[3];
+}
+
+// The study page as Chromium lays it out: in every histogram each label (the scale's, the
+// mean's, the count axis's and the scores') lies inside the picture with room to spare and
+// meets no other label, the count labels stand left of the count axis and the score labels
+// beneath the plot; printed, the page carries its legends and the unfinished run.
+TEST(KvzReportInBrowser, StudyPageLabelsStayInsideTheirHistogramsAndThePrintExplainsItself) {
+  SKIP_WITHOUT_BROWSER_AND_PDF_TOOLS();
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 56);
+  makeRun(folder, {"Dvořáková", "Eva", "2", "19", "1", "22.2.2002"}, studyAnswers(56));
+  makeRun(folder, {"Novák", "Jan", "1", "30", "2", "11.1.2000"}, std::string(56, '1'));
+  makeRun(folder, {"Malý", "Petr", "1", "44", "2", "1.1.2020"}, std::string(56, '3'));
+  RunOptions options =
+      withoutTerminal(keyedInput("1111", Respondent{"Malá", "Ida", "2", "50", "2", "x"}));
+  options.fakeClock = "2026-01-05 10:00:00";
+  {
+    ProgramRun unfinished(folder, options);
+    EXPECT_EQ(unfinished.wait(), exitedWith(100));
+  }
+  const ToolRun run = runTool(folder.path(), KVZ_REPORT_BINARY,
+                              {"--study", "--pages", "--pdf", "-o", "study", "."});
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  const std::string text = pdfText(folder.pathOf("study/index.pdf"));
+  for (const std::string shown : {"Co znamenají sloupce", "rychlé N", "pokrač.", "bez deníku",
+                                  "Nedokončené a vyřazené běhy", "Malá Ida", "Svislá osa"}) {
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder.pathOf("study/NovJan.s-1.pdf")));
+
+  std::string page = folder.read("study/index.html");
+  const std::string check = R"js(<script>
+var faults = [], labels = 0;
+document.querySelectorAll("svg.histogram").forEach(function (svg) {
+  var scale = svg.getAttribute("data-scale");
+  var box = svg.viewBox.baseVal, room = 0.5;
+  var countAxis = svg.querySelector("line.count-axis"), scoreAxis = svg.querySelector("line.score-axis");
+  var texts = Array.prototype.slice.call(svg.querySelectorAll("text"));
+  var boxes = texts.map(function (t) { return t.getBBox(); });
+  texts.forEach(function (t, i) {
+    var b = boxes[i], name = scale + " " + t.getAttribute("class") + " '" + t.textContent + "'";
+    if (b.width <= 0 || b.height <= 0) faults.push(name + " has no size");
+    if (b.x < box.x + room || b.y < box.y + room || b.x + b.width > box.x + box.width - room ||
+        b.y + b.height > box.y + box.height - room) faults.push(name + " meets the frame");
+    if (t.classList.contains("count-label")) {
+      ++labels;
+      if (b.x + b.width >= countAxis.x1.baseVal.value) faults.push(name + " meets the count axis");
+    }
+    if (t.classList.contains("score-label") && b.y <= scoreAxis.y1.baseVal.value)
+      faults.push(name + " meets the score axis");
+    for (var j = 0; j < i; ++j) {
+      var o = boxes[j];
+      if (b.x < o.x + o.width && o.x < b.x + b.width && b.y < o.y + o.height && o.y < b.y + b.height)
+        faults.push(name + " meets '" + texts[j].textContent + "'");
+    }
+  });
+  svg.querySelectorAll("rect.bar").forEach(function (bar) {
+    var b = bar.getBBox();
+    if (b.x < countAxis.x1.baseVal.value || b.y + b.height > scoreAxis.y1.baseVal.value + 0.01)
+      faults.push(scale + " bar " + bar.getAttribute("data-score") + " leaves the plot");
+  });
+});
+document.body.setAttribute("data-faults", faults.join("|"));
+document.body.setAttribute("data-count-labels", String(labels));
+</script>)js";
+  page.insert(page.rfind("</body>"), check);
+  folder.write("study/checked.html", page);
+  const ToolRun dom = dumpDom(folder.pathOf("study/checked.html"));
+  ASSERT_EQ(dom.status, exitedWith(0)) << dom.standardError;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(dom.standardOutput, match, std::regex("data-faults=\"([^\"]*)\"")));
+  EXPECT_EQ(match[1].str(), "");
+  ASSERT_TRUE(
+      std::regex_search(dom.standardOutput, match, std::regex("data-count-labels=\"([0-9]+)\"")));
+  EXPECT_GE(std::stoi(match[1].str()), 16 * 2);
 }
 
 }  // namespace

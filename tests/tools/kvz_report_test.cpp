@@ -3,11 +3,16 @@
 // average band), the texts of the page escaped and in Czech or English, the pseudonyms those of
 // kvz-export, the study page's counts, and the command line's answers.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -311,6 +316,14 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
   writeStudyQuestionnaire(folder, 36);
   makeRun(folder, jan, studyAnswers(36));
   makeRun(folder, eva, std::string(36, '3'));
+  // An unfinished run, listed on the study page by the pseudonym of its place.
+  const Respondent ida{"Malá", "Ida", "2", "50", "2", "13.3.1975"};
+  RunOptions options = withoutTerminal(keyedInput("1111", ida));
+  options.fakeClock = "2026-01-05 10:00:00";
+  {
+    ProgramRun unfinished(folder, options);
+    EXPECT_EQ(unfinished.wait(), exitedWith(100));
+  }
   Workspace output;
   const std::string key = output.pathOf("study.key");
   const ToolRun exported =
@@ -319,6 +332,8 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
   ASSERT_EQ(exported.status, exitedWith(0)) << exported.standardError;
   const CsvTable runs = readCsv(output.read("csv/runs.csv"));
   ASSERT_EQ(runs.rows.size(), 2u);
+  const CsvTable unfinished = readCsv(output.read("csv/unfinished.csv"));
+  ASSERT_EQ(unfinished.rows.size(), 1u);
 
   const ToolRun pages = report(
       output.path(), {"--pseudonymize", key, "--station", "lab-1", "-o", "pages", folder.path()});
@@ -327,6 +342,10 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
                                                "lab-1", "-o", "study", folder.path()});
   ASSERT_EQ(study.status, exitedWith(0)) << study.standardError;
 
+  const std::string overview = output.read("study/index.html");
+  const std::string listed = overview.substr(overview.find("<table class=\"grid unfinished\">"));
+  EXPECT_NE(listed.find(unfinished.rows[0].at("run")), std::string::npos);
+  EXPECT_NE(overview.find(unfinished.rows[0].at("folder")), std::string::npos);
   std::vector<std::string> written;
   for (const auto& row : runs.rows) {
     const std::string name = "pages/" + row.at("run") + ".html";
@@ -349,12 +368,15 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
                                    eva.surname,
                                    eva.firstName,
                                    eva.date,
+                                   ida.surname,
+                                   ida.firstName,
+                                   std::string("MalIda"),
                                    std::string("NovJan"),
                                    std::string("DvoEva"),
                                    std::string(".s%"),
                                    std::string("lab-1")};
   // The runs' wall-clock times to the minute, as the journal writes them and as a page would.
-  for (const std::string journal : {"NovJan.j%1", "DvoEva.j%2"}) {
+  for (const std::string journal : {"NovJan.j%1", "DvoEva.j%2", "MalIda.j%2"}) {
     std::string minute = folder.read(journal).substr(0, 16);
     secrets.push_back(minute);
     minute[10] = ' ';
@@ -421,8 +443,27 @@ TEST(KvzReport, StudyPageCountsTheRunsAndTheirScores) {
     std::map<int, int> drawn;
     const std::string svg =
         svgOf(page.substr(page.find("data-scale=\"" + label + "\"") - 40), "histogram");
+    // The count axis: labelled ticks from 0 up in equal steps, to at least the highest bar,
+    // and each bar as high as its count on that axis.
+    const std::vector<MarkupElement> ticks = elementsOf(svg, "line", "count-tick");
+    const std::vector<MarkupElement> tickLabels = elementsOf(svg, "text", "count-label");
+    ASSERT_GE(ticks.size(), 2u);
+    ASSERT_EQ(tickLabels.size(), ticks.size());
+    const double zeroY = ticks.front().number("y1");
+    const double step = ticks[1].number("data-count");
+    const double topCount = ticks.back().number("data-count");
+    const double topY = ticks.back().number("y1");
+    EXPECT_EQ(ticks.front().number("data-count"), 0);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      EXPECT_EQ(ticks[i].number("data-count"), step * static_cast<double>(i));
+      EXPECT_EQ(tickLabels[i].text, ticks[i].attributes.at("data-count"));
+      EXPECT_NEAR(ticks[i].number("y1"), zeroY + (topY - zeroY) * step * i / topCount, tolerance);
+    }
     for (const MarkupElement& bar : elementsOf(svg, "rect", "bar")) {
       const int count = static_cast<int>(bar.number("data-count"));
+      EXPECT_LE(count, topCount);
+      EXPECT_NEAR(bar.number("y") + bar.number("height"), zeroY, tolerance);
+      EXPECT_NEAR(bar.number("y"), zeroY + (topY - zeroY) * count / topCount, tolerance);
       if (count > 0) drawn[static_cast<int>(bar.number("data-score"))] = count;
     }
     EXPECT_EQ(drawn, expected);
@@ -449,6 +490,355 @@ TEST(KvzReport, GivesRunsOfOneNameFromTwoFoldersTwoPages) {
   EXPECT_NE(
       lab1.read("out/NovJan.s-1.2.html").find(std::filesystem::canonical(lab2.path()).string()),
       std::string::npos);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The names of the files in `folder` that `action` opens, as the kernel reports them
+// (inotify), the folder itself left out.
+std::set<std::string> filesOpenedIn(const std::string& folder,
+                                    const std::function<void()>& action) {
+  const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(watcher, 0);
+  EXPECT_GE(::inotify_add_watch(watcher, folder.c_str(), IN_OPEN), 0);
+  action();
+  std::set<std::string> opened;
+  alignas(inotify_event) char buffer[1 << 16];
+  for (ssize_t length; (length = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      EXPECT_EQ(event->mask & IN_Q_OVERFLOW, 0u);
+      if (event->len > 0) opened.insert(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watcher);
+  return opened;
+}
+
+// Every `from` in `text` replaced by `to`.
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A run asked for by its answer file or journal is read alone: the folder's other answer
+// files, which cannot be read, are not opened (as the kernel tells) and their faults not
+// reported, while the run's own faults and its questionnaire's are reported as when its
+// folder, holding it alone, is read whole.
+TEST(KvzReport, ReadsARunAskedForAloneWithoutTheOtherRunsOfItsFolder) {
+  const auto addBadNeighbours = [](const Workspace& folder) {
+    ASSERT_EQ(::mkfifo(folder.pathOf("Fifo.s%1").c_str(), 0600), 0);
+    folder.write("Junk.s%2", "junk\r\n");
+    folder.write("Shut.s%1", "1, 2, \r\n");
+    ASSERT_EQ(::chmod(folder.pathOf("Shut.s%1").c_str(), 0), 0);
+    folder.makeDirectory("Dir.s%1");
+    folder.write("Lone.j%2", "nonsense\n");
+  };
+  const std::vector<std::string> neighbours = {"Fifo.s%1", "Junk.", "Shut.", "Dir.s%1", "Lone.j%2"};
+  {
+    // The folder read whole sees every one of them.
+    Workspace folder;
+    writeStudyQuestionnaire(folder, 36);
+    makeRun(folder, jan, studyAnswers(36));
+    addBadNeighbours(folder);
+    const ToolRun whole = report(folder.path(), {"-o", "out", "."});
+    EXPECT_EQ(whole.status, exitedWith(1)) << whole.standardError;
+    for (const std::string name : {"Fifo.s%1", "Junk.", "Dir.s%1", "Lone.j%2"}) {
+      EXPECT_NE(whole.standardError.find(name), std::string::npos) << name;
+    }
+  }
+  struct AloneCase {
+    std::string what;
+    std::string run;                             // as given; "" for the path of its answer file
+    std::function<void(const Workspace&)> harm;  // done to the folder after the run
+  };
+  const AloneCase cases[] = {
+      {"its answer file", "NovJan.s%1", nullptr},
+      {"its journal", "NovJan.j%1", nullptr},
+      {"its answer file's path", "", nullptr},
+      {"its raw-score file missing", "NovJan.s%1",
+       [](const Workspace& folder) { folder.remove("NovJan.v%1"); }},
+      {"its journal damaged", "NovJan.j%1",
+       [](const Workspace& folder) {
+         folder.write("NovJan.j%1", folder.read("NovJan.j%1") + "nonsense\n");
+       }},
+      {"its answer file gone, its journal complete", "NovJan.j%1",
+       [](const Workspace& folder) { folder.remove("NovJan.s%1"); }},
+      {"its folder's norms file a folder", "NovJan.s%1",
+       [](const Workspace& folder) {
+         folder.remove("norms.txt");
+         folder.makeDirectory("norms.txt");
+       }},
+  };
+  for (const AloneCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace folder, alone;
+    for (const Workspace* each : {&folder, &alone}) {
+      writeStudyQuestionnaire(*each, 36);
+      makeRun(*each, jan, studyAnswers(36));
+      if (c.harm) c.harm(*each);
+    }
+    addBadNeighbours(folder);
+    const ToolRun expected = report(alone.path(), {"-o", "out", "."});
+    const std::string run = c.run.empty() ? folder.pathOf("NovJan.s%1") : c.run;
+    ToolRun page;
+    const std::set<std::string> opened = filesOpenedIn(folder.path(), [&] {
+      page = report(folder.path(), {"-o", "out", run});
+    });
+    EXPECT_EQ(page.status, expected.status) << page.standardError;
+    for (const std::string& name : opened) {
+      EXPECT_TRUE(name.starts_with("NovJan.") || name == "out" || name == "kvz.cfg" ||
+                  name == "items.txt" || name == "instr.txt" || name == "norms.txt")
+          << name << " opened";
+    }
+    const std::string aloneFolder = std::filesystem::canonical(alone.path()).string();
+    const std::string ownFolder = std::filesystem::canonical(folder.path()).string();
+    // The faults found (FILE:LINE:COLUMN: ...), leaving aside the lines on the run asked for.
+    const auto faults = [](const std::string& errors) {
+      std::string found;
+      for (const std::string& line : splitLines(errors, "\n")) {
+        if (line.starts_with("/")) found += line + "\n";
+      }
+      return found;
+    };
+    const std::string errors = faults(replacedAll(expected.standardError, aloneFolder, ownFolder));
+    if (c.what == "its answer file gone, its journal complete") {
+      EXPECT_NE(errors.find("NovJan.j%1: error"), std::string::npos) << errors;
+    }
+    EXPECT_EQ(faults(page.standardError), errors);
+    for (const std::string& name : neighbours) {
+      EXPECT_EQ(page.standardError.find(name), std::string::npos) << name;
+    }
+    EXPECT_EQ(namesIn(folder.pathOf("out")), namesIn(alone.pathOf("out")));
+  }
+}
+
+// The unfinished and void runs of the study stand beneath its table, each with the standing
+// kvz --list gives it, and a legend says what each standing shown means.
+TEST(KvzReport, StudyPageListsTheUnfinishedAndVoidRunsWithTheirStandings) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, jan, studyAnswers(36));
+  makeRun(folder, eva, std::string(36, '2'));
+  const Respondent ida{"Malá", "Ida", "2", "50", "2", "13.3.1975"};
+  RunOptions options = withoutTerminal(keyedInput("1111", ida));
+  options.fakeClock = "2026-01-05 10:00:00";
+  {
+    ProgramRun unfinished(folder, options);
+    EXPECT_EQ(unfinished.wait(), exitedWith(100));
+  }
+  const ToolRun voided =
+      runTool(folder.path(), KVZ_BINARY, {"--void", "DvoEva.s%2", "--reason", "omyl <b>"});
+  ASSERT_EQ(voided.status, exitedWith(0)) << voided.standardError;
+  folder.write("PlaHol.s%2", placeholder());
+  const ToolRun listing = runTool(folder.path(), KVZ_BINARY, {"--list", "--tsv"});
+  ASSERT_EQ(listing.status, exitedWith(0)) << listing.standardError;
+  std::map<std::string, std::string> standings;  // of the runs that are not complete
+  for (const std::string& line : splitLines(listing.standardOutput, "\n")) {
+    const std::vector<std::string> fields = splitLines(line, "\t");
+    if (fields.size() < 6 || fields[0] == "answer_file" || fields[5] == "complete") continue;
+    standings[fields[0]] = fields[5];
+  }
+  ASSERT_EQ(standings.size(), 3u) << listing.standardOutput;
+
+  struct LanguageCase {
+    std::vector<std::string> options;
+    std::string voidMeaning, idaNote;
+  };
+  const LanguageCase languages[] = {
+      {{}, "vyřazen příkazem kvz --void", "lze pokračovat: kvz --resume"},
+      {{"--lang", "en"}, "set aside with kvz --void", "can go on: kvz --resume"},
+  };
+  for (const LanguageCase& language : languages) {
+    SCOPED_TRACE(language.idaNote);
+    std::vector<std::string> arguments = language.options;
+    arguments.insert(arguments.end(), {"--study", "-o", "out", "."});
+    const ToolRun run = report(folder.path(), arguments);
+    // The placeholder is a warning: the study is read whole.
+    ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+    const std::string page = folder.read("out/index.html");
+    EXPECT_NE(page.find("<b class=\"run-count\">1</b>"), std::string::npos);
+    EXPECT_NE(page.find("<b class=\"unfinished-count\">3</b>"), std::string::npos);
+    EXPECT_NE(page.find("href=\"#unfinished\""), std::string::npos);
+    const std::string table = page.substr(page.find("<table class=\"grid unfinished\">"));
+    std::map<std::string, std::string> listed;  // answer file -> standing
+    std::map<std::string, std::string> rowText;
+    for (const std::string& row : splitLines(table.substr(0, table.find("</table>")), "</tr>")) {
+      const std::vector<MarkupElement> cells = elementsOf(row, "td");
+      if (cells.size() < 4) continue;
+      const std::vector<MarkupElement> standing = elementsOf(row, "td", "standing");
+      ASSERT_EQ(standing.size(), 1u);
+      listed[textOf(cells[1].text)] = standing[0].text;
+      rowText[textOf(cells[1].text)] = textOf(row);
+    }
+    EXPECT_EQ(listed, standings);
+    EXPECT_NE(rowText["MalIda.s%2"].find("Malá Ida"), std::string::npos) << rowText["MalIda.s%2"];
+    EXPECT_NE(rowText["MalIda.s%2"].find("4 / 36"), std::string::npos) << rowText["MalIda.s%2"];
+    EXPECT_NE(rowText["MalIda.s%2"].find(language.idaNote), std::string::npos);
+    EXPECT_NE(rowText["PlaHol.s%2"].find("– / 36"), std::string::npos) << rowText["PlaHol.s%2"];
+    EXPECT_NE(rowText["DvoEva.s%2"].find("omyl <b>"), std::string::npos) << rowText["DvoEva.s%2"];
+    EXPECT_EQ(page.find("omyl <b>"), std::string::npos) << "escaped";
+    // The legend: each standing shown, with what it means.
+    const std::string legend = page.substr(page.find("<dl class=\"legend standings\">"));
+    std::map<std::string, std::string> meanings;
+    const std::vector<MarkupElement> terms =
+        elementsOf(legend.substr(0, legend.find("</dl>")), "dt");
+    const std::vector<MarkupElement> meaningsOf =
+        elementsOf(legend.substr(0, legend.find("</dl>")), "dd");
+    ASSERT_EQ(terms.size(), meaningsOf.size());
+    for (std::size_t i = 0; i < terms.size(); ++i) meanings[terms[i].text] = meaningsOf[i].text;
+    std::set<std::string> shown;
+    for (const auto& [run, standing] : standings)
+      shown.insert(standing.substr(0, standing.find(' ')));
+    EXPECT_EQ(meanings.size(), shown.size());
+    for (const std::string& standing : shown) {
+      ASSERT_EQ(meanings.count(standing), 1u) << standing;
+      EXPECT_FALSE(meanings[standing].empty()) << standing;
+    }
+    EXPECT_NE(meanings["void"].find(language.voidMeaning), std::string::npos) << meanings["void"];
+  }
+}
+
+// The legend names every column of the runs table and every flag its data-quality column can
+// hold, in Czech and in English, with names or under pseudonyms.
+TEST(KvzReport, StudyPageLegendNamesEveryColumnAndFlag) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, jan, studyAnswers(36));  // on a clock that stands still: every answer fast
+  makeRun(folder, eva, std::string(36, '2'));
+  folder.remove("DvoEva.j%2");
+  struct LegendCase {
+    std::vector<std::string> options;
+    std::string fast, noJournal, pokrac;
+  };
+  const LegendCase cases[] = {
+      {{}, "rychlé 36", "bez deníku", "pokrač."},
+      {{"--lang", "en"}, "fast 36", "no journal", "resumed"},
+      {{"--pseudonymize", "key", "--station", "lab"}, "rychlé 36", "bez deníku", "pokrač."},
+      {{"--lang", "en", "--pseudonymize", "key"}, "fast 36", "no journal", "resumed"},
+  };
+  for (const LegendCase& c : cases) {
+    SCOPED_TRACE(c.fast + (c.options.size() > 2 ? " pseudonymous" : ""));
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--study", "-o", "out", "."});
+    const ToolRun run = report(folder.path(), arguments);
+    ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+    const std::string page = folder.read("out/index.html");
+    const auto legendOf = [&](const std::string& css) {
+      const std::string from = page.substr(page.find("<dl class=\"legend " + css + "\">"));
+      const std::string list = from.substr(0, from.find("</dl>"));
+      std::map<std::string, std::string> entries;
+      const std::vector<MarkupElement> terms = elementsOf(list, "dt");
+      const std::vector<MarkupElement> meanings = elementsOf(list, "dd");
+      EXPECT_EQ(terms.size(), meanings.size());
+      for (std::size_t i = 0; i < terms.size() && i < meanings.size(); ++i) {
+        EXPECT_FALSE(meanings[i].text.empty()) << terms[i].text;
+        entries[textOf(terms[i].text)] = textOf(meanings[i].text);
+      }
+      return entries;
+    };
+    const std::map<std::string, std::string> columns = legendOf("columns");
+    const std::map<std::string, std::string> flags = legendOf("flags");
+    const std::string head = page.substr(page.find("<table class=\"grid runs\">"));
+    const std::vector<MarkupElement> headings =
+        elementsOf(head.substr(0, head.find("</thead>")), "th");
+    ASSERT_GT(headings.size(), 16u);
+    for (const MarkupElement& heading : headings) {
+      const std::string text = textOf(heading.text);
+      const bool scale =
+          std::find(scaleNames.begin(), scaleNames.begin() + 16, text) != scaleNames.begin() + 16;
+      EXPECT_EQ(columns.count(scale ? "A–Q4" : text), 1u) << text;
+    }
+    EXPECT_EQ(columns.size(), headings.size() - 16 + 1);
+    EXPECT_EQ(columns.count(c.pokrac), 1u);
+    // Every flag the rows carry is explained, its count as "N".
+    std::set<std::string> carried;
+    const std::string body = head.substr(head.find("<tbody>"));
+    for (const std::string& row : splitLines(body.substr(0, body.find("</tbody>")), "</tr>")) {
+      const std::vector<MarkupElement> cells = elementsOf(row, "td");
+      if (cells.empty()) continue;
+      for (const std::string& flag : splitLines(textOf(cells.back().text), ", ")) {
+        if (!flag.empty()) carried.insert(flag);
+      }
+    }
+    EXPECT_EQ(carried, (std::set<std::string>{c.fast, c.noJournal}));
+    for (std::string flag : carried) {
+      if (const std::size_t space = flag.rfind(' ');
+          space != std::string::npos && std::isdigit(static_cast<unsigned char>(flag[space + 1]))) {
+        flag = flag.substr(0, space) + " N";
+      }
+      EXPECT_EQ(flags.count(flag), 1u) << flag;
+    }
+    EXPECT_EQ(flags.size(), 5u);  // fast, item count, recomputed, overwritten data, no journal
+    folder.remove("out/index.html");
+  }
+}
+
+// With --pages the study page's rows link to the runs' pages written by the same call, by
+// names relative to it; without, nothing links.
+TEST(KvzReport, StudyPageLinksEachRowToThePageWrittenInTheSameCall) {
+  Workspace lab1, lab2;
+  for (const Workspace* lab : {&lab1, &lab2}) {
+    writeStudyQuestionnaire(*lab, 36);
+    makeRun(*lab, jan, studyAnswers(36));
+  }
+  makeRun(lab2, eva, std::string(36, '3'));
+  struct LinkCase {
+    std::vector<std::string> options;
+    std::size_t links;
+  };
+  const LinkCase cases[] = {
+      {{"--study"}, 0},
+      {{"--study", "--pages"}, 3},
+      {{"--study", "--pages", "--pseudonymize", "key"}, 3},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.options.back());
+    Workspace output;
+    std::vector<std::string> arguments = c.options;
+    for (std::string& argument : arguments) {
+      if (argument == "key") argument = output.pathOf("study.key");
+    }
+    arguments.insert(arguments.end(), {"-o", "out", lab1.path(), lab2.path()});
+    const ToolRun run = report(output.path(), arguments);
+    ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+    const std::string page = output.read("out/index.html");
+    const std::string body = page.substr(page.find("<tbody>", page.find("class=\"grid runs\"")));
+    std::set<std::string> targets;
+    for (const std::string& row : splitLines(body.substr(0, body.find("</tbody>")), "</tr>")) {
+      const std::vector<MarkupElement> links = elementsOf(row, "a");
+      if (links.empty()) continue;
+      ASSERT_EQ(links.size(), 1u);
+      const std::string target = links[0].attributes.at("href");
+      EXPECT_EQ(target.find('/'), std::string::npos) << "beside the study page: " << target;
+      ASSERT_TRUE(output.exists("out/" + target)) << target;
+      targets.insert(target);
+      // The page linked is the row's run's: its answer file (or pseudonym) and gender.
+      const std::string linked = output.read("out/" + target);
+      const std::vector<MarkupElement> cells = elementsOf(row, "td");
+      ASSERT_GT(cells.size(), 3u);
+      EXPECT_NE(linked.find(links[0].text), std::string::npos) << target;
+      const bool pseudonymous = c.options.size() > 2;
+      EXPECT_NE(textOf(linked).find(textOf(cells[pseudonymous ? 2 : 3].text)), std::string::npos);
+      if (!pseudonymous) {
+        EXPECT_NE(textOf(linked).find(textOf(cells[2].text)), std::string::npos) << target;
+      }
+    }
+    EXPECT_EQ(targets.size(), c.links);
+    // The pages of the call and the study page, nothing else.
+    EXPECT_EQ(namesIn(output.pathOf("out")).size(), c.links + 1);
+  }
 }
 
 struct CommandCase {
@@ -479,6 +869,11 @@ TEST(KvzReport, AnswersItsCommandLine) {
       {"missing file", {"-o", "out", "NovJan.s%9"}, 2, "", "NovJan.s%9: No such file"},
       {"no answer file", {"-o", "out", "kvz.cfg"}, 2, "", "kvz.cfg: not an answer file"},
       {"unfinished run", {"-o", "out", "DvoEva.s%2"}, 1, "", "DvoEva.s%2: the run is not complete"},
+      {"unfinished run by its journal",
+       {"-o", "out", "DvoEva.j%2"},
+       1,
+       "",
+       "DvoEva.j%2: the run is not complete"},
       {"unreadable run", {"-o", "out", "Broken.s%1"}, 1, "", "Broken.s%1"},
   };
   for (const CommandCase& c : cases) {

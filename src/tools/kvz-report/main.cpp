@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser_print.h"
+#include "page_name.h"
 #include "platform/messages.h"
 #include "run_page.h"
 #include "run_selection.h"
@@ -60,22 +61,36 @@ constexpr std::size_t studyRowsHeld = std::size_t{1} << 20;
 // Writes the study page under a temporary name, its runs table's rows from the spool and the
 // tally, and renames it into place; "" on success, else the reason.
 std::string writeStudyPage(const std::filesystem::path& file, const StudyTally& tally,
-                           SpoolFile& rows, const PageOptions& options) {
+                           SpoolFile& rows, SpoolFile& unfinishedRows,
+                           const StudyPageOptions& options) {
   const std::string fault = file.string() + ": " + translated("cannot be written");
-  if (!rows.fault().empty()) return rows.fault();
+  for (const SpoolFile* spool : {&rows, &unfinishedRows}) {
+    if (!spool->fault().empty()) return spool->fault();
+  }
   const std::filesystem::path temporary = temporaryBeside(file);
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  out << studyPageHead(tally, options);
-  rows.rewind();
   std::string piece(studyRowsHeld, '\0');
-  while (const std::size_t count = rows.read(piece.data(), piece.size())) {
-    out.write(piece.data(), static_cast<std::streamsize>(count));
-  }
-  out << tally.rows << studyPageTail(options);
+  const auto copy = [&](SpoolFile& spool) {
+    spool.rewind();
+    while (const std::size_t count = spool.read(piece.data(), piece.size())) {
+      out.write(piece.data(), static_cast<std::streamsize>(count));
+    }
+  };
+  out << studyPageHead(tally, options);
+  copy(rows);
+  out << tally.rows << studyPageMiddle(tally, options);
+  copy(unfinishedRows);
+  out << tally.unfinishedRows << studyPageTail(tally, options);
   out.close();
-  if (!out || !rows.fault().empty()) {
+  for (const SpoolFile* spool : {&rows, &unfinishedRows}) {
+    if (!spool->fault().empty()) {
+      discardTemporary(temporary);
+      return spool->fault();
+    }
+  }
+  if (!out) {
     discardTemporary(temporary);
-    return rows.fault().empty() ? fault : rows.fault();
+    return fault;
   }
   return putInPlace(temporary, file);
 }
@@ -94,7 +109,7 @@ std::string freeName(const std::string& name, std::set<std::string>& taken) {
 // What the command line asks for: each option's value as given, and the runs.
 struct ReportCommand {
   std::optional<std::string> outputFolder, language, keyFile, station, examiner, scalesFile;
-  bool pdf = false, study = false, recursive = false, times = false;
+  bool pdf = false, study = false, recursive = false, times = false, pages = false;
   std::vector<std::string> runArguments;  // answer files and folders
 };
 
@@ -170,21 +185,56 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   options.examiner = command.examiner.value_or("");
   options.times = command.times;
 
-  // The study's page is counted run by run as the study is read, its runs table's rows
-  // spooled beside it; a page per run holds its runs.
+  // The study's page is counted run by run as the study is read, its tables' rows spooled
+  // beside it, each run's page written as it comes when --pages asks for them too; a page per
+  // run holds its runs.
+  StudyPageOptions studyOptions;
+  studyOptions.page = options;
   StudyTally tally;
-  std::optional<SpoolFile> studyRows;
-  if (command.study) studyRows.emplace(output);
+  std::optional<SpoolFile> studyRows, unfinishedRows;
+  if (command.study) {
+    studyRows.emplace(output);
+    unfinishedRows.emplace(output);
+  }
+  std::vector<std::string> written;              // file names
+  std::set<std::string> taken = {"index.html"};  // page names
+  std::string pageFault;  // of the first run's page that could not be written
+  const std::string printedOn = printingDate(options.language);
   const auto tallied = [&](StudyRun& run) {
+    // The scale names from the run's own folder, before pseudonyms hide the folder.
+    const ScaleNames& names = scaleNamesFor(run.folder, scalesFiles, scalesIssues);
+    // The study page names the scales as the first run's scales file does.
+    if (tally.runs == 0) studyOptions.scaleNames = scaleTitlesOf(names);
     if (key) run = pseudonymousRun(run, *key, station);
-    tallyRun(tally, run, options);
+    std::string page;
+    if (command.pages && pageFault.empty()) {
+      page = freeName(pageNameFor(run), taken);
+      pageFault = writePage(output / page, runPage(run, options, names, printedOn));
+      if (pageFault.empty()) {
+        written.push_back(page);
+      } else {
+        page.clear();
+      }
+    }
+    tallyRun(tally, run, studyOptions, page);
     if (tally.rows.size() >= studyRowsHeld) {
       studyRows->write(tally.rows);
       tally.rows.clear();
     }
   };
+  const auto talliedUnfinished = [&](UnfinishedRun& run) {
+    tallyUnfinished(tally, key ? pseudonymousUnfinished(run, *key, station) : run, studyOptions);
+    if (tally.unfinishedRows.size() >= studyRowsHeld) {
+      unfinishedRows->write(tally.unfinishedRows);
+      tally.unfinishedRows.clear();
+    }
+  };
   SelectedRuns selected =
-      command.study ? selectRunsInTurn(requests, tallied) : selectRuns(requests);
+      command.study ? selectRunsInTurn(requests, tallied, talliedUnfinished) : selectRuns(requests);
+  if (!pageFault.empty()) {
+    std::cerr << "kvz-report: " << pageFault << '\n';
+    return exitUsage;
+  }
   // Under pseudonyms standard error names no real folder, run or respondent.
   for (const StudyIssue& issue : selected.issues) {
     writeIssue(key ? pseudonymousIssue(issue, *key, station) : issue);
@@ -214,20 +264,18 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
 
   // The pages, each written and then printed.
   std::vector<std::pair<std::string, std::string>> pages;  // file name, content
-  std::vector<std::string> written;                        // file names
   if (command.study) {
-    if (const std::string fault = writeStudyPage(output / "index.html", tally, *studyRows, options);
+    if (const std::string fault =
+            writeStudyPage(output / "index.html", tally, *studyRows, *unfinishedRows, studyOptions);
         !fault.empty()) {
       std::cerr << "kvz-report: " << fault << '\n';
       return exitUsage;
     }
     written.push_back("index.html");
   } else {
-    std::set<std::string> taken;
-    const std::string printedOn = printingDate(options.language);
     for (std::size_t i = 0; i < selected.runs.size(); ++i) {
       const StudyRun& run = selected.runs[i];
-      pages.emplace_back(freeName(pageNameOf(run.run), taken),
+      pages.emplace_back(freeName(pageNameFor(run), taken),
                          runPage(run, options, *runScaleNames[i], printedOn));
     }
     if (selected.runs.empty()) {
@@ -296,6 +344,10 @@ int main(int argc, char** argv) {
                             "each primary scale, a table of the runs that sorts by any\n"
                             "column"),
        .flag = &command.study},
+      {.name = "--pages",
+       .help = translatable("with --study, also write each run's page, and link the\n"
+                            "table's rows to them"),
+       .flag = &command.pages},
       {.name = "--recursive",
        .shortName = "-r",
        .help = translatable("for a folder, take every folder beneath it (and itself)\n"

@@ -267,20 +267,3 @@ std::vector<QualityLine> qualityLines(const StudyRun& run, ReportLanguage langua
   }
   return lines;
 }
-
-std::string qualityFlagsShort(const StudyRun& run, ReportLanguage language) {
-  const bool cs = language == ReportLanguage::czech;
-  std::string text;
-  const auto add = [&](const std::string& piece) {
-    if (!text.empty()) text += ", ";
-    text += piece;
-  };
-  if (run.fastItems && *run.fastItems > 0) {
-    add((cs ? "rychlé " : "fast ") + std::to_string(*run.fastItems));
-  }
-  if (run.itemsMismatch && *run.itemsMismatch) add(cs ? "počet položek" : "item count");
-  if (run.recomputedMismatch && *run.recomputedMismatch) add(cs ? "přepočet" : "recomputed");
-  if (run.respondentSlotsOverwritten > 0) add(cs ? "přepsané údaje" : "overwritten data");
-  if (!run.hasJournal) add(cs ? "bez deníku" : "no journal");
-  return text;
-}

@@ -41,6 +41,3 @@ struct QualityLine {
   bool notable = false;  // a figure that casts doubt on the run
 };
 std::vector<QualityLine> qualityLines(const StudyRun& run, ReportLanguage language);
-
-// A run's flags on the study page, in short words ("" for none).
-std::string qualityFlagsShort(const StudyRun& run, ReportLanguage language);

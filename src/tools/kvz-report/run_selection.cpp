@@ -67,7 +67,11 @@ RequestFault requestsOf(const std::vector<std::string>& arguments, bool recursiv
     if (!std::filesystem::exists(path, error)) {
       return {argument + ": " + translated("No such file or directory")};
     }
-    const std::string name = path.filename().string();
+    std::string name = path.filename().string();
+    // A journal stands for its run: the answer file of the same name.
+    if (const auto at = extensionAt(name, journalFileExtension)) {
+      name = siblingName(name, *at, answerFileExtension);
+    }
     if (!extensionAt(name, answerFileExtension)) {
       return {argument + ": " +
               filled(translated("not an answer file (its name holds no {1}) nor a folder"),
@@ -146,10 +150,39 @@ std::vector<std::filesystem::path> foldersOf(const std::vector<RunRequest>& requ
   return folders;
 }
 
+// Reads what the requests ask for, folder by folder in the order they first come: a folder
+// asked for whole with the study reader, any other only for the runs asked for in it (its
+// other runs are not opened); the runs and faults to `sink`, a batch at a time.
+void readAsked(const std::vector<RunRequest>& requests, const StudySink& sink) {
+  for (const std::filesystem::path& folder : foldersOf(requests)) {
+    bool whole = false;
+    std::vector<std::string> runs;
+    for (const RunRequest& request : requests) {
+      if (request.folder != folder) continue;
+      if (request.run.empty()) {
+        whole = true;
+      } else {
+        runs.push_back(request.run);
+      }
+    }
+    if (whole) {
+      readStudy({folder}, nullptr, sink);
+      continue;
+    }
+    Study study = readRunsOf(folder, runs);
+    sink(study);
+  }
+}
+
 }  // namespace
 
 SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
-  Study study = readStudy(foldersOf(requests));
+  Study study;
+  readAsked(requests, [&](Study& batch) {
+    for (StudyRun& run : batch.runs) study.runs.push_back(std::move(run));
+    for (UnfinishedRun& run : batch.unfinished) study.unfinished.push_back(std::move(run));
+    for (StudyIssue& issue : batch.issues) study.issues.push_back(std::move(issue));
+  });
 
   SelectedRuns selected;
   std::set<std::pair<std::string, std::string>> taken;
@@ -182,7 +215,8 @@ SelectedRuns selectRuns(const std::vector<RunRequest>& requests) {
 }
 
 SelectedRuns selectRunsInTurn(const std::vector<RunRequest>& requests,
-                              const std::function<void(StudyRun&)>& each) {
+                              const std::function<void(StudyRun&)>& each,
+                              const std::function<void(UnfinishedRun&)>& eachUnfinished) {
   std::set<std::string> wholeFolders;
   std::vector<std::pair<std::string, std::string>> singleRuns;
   for (const RunRequest& request : requests) {
@@ -196,14 +230,16 @@ SelectedRuns selectRunsInTurn(const std::vector<RunRequest>& requests,
   std::set<std::pair<std::string, std::string>> found;  // of the single runs asked for
   std::vector<UnfinishedRun> unfinished;                // of the single runs asked for
   SelectedRuns selected;
-  readStudy(foldersOf(requests), nullptr, [&](Study& batch) {
+  readAsked(requests, [&](Study& batch) {
     for (StudyRun& run : batch.runs) {
       const bool single = asked.count({run.folder, run.run}) > 0;
       if (single) found.insert({run.folder, run.run});
       if (single || wholeFolders.count(run.folder) > 0) each(run);
     }
     for (UnfinishedRun& run : batch.unfinished) {
-      if (asked.count({run.folder, run.run}) > 0) unfinished.push_back(std::move(run));
+      const bool single = asked.count({run.folder, run.run}) > 0;
+      if (single) unfinished.push_back(run);
+      if ((single || wholeFolders.count(run.folder) > 0) && eachUnfinished) eachUnfinished(run);
     }
     keepIssues(batch.issues, wholeFolders, singleRuns, selected);
   });

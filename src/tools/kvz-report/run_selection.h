@@ -1,5 +1,6 @@
-// The runs a report is asked for: answer files (a run each) and folders (every complete run in
-// them), read with the study reader; the faults that concern them.
+// The runs a report is asked for: answer files or journals (a run each) and folders (every
+// complete run in them), read with the study reader; the faults that concern them. A run asked
+// for alone is read alone: its folder's other runs are not opened.
 #pragma once
 
 #include <functional>
@@ -38,6 +39,8 @@ struct SelectedRuns {
 SelectedRuns selectRuns(const std::vector<RunRequest>& requests);
 
 // The same for a page of many runs: each run asked for goes to `each` as the study is read
-// (in the order of its folders), none is kept in the runs returned.
+// (in the order of its folders), none is kept in the runs returned; each unfinished or void
+// run of the folders, and of the answer files, asked for to `eachUnfinished`.
 SelectedRuns selectRunsInTurn(const std::vector<RunRequest>& requests,
-                              const std::function<void(StudyRun&)>& each);
+                              const std::function<void(StudyRun&)>& each,
+                              const std::function<void(UnfinishedRun&)>& eachUnfinished = nullptr);
