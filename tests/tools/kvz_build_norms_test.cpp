@@ -111,14 +111,19 @@ TEST_F(KvzBuildNorms, GivesTheNormScoresOfBothMethodsAtChosenRawScores) {
     int block, raw, norm;
   };
   // Sten: floor(6 + 2 (raw - 5) / 2.582); every man aged 20-24 has 4: below it 1, above 10.
-  // Percentile: the rank of 4 is (1 + 1/2) / 4 = 37.5 %, of 8 (3 + 1/2) / 4 = 87.5 %.
+  // Percentile: the rank of 4 is (1 + 1/2) / 4 = 37.5 %, of 8 (3 + 1/2) / 4 = 87.5 %; in
+  // block 0 (3 and 5) that of 4 is 50 %, a cut point itself, which counts as reached.
   const Case cases[] = {
-      {"sten", women20, 0, 2},       {"sten", women20, 2, 3},        {"sten", women20, 5, 6},
-      {"sten", women20, 8, 8},       {"sten", women20, 12, 10},      {"sten", men20, 3, 1},
-      {"sten", men20, 4, 6},         {"sten", men20, 5, 10},         {"percentile", women20, 0, 1},
-      {"percentile", women20, 2, 3}, {"percentile", women20, 3, 4},  {"percentile", women20, 4, 5},
-      {"percentile", women20, 8, 8}, {"percentile", women20, 9, 10}, {"percentile", men20, 3, 1},
-      {"percentile", men20, 4, 6},   {"percentile", men20, 5, 10},   {"percentile", 0, 3, 4},
+      {"sten", women20, 0, 2},       {"sten", women20, 2, 3},
+      {"sten", women20, 5, 6},       {"sten", women20, 8, 8},
+      {"sten", women20, 12, 10},     {"sten", men20, 3, 1},
+      {"sten", men20, 4, 6},         {"sten", men20, 5, 10},
+      {"percentile", women20, 0, 1}, {"percentile", women20, 2, 3},
+      {"percentile", women20, 3, 4}, {"percentile", women20, 4, 5},
+      {"percentile", women20, 8, 8}, {"percentile", women20, 9, 10},
+      {"percentile", men20, 3, 1},   {"percentile", men20, 4, 6},
+      {"percentile", men20, 5, 10},  {"percentile", 0, 3, 4},
+      {"percentile", 0, 4, 6},       {"sten", 0, 4, 6},
   };
   for (const char* method : {"sten", "percentile"}) {
     Workspace output;

@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
   const CommandOption optionTable[] = {
       {.name = "--method",
        .argument = "METHOD",
-       .help = translatable("sten (the block's mean and SD, the default) or percentile\n"
-                            "(percentile ranks against the standard ten's cut points)"),
+       .help = translatable("sten (the default: the block's mean and SD) or\n"
+                            "percentile (ranks against the cut points of stens)"),
        .value = &command.method},
       {.name = "--min-group",
        .argument = "N",
@@ -229,13 +229,13 @@ int main(int argc, char** argv) {
        .value = &command.minimumGroup},
       {.name = "--from",
        .argument = "OLD_NORMS",
-       .help = translatable("take the blocks with fewer runs from this norms file"),
+       .help = translatable("take the blocks with fewer runs from this file"),
        .value = &command.from,
        .whenEmpty = translatable("--from needs a norms file")},
       {.name = "--output",
        .shortName = "-o",
        .argument = "NORMS_FILE",
-       .help = translatable("the norms file to write (its report beside it)"),
+       .help = translatable("the norms file to write, its report beside it"),
        .value = &command.output,
        .whenEmpty = translatable("-o needs a file name")},
   };
@@ -243,22 +243,23 @@ int main(int argc, char** argv) {
       .program = programName,
       .version = KVZ_VERSION,
       .synopsis = translatable(
-          "Usage: kvz-build-norms [--method sten|percentile] [--min-group N] [--from OLD_NORMS]\n"
-          "                       -o NORMS_FILE FOLDER...\n"
-          "Build a norms file for kvz from the complete runs of the folders: for each gender\n"
-          "and age group and each primary scale, the norm score (1 to 10) of every raw score.\n"
+          "Usage: kvz-build-norms [--method sten|percentile] [--min-group N]\n"
+          "                       [--from OLD_NORMS] -o NORMS_FILE FOLDER...\n"
+          "Build a norms file for kvz from the complete runs of the folders: for each\n"
+          "gender and age group and each primary scale, the norm score (1 to 10) of\n"
+          "every raw score.\n"
           "\n"),
       .options = optionTable,
       .epilogue = translatable(
           "\n"
-          "Beside NORMS_FILE it writes NORMS_FILE.report.csv (each block's runs, mean and SD\n"
-          "per scale) and NORMS_FILE.report.txt. Runs of different item files are never\n"
-          "pooled. A block with fewer runs than --min-group stops the tool, unless --from\n"
-          "fills it.\n"
+          "Beside NORMS_FILE it writes NORMS_FILE.report.csv (each block's runs, mean\n"
+          "and SD per scale) and NORMS_FILE.report.txt. Runs of different item files\n"
+          "are never pooled. A block with fewer runs than --min-group stops the tool,\n"
+          "unless --from fills it.\n"
           "\n"
-          "Exit status: 0 when the norms were written, 1 for a study it cannot norm (too few\n"
-          "runs, runs of several item files, runs that cannot be read), 2 for wrong usage or\n"
-          "an output that cannot be written.\n"),
+          "Exit status: 0 when the norms were written, 1 for a study it cannot norm\n"
+          "(too few runs, runs of several item files, runs that cannot be read), 2 for\n"
+          "wrong usage or an output that cannot be written.\n"),
       .indent = 2,
       .helpColumn = 28,
   };

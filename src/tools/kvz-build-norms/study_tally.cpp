@@ -58,17 +58,21 @@ void countRun(StudyTally& tally, const StudyRun& run) {
 StudyTally tallyStudy(const std::vector<std::filesystem::path>& folders, std::ostream& issues) {
   StudyTally tally;
   std::map<std::string, std::string> digests;  // by path
-  const Study study = readStudyAhead(folders, nullptr, [&](Study& batch) {
-    for (const StudyIssue& issue : batch.issues) {
-      issues << issueLine(issue);
-      tally.unreadableFiles = tally.unreadableFiles || issue.unreadable;
-    }
-    for (const StudyRun& run : batch.runs) {
-      const std::string file = run.itemFile.empty() ? "" : pathIn(run.folder, run.itemFile);
-      countItemFile(tally, itemFileDigest(digests, file), file, run.folder);
-      countRun(tally, run);
-    }
-  });
-  tally.unreadableRuns = study.unreadableRuns;
+  // A folder at a time, as the export reads them: what the reading holds of a folder is let go
+  // before the next.
+  for (const std::filesystem::path& folder : folders) {
+    const Study study = readStudyAhead({folder}, nullptr, [&](Study& batch) {
+      for (const StudyIssue& issue : batch.issues) {
+        issues << issueLine(issue);
+        tally.unreadableFiles = tally.unreadableFiles || issue.unreadable;
+      }
+      for (const StudyRun& run : batch.runs) {
+        const std::string file = run.itemFile.empty() ? "" : pathIn(run.folder, run.itemFile);
+        countItemFile(tally, itemFileDigest(digests, file), file, run.folder);
+        countRun(tally, run);
+      }
+    });
+    tally.unreadableRuns += study.unreadableRuns;
+  }
   return tally;
 }
