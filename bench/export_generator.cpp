@@ -4,13 +4,17 @@
 // JOURNAL_EVERY-th run. The runs are written one at a time: nothing grows with their number.
 //
 // Usage: kvz-bench-export-generator FOLDER_OF_FOLDERS FOLDERS RUNS JOURNAL_EVERY
+//        kvz-bench-export-generator --demo FOLDER RUNS   (the demo study: writeDemoStudy)
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "items/item_scoring.h"
 #include "record/journal_layout.h"
 #include "record/journal_line.h"
 #include "record/norms_layout.h"
@@ -150,9 +154,115 @@ std::string journalOf(const Respondent& who, const std::string& folder,
   return journal;
 }
 
+// Writes one run's four result files, with the scores kvz's own booking and norms conversion
+// give for its answers, and its journal when `withJournal`.
+void writeRun(const std::filesystem::path& folder, const std::string& absolute,
+              const Respondent& who, const std::vector<ReplayedItem>& replayed,
+              const NormsTable blocks[normsBlocks], bool withJournal) {
+  const NormsTable& block = blocks[normsBlockOf(who.gender, ageGroupOf(std::stoi(who.ageText)))];
+  const RecomputedScores scores = recomputeScores(replayed, &block);
+
+  std::string answers;
+  for (int slot = 1; slot <= items; ++slot) addValue(answers, scores.marks[slot]);
+  for (const std::string& value :
+       {who.surname + " " + who.firstName, who.genderText, who.ageText, who.date, who.code}) {
+    addValue(answers, value);
+  }
+  const std::string closing = std::to_string(who.biologist) + std::string(resultSeparator) +
+                              std::to_string(scores.speedClass) + std::string(resultSeparator) +
+                              std::string(resultSeparator) + std::to_string(scores.totalSeconds) +
+                              std::string(resultSeparator) + std::string(resultLineEnd);
+  addValue(answers, blankValue);
+  addValue(answers, constantValue);
+  answers += closing;
+  const auto scaleFile = [&](const std::array<int, maxScale + 1>& values) {
+    std::string text;
+    for (int scale = 1; scale <= maxScale; ++scale) {
+      addValue(text, std::to_string(values[scale]));
+    }
+    for (const std::string& value :
+         {who.code, std::string(), who.genderText, who.ageText, std::string(constantValue)}) {
+      addValue(text, value);
+    }
+    return text + closing;
+  };
+  const std::string stem = who.code;
+  const std::string suffix = who.genderText;
+  writeFile(folder / (stem + std::string(answerFileExtension) + suffix), answers);
+  writeFile(folder / (stem + std::string(rawScoreFileExtension) + suffix),
+            scaleFile(scores.rawScores));
+  std::array<int, maxScale + 1> norms = scores.rawScores;
+  for (int scale = 1; scale <= maxScale; ++scale) norms[scale] = (*scores.normScores)[scale];
+  writeFile(folder / (stem + std::string(normScoreFileExtension) + suffix), scaleFile(norms));
+  writeFile(folder / (stem + std::string(timeFileExtension) + suffix),
+            scaleFile(scores.scaleSeconds));
+  if (withJournal) {
+    writeFile(folder / (stem + std::string(journalFileExtension) + suffix),
+              journalOf(who, absolute, replayed, stem));
+  }
+}
+
+// The demo study (--demo): one folder of RUNS complete runs, each with its journal, spread
+// evenly over the ten norms blocks (women and men in turn, the age groups in turn, ages spread
+// within each group), whose answers follow a trait of the respondent on each scale, so that
+// the items of a scale agree with each other, except every 41st item, answered at random, which
+// agrees with nothing.
+int writeDemoStudy(const std::filesystem::path& folder, int runs) {
+  constexpr int groupAges[ageGroupsPerGender][2] = {
+      {16, 19}, {20, 24}, {25, 33}, {34, 45}, {46, 70}};
+  constexpr int randomItemEvery = 41;
+  std::filesystem::create_directories(folder);
+  NormsTable blocks[normsBlocks] = {};
+  writeQuestionnaire(folder, blocks);
+  const std::string absolute = std::filesystem::canonical(folder).string();
+  std::mt19937 random(20261226);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::vector<ReplayedItem> replayed(items);
+  for (int item = 1; item <= items; ++item) {
+    replayed[item - 1].scaleLine = std::to_string(scaleOf(item));
+    replayed[item - 1].keyLine = std::to_string(keyOf(item));
+  }
+  for (int r = 0; r < runs; ++r) {
+    Respondent who;
+    const std::string number = std::to_string(100000 + r).substr(1);
+    who.surname = "D" + number;
+    who.firstName = "Eva";
+    who.code = who.surname.substr(0, 3) + "Eva" + number;
+    who.gender = r % 2 + 1;
+    who.genderText = std::to_string(who.gender);
+    const int group = r / 2 % ageGroupsPerGender;
+    const int span = groupAges[group][1] - groupAges[group][0] + 1;
+    who.ageText = std::to_string(groupAges[group][0] + r / normsBlocks % span);
+    who.date = std::to_string(r % 28 + 1) + ".1.2026";
+    double trait[maxScale + 1] = {};
+    for (double& value : trait) value = normal(random);
+    for (int item = 1; item <= items; ++item) {
+      ReplayedItem& answer = replayed[item - 1];
+      answer.seconds = static_cast<int>(random() % 9) + 1;
+      if (item % randomItemEvery == 0) {
+        answer.answer = static_cast<int>(random() % 3) + 1;
+        continue;
+      }
+      // The answers by the points they give, most first; the trait and some noise pick one.
+      const int slot = scaleOf(item);
+      int byPoints[3] = {1, 2, 3};
+      std::stable_sort(byPoints, byPoints + 3, [&](int a, int b) {
+        return pointsFor(slot, keyOf(item), a) > pointsFor(slot, keyOf(item), b);
+      });
+      const double pull = trait[slot] + 0.8 * normal(random);
+      answer.answer = byPoints[pull > 0.5 ? 0 : pull > -0.5 ? 1 : 2];
+    }
+    writeRun(folder, absolute, who, replayed, blocks, true);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--demo") {
+    return writeDemoStudy(argv[2], std::stoi(argv[3]));
+  }
   if (argc != 5) {
     std::cerr << "Usage: kvz-bench-export-generator FOLDER_OF_FOLDERS FOLDERS RUNS JOURNAL_EVERY\n";
     return 2;
@@ -187,49 +297,7 @@ int main(int argc, char** argv) {
         item.answer = static_cast<int>(random() % 3) + 1;
         item.seconds = static_cast<int>(random() % 9) + 1;
       }
-      const NormsTable& block =
-          blocks[normsBlockOf(who.gender, ageGroupOf(std::stoi(who.ageText)))];
-      const RecomputedScores scores = recomputeScores(replayed, &block);
-
-      std::string answers;
-      for (int slot = 1; slot <= items; ++slot) addValue(answers, scores.marks[slot]);
-      for (const std::string& value :
-           {who.surname + " " + who.firstName, who.genderText, who.ageText, who.date, who.code}) {
-        addValue(answers, value);
-      }
-      const std::string closing = std::to_string(who.biologist) + std::string(resultSeparator) +
-                                  std::to_string(scores.speedClass) + std::string(resultSeparator) +
-                                  std::string(resultSeparator) +
-                                  std::to_string(scores.totalSeconds) +
-                                  std::string(resultSeparator) + std::string(resultLineEnd);
-      addValue(answers, blankValue);
-      addValue(answers, constantValue);
-      answers += closing;
-      const auto scaleFile = [&](const std::array<int, maxScale + 1>& values) {
-        std::string text;
-        for (int scale = 1; scale <= maxScale; ++scale) {
-          addValue(text, std::to_string(values[scale]));
-        }
-        for (const std::string& value :
-             {who.code, std::string(), who.genderText, who.ageText, std::string(constantValue)}) {
-          addValue(text, value);
-        }
-        return text + closing;
-      };
-      const std::string stem = who.code;
-      const std::string suffix = who.genderText;
-      writeFile(folder / (stem + std::string(answerFileExtension) + suffix), answers);
-      writeFile(folder / (stem + std::string(rawScoreFileExtension) + suffix),
-                scaleFile(scores.rawScores));
-      std::array<int, maxScale + 1> norms = scores.rawScores;
-      for (int scale = 1; scale <= maxScale; ++scale) norms[scale] = (*scores.normScores)[scale];
-      writeFile(folder / (stem + std::string(normScoreFileExtension) + suffix), scaleFile(norms));
-      writeFile(folder / (stem + std::string(timeFileExtension) + suffix),
-                scaleFile(scores.scaleSeconds));
-      if (journalEvery > 0 && r % journalEvery == 0) {
-        writeFile(folder / (stem + std::string(journalFileExtension) + suffix),
-                  journalOf(who, absolute, replayed, stem));
-      }
+      writeRun(folder, absolute, who, replayed, blocks, journalEvery > 0 && r % journalEvery == 0);
     }
   }
   return 0;

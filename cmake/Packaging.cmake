@@ -54,9 +54,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "data files; kvz-recode, which converts them between UTF-8 and the Kamenicky"
   "code page; kvz-export, which turns a study's result files into tables for R,"
   "SPSS, Stata, spreadsheets, SQLite and a PostgreSQL database that many stations"
-  "share; and kvz-report, which makes a printable profile of each run and an"
-  "overview of a study. Manual pages describe the programs and every file format;"
-  "a demo questionnaire is included.")
+  "share; kvz-report, which makes a printable profile of each run and an"
+  "overview of a study; and kvz-build-norms, which builds a norms file from a"
+  "study's runs. Manual pages describe the programs and every file format; a"
+  "demo questionnaire is included.")
 # The programs the tools work with: Chromium and poppler-utils for kvz-report's PDF, R and
 # PSPP for kvz-export's loaders, the PostgreSQL client for the shared database.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium, poppler-utils, r-base-core, pspp, postgresql-client")

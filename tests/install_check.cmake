@@ -8,7 +8,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(program kvz kvz-check kvz-recode kvz-export kvz-report)
+foreach(program kvz kvz-check kvz-recode kvz-export kvz-report kvz-build-norms)
   if(NOT EXISTS ${PREFIX}/${BINDIR}/${program} OR IS_DIRECTORY ${PREFIX}/${BINDIR}/${program})
     message(FATAL_ERROR "not installed: ${BINDIR}/${program}")
   endif()

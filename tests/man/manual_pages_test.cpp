@@ -135,7 +135,8 @@ TEST(ManualPages, EachToolsPageListsTheOptionsOfItsHelp) {
   const std::string tools[][2] = {{"kvz-check", KVZ_CHECK_BINARY},
                                   {"kvz-recode", KVZ_RECODE_BINARY},
                                   {"kvz-export", KVZ_EXPORT_BINARY},
-                                  {"kvz-report", KVZ_REPORT_BINARY}};
+                                  {"kvz-report", KVZ_REPORT_BINARY},
+                                  {"kvz-build-norms", KVZ_BUILD_NORMS_BINARY}};
   for (const auto& [name, binary] : tools) {
     SCOPED_TRACE(name);
     const ToolRun help = runTool(KVZ_SOURCE_DIR, binary, {"--help"});

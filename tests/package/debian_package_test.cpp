@@ -168,7 +168,8 @@ TEST(DebianPackage, DescribesEveryProgramAndSuggestsWhatTheToolsWorkWith) {
   ASSERT_FALSE(package.empty());
   const std::string description =
       runOrFail(folder.path(), "dpkg-deb", {"-f", package, "Description"}).standardOutput;
-  for (const char* program : {"kvz-check", "kvz-recode", "kvz-export", "kvz-report"}) {
+  for (const char* program :
+       {"kvz-check", "kvz-recode", "kvz-export", "kvz-report", "kvz-build-norms"}) {
     EXPECT_NE(description.find(program), std::string::npos) << program << " in " << description;
   }
   EXPECT_EQ(runOrFail(folder.path(), "dpkg-deb", {"-f", package, "Suggests"}).standardOutput,

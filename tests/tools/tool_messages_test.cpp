@@ -116,7 +116,7 @@ TEST_P(ToolMessages, AtATerminalTooUsageErrorsAreCzech) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolMessages,
                          ::testing::Values(KVZ_CHECK_BINARY, KVZ_RECODE_BINARY, KVZ_EXPORT_BINARY,
-                                           KVZ_REPORT_BINARY),
+                                           KVZ_REPORT_BINARY, KVZ_BUILD_NORMS_BINARY),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = std::filesystem::path(info.param).filename().string();
                            std::erase(name, '-');

@@ -189,7 +189,7 @@ TEST(CommandLine, AlignsHelpTextsByCharacters) {
 }
 
 const std::vector<std::string> tools = {KVZ_CHECK_BINARY, KVZ_RECODE_BINARY, KVZ_EXPORT_BINARY,
-                                        KVZ_REPORT_BINARY};
+                                        KVZ_REPORT_BINARY, KVZ_BUILD_NORMS_BINARY};
 
 std::string nameOf(const std::string& binary) {
   return binary.substr(binary.rfind('/') + 1);
