@@ -123,6 +123,17 @@ TEST(KvzReportSheet, TakesTheScaleNamesFromTheFolderOrTheGivenFile) {
       const std::string named = labels[i] + c.word + " " + labels[i];
       EXPECT_EQ(text.find(named) != std::string::npos, !c.word.empty()) << named;
     }
+
+    // The study page names the scales from the same file.
+    arguments.insert(arguments.begin(), "--study");
+    arguments[arguments.size() - 2] = "study";
+    const ToolRun study = runTool(output.path(), KVZ_REPORT_BINARY, arguments);
+    ASSERT_EQ(study.status, exitedWith(0)) << study.standardError;
+    const std::string overview = output.read("study/index.html");
+    for (const std::string& label : {labels[0], labels[15]}) {
+      const std::string named = (c.word.empty() ? "vlastní" : c.word) + " " + label;
+      EXPECT_EQ(overview.find(named) != std::string::npos, !c.word.empty()) << named;
+    }
   }
 }
 
