@@ -37,10 +37,6 @@ constexpr std::string_view relationshipsNamespace =
 constexpr std::string_view packageRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 
-bool isNumeric(const Column& column) {
-  return column.type == ColumnType::integer || column.type == ColumnType::flag;
-}
-
 // The letters of a column (0 is A, 26 is AA).
 std::string columnLetters(std::size_t column) {
   std::string letters;
@@ -119,10 +115,13 @@ void beginCell(std::string& to, std::string_view letters, std::string_view row,
   to.append(style);
 }
 
-// A text cell, its text inline; false when the text is longer than a cell holds.
-bool appendTextCell(std::string& to, std::string_view letters, std::string_view row,
+bool fitsInACell(std::string_view text) {
+  return text.size() <= longestCellText || utf8CharacterCount(text) <= longestCellText;
+}
+
+// A text cell, its text inline.
+void appendTextCell(std::string& to, std::string_view letters, std::string_view row,
                     std::string_view style, std::string_view text) {
-  if (text.size() > longestCellText && utf8CharacterCount(text) > longestCellText) return false;
   beginCell(to, letters, row, style);
   to.append(isSpace(text.front()) || isSpace(text.back())
                 ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
@@ -130,7 +129,6 @@ bool appendTextCell(std::string& to, std::string_view letters, std::string_view 
   // Only the text's own markup characters need escaping; a value is almost always plain.
   appendEscaped(to, text);
   to.append("</t></is></c>");
-  return true;
 }
 
 template <typename Number>
@@ -166,6 +164,66 @@ std::string sheetReference(const std::string& name) {
   for (char c : name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
   return quoted + "'";
 }
+
+// What the XML of a sheet's rows needs of its columns.
+struct SheetColumns {
+  std::vector<std::string> letters;
+  std::vector<ColumnType> types;
+};
+
+// Rows of a sheet on their way to be made into XML where they are deflated: their values one
+// after another, and where each ends, a row's columns in turn.
+struct RowBatch {
+  std::size_t firstRow = 0;  // the sheet's row number of the first
+  std::string values;
+  std::vector<std::uint32_t> ends;
+};
+
+// The XML of the rows: a cell for each value that is not empty (a time as a date cell, a whole
+// number of an integer or flag column as a number, anything else as a text), and no row where
+// there is none.
+void appendRowsXml(std::string& xml, const SheetColumns& columns, const RowBatch& batch) {
+  const std::size_t width = columns.letters.size();
+  const std::string_view values = batch.values;
+  std::size_t value = 0;
+  std::size_t at = 0;
+  char rowDigits[24];
+  for (std::size_t number = batch.firstRow; value < batch.ends.size(); ++number) {
+    const auto end = std::to_chars(rowDigits, rowDigits + sizeof rowDigits, number).ptr;
+    const std::string_view row(rowDigits, static_cast<std::size_t>(end - rowDigits));
+    const std::size_t rowStart = xml.size();
+    xml += "<row r=\"";
+    xml += row;
+    xml += "\">";
+    bool any = false;
+    for (std::size_t c = 0; c < width; ++c, ++value) {
+      const std::string_view text = values.substr(at, batch.ends[value] - at);
+      at = batch.ends[value];
+      if (text.empty()) continue;
+      any = true;
+      if (columns.types[c] == ColumnType::time) {
+        if (const std::optional<UtcTime> time = utcTimeOf(text)) {
+          appendNumberCell(xml, columns.letters[c], row, timeStyle, excelDays(*time));
+          continue;
+        }
+      } else if (columns.types[c] == ColumnType::integer || columns.types[c] == ColumnType::flag) {
+        if (const std::optional<long long> whole = wholeNumber(text)) {
+          appendNumberCell(xml, columns.letters[c], row, "", *whole);
+          continue;
+        }
+      }
+      appendTextCell(xml, columns.letters[c], row, "", text);
+    }
+    if (any) {
+      xml += "</row>";
+    } else {
+      xml.resize(rowStart);
+    }
+  }
+}
+
+// The XML a cell adds to its value, about, when it makes a batch's size.
+constexpr std::size_t cellXml = 30;
 
 struct Sheet {
   std::string name;
@@ -206,8 +264,11 @@ std::string writeSheet(WorkbookZip& zip, const std::string& file, std::size_t in
     xml += "</cols>";
   }
   xml += "<sheetData>";
-  std::vector<std::string> letters;
-  for (std::size_t c = 0; c < columns.size(); ++c) letters.push_back(columnLetters(c));
+  auto layout = std::make_shared<SheetColumns>();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    layout->letters.push_back(columnLetters(c));
+    layout->types.push_back(columns[c].type);
+  }
   const auto tooLong = [&] {
     return file + ": " + lxw_strerror(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED);
   };
@@ -215,49 +276,38 @@ std::string writeSheet(WorkbookZip& zip, const std::string& file, std::size_t in
     xml += "<row r=\"1\">";
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (columns[c].name.empty()) continue;
-      if (!appendTextCell(xml, letters[c], "1", headerStyle, columns[c].name)) return tooLong();
+      if (!fitsInACell(columns[c].name)) return tooLong();
+      appendTextCell(xml, layout->letters[c], "1", headerStyle, columns[c].name);
     }
     xml += "</row>";
   }
+  zip.add(std::move(xml));
+  xml.clear();
+  // The rows go in batches to the processors that make their XML and deflate it.
   TableRows rows(columns.size());
-  char rowDigits[24];
+  RowBatch batch;
+  batch.firstRow = 2;
+  std::size_t batchXml = 0;  // the XML the batch makes, about: a piece
+  const auto handOver = [&] {
+    batchXml = 0;
+    zip.addMade(
+        [layout, made = std::move(batch)](std::string& xml) { appendRowsXml(xml, *layout, made); });
+    batch = RowBatch();
+  };
   for (std::size_t r = 0; r < sheet.rows && table.next(rows); ++r) {
-    const auto end = std::to_chars(rowDigits, rowDigits + sizeof rowDigits, r + 2).ptr;
-    const std::string_view row(rowDigits, static_cast<std::size_t>(end - rowDigits));
+    if (columns.empty()) continue;
     const TableRows::Row values = rows[0];
-    const std::size_t rowStart = xml.size();
-    xml += "<row r=\"";
-    xml += row;
-    xml += "\">";
-    bool any = false;
+    if (batch.ends.empty()) batch.firstRow = r + 2;
     for (std::size_t c = 0; c < columns.size(); ++c) {
       const std::string_view value = values[c];
-      if (value.empty()) continue;
-      any = true;
-      if (columns[c].type == ColumnType::time) {
-        if (const std::optional<UtcTime> time = utcTimeOf(value)) {
-          appendNumberCell(xml, letters[c], row, timeStyle, excelDays(*time));
-          continue;
-        }
-      } else if (isNumeric(columns[c])) {
-        if (const std::optional<long long> number = wholeNumber(value)) {
-          appendNumberCell(xml, letters[c], row, "", *number);
-          continue;
-        }
-      }
-      if (!appendTextCell(xml, letters[c], row, "", value)) return tooLong();
+      if (!fitsInACell(value)) return tooLong();
+      batch.values += value;
+      batch.ends.push_back(static_cast<std::uint32_t>(batch.values.size()));
+      if (!value.empty()) batchXml += value.size() + cellXml;
     }
-    if (any) {
-      xml += "</row>";
-    } else {
-      xml.resize(rowStart);  // a row with no cells is left out
-    }
-    if (xml.size() >= WorkbookZip::pieceSize) {
-      zip.add(std::move(xml));
-      xml.clear();
-      xml.reserve(WorkbookZip::pieceSize + WorkbookZip::pieceSize / 8);
-    }
+    if (batchXml >= WorkbookZip::pieceSize) handOver();
   }
+  if (!batch.ends.empty()) handOver();
   xml += "</sheetData>";
   if (!columns.empty()) xml += "<autoFilter ref=\"" + range + "\"/>";
   xml +=

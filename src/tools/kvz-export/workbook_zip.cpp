@@ -30,23 +30,32 @@ void put64(std::string& to, std::uint64_t value) {
   put32(to, static_cast<std::uint32_t>(value >> 32));
 }
 
-// The text deflated into a raw deflate stream that ends on a byte boundary: final (the last
-// piece of its member) or open for the next piece's stream to go on.
-std::string deflated(const std::string& text, bool final) {
-  z_stream stream{};
-  deflateInit2(&stream, deflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 16, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, final ? Z_FINISH : Z_SYNC_FLUSH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 }  // namespace
+
+// What a worker keeps from piece to piece: its deflate state and its room for the text and the
+// deflated bytes, so that a piece costs no allocation but that of what it keeps.
+struct WorkbookZip::Workshop {
+  z_stream stream{};
+  std::string text;
+  std::string out;
+  Workshop() { deflateInit2(&stream, deflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY); }
+  ~Workshop() { deflateEnd(&stream); }
+  Workshop(const Workshop&) = delete;
+  Workshop& operator=(const Workshop&) = delete;
+
+  // The text deflated into a raw deflate stream that ends on a byte boundary: final (the last
+  // piece of its member) or open for the next piece's stream to go on.
+  std::string deflated(bool final) {
+    deflateReset(&stream);
+    out.resize(deflateBound(&stream, text.size()) + 16);
+    stream.next_in = reinterpret_cast<Bytef*>(text.data());
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, final ? Z_FINISH : Z_SYNC_FLUSH);
+    return out.substr(0, stream.total_out);
+  }
+};
 
 WorkbookZip::WorkbookZip(const std::string& file, bool zip64)
     : file_(file),
@@ -54,6 +63,31 @@ WorkbookZip::WorkbookZip(const std::string& file, bool zip64)
       out_(file, std::ios::binary | std::ios::trunc),
       inFlight_(processorsAvailable() + 2) {
   if (!out_) noteFault();
+  for (unsigned i = 0; i < std::max(1u, processorsAvailable()); ++i) {
+    workers_.emplace_back([this] {
+      Workshop workshop;
+      for (;;) {
+        std::packaged_task<Piece(Workshop&)> job;
+        {
+          std::unique_lock<std::mutex> lock(jobsLock_);
+          jobsChanged_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+          if (jobs_.empty()) return;
+          job = std::move(jobs_.front());
+          jobs_.pop_front();
+        }
+        job(workshop);
+      }
+    });
+  }
+}
+
+WorkbookZip::~WorkbookZip() {
+  {
+    const std::lock_guard<std::mutex> lock(jobsLock_);
+    stopping_ = true;
+  }
+  jobsChanged_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
 }
 
 void WorkbookZip::noteFault() {
@@ -93,7 +127,7 @@ void WorkbookZip::beginMember(const std::string& name) {
     put64(header, 0);
   }
   writeBytes(header);
-  held_.clear();
+  held_ = nullptr;
 }
 
 void WorkbookZip::takeOldestPiece() {
@@ -107,28 +141,41 @@ void WorkbookZip::takeOldestPiece() {
   writeBytes(piece.deflated);
 }
 
-void WorkbookZip::deflateLater(std::string piece, bool final) {
+void WorkbookZip::deflateLater(std::function<void(std::string&)> make, bool final) {
   while (pending_.size() >= inFlight_) takeOldestPiece();
-  pending_.push_back(std::async(std::launch::async, [piece = std::move(piece), final] {
+  std::packaged_task<Piece(Workshop&)> job([make = std::move(make), final](Workshop& workshop) {
+    std::string& piece = workshop.text;
+    piece.clear();
+    if (make) make(piece);
     Piece made;
     made.length = piece.size();
     made.crc = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
-    made.deflated = deflated(piece, final);
+    made.deflated = workshop.deflated(final);
     return made;
-  }));
+  });
+  pending_.push_back(job.get_future());
+  {
+    const std::lock_guard<std::mutex> lock(jobsLock_);
+    jobs_.push_back(std::move(job));
+  }
+  jobsChanged_.notify_one();
 }
 
 void WorkbookZip::add(std::string text) {
   if (text.empty()) return;
-  if (!held_.empty()) deflateLater(std::move(held_), false);
-  held_ = std::move(text);
+  addMade([text = std::move(text)](std::string& piece) { piece = text; });
+}
+
+void WorkbookZip::addMade(std::function<void(std::string&)> make) {
+  if (held_) deflateLater(std::move(held_), false);
+  held_ = std::move(make);
 }
 
 void WorkbookZip::endMember() {
   // The held piece is the final one (an empty member is one empty final stream).
   deflateLater(std::move(held_), true);
-  held_.clear();
+  held_ = nullptr;
   while (!pending_.empty()) takeOldestPiece();
   const Member& member = members_.back();
   if (!zip64_ &&

@@ -7,15 +7,21 @@
 //   WorkbookZip zip(file, false);               // zip.fault() says why not
 //   zip.beginMember("xl/workbook.xml");
 //   zip.add(std::move(text));                   // as often as needed
+//   zip.addMade([rows](std::string& piece) { appendXml(piece, rows); });  // or made where it
+//                                                 // is deflated
 //   zip.endMember();
 //   zip.finish();                               // the central directory
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class WorkbookZip {
@@ -23,6 +29,9 @@ class WorkbookZip {
   // A new archive in `file` (opened for writing, as it is named); with `zip64` every member
   // carries the 64-bit sizes and offsets, as members or archives of 4 GiB and more need.
   WorkbookZip(const std::string& file, bool zip64);
+  ~WorkbookZip();
+  WorkbookZip(const WorkbookZip&) = delete;
+  WorkbookZip& operator=(const WorkbookZip&) = delete;
 
   // "" while everything could be written, else why not, naming the file.
   const std::string& fault() const { return fault_; }
@@ -30,6 +39,9 @@ class WorkbookZip {
   void beginMember(const std::string& name);
   // The next piece of the member's text.
   void add(std::string text);
+  // The next piece, made by `make` (into the empty string it is given) on the processor that
+  // deflates it.
+  void addMade(std::function<void(std::string&)> make);
   void endMember();
   // Writes the central directory and closes the file; the fault, if any.
   const std::string& finish();
@@ -38,6 +50,7 @@ class WorkbookZip {
   static constexpr std::size_t pieceSize = std::size_t{1} << 20;
 
  private:
+  struct Workshop;  // what a worker keeps from piece to piece
   struct Piece {
     std::string deflated;
     std::uint32_t crc = 0;
@@ -50,7 +63,7 @@ class WorkbookZip {
     std::uint64_t deflated = 0, length = 0;
   };
 
-  void deflateLater(std::string piece, bool final);
+  void deflateLater(std::function<void(std::string&)> make, bool final);
   void writeBytes(const std::string& bytes);
   void takeOldestPiece();
   void noteFault();
@@ -63,5 +76,12 @@ class WorkbookZip {
   std::vector<Member> members_;
   std::deque<std::future<Piece>> pending_;  // pieces being deflated, in order
   std::size_t inFlight_;                    // the most pieces deflated at once
-  std::string held_;                        // the latest piece, deflated once the next comes
+  std::function<void(std::string&)> held_;  // makes the latest piece, deflated once the next
+                                            // comes
+  // The workers, one per processor, and the pieces waiting for one.
+  std::vector<std::thread> workers_;
+  std::mutex jobsLock_;
+  std::condition_variable jobsChanged_;
+  std::deque<std::packaged_task<Piece(Workshop&)>> jobs_;
+  bool stopping_ = false;
 };
