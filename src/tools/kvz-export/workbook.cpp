@@ -462,7 +462,7 @@ std::string writeWorkbook(const std::vector<SpooledTable*>& tables,
   }
 
   const std::filesystem::path temporary = temporaryBeside(file);
-  WorkbookZip zip(temporary.string(), bytes > zip64Threshold);
+  WorkbookZip zip(temporary.string(), file.string(), bytes > zip64Threshold);
   if (!zip.fault().empty()) {
     discardTemporary(temporary);
     return file.string() + ": " + translated("cannot be written");

@@ -57,8 +57,8 @@ struct WorkbookZip::Workshop {
   }
 };
 
-WorkbookZip::WorkbookZip(const std::string& file, bool zip64)
-    : file_(file),
+WorkbookZip::WorkbookZip(const std::string& file, const std::string& shownName, bool zip64)
+    : file_(shownName),
       zip64_(zip64),
       out_(file, std::ios::binary | std::ios::trunc),
       inFlight_(processorsAvailable() + 2) {

@@ -4,7 +4,7 @@
 // making. The pieces' deflate streams end on a byte boundary and only the last one is final, so
 // that together they are one deflate stream; their checksums are combined into the member's.
 //
-//   WorkbookZip zip(file, false);               // zip.fault() says why not
+//   WorkbookZip zip(file, file, false);         // zip.fault() says why not
 //   zip.beginMember("xl/workbook.xml");
 //   zip.add(std::move(text));                   // as often as needed
 //   zip.addMade([rows](std::string& piece) { appendXml(piece, rows); });  // or made where it
@@ -26,9 +26,10 @@
 
 class WorkbookZip {
  public:
-  // A new archive in `file` (opened for writing, as it is named); with `zip64` every member
-  // carries the 64-bit sizes and offsets, as members or archives of 4 GiB and more need.
-  WorkbookZip(const std::string& file, bool zip64);
+  // A new archive in `file` (opened for writing, as it is named), called `shownName` in a
+  // fault; with `zip64` every member carries the 64-bit sizes and offsets, as members or
+  // archives of 4 GiB and more need.
+  WorkbookZip(const std::string& file, const std::string& shownName, bool zip64);
   ~WorkbookZip();
   WorkbookZip(const WorkbookZip&) = delete;
   WorkbookZip& operator=(const WorkbookZip&) = delete;

@@ -46,7 +46,7 @@ TEST(WorkbookZip, MembersComeBackWholeFromPiecesDeflatedApart) {
     Workspace workspace;
     const std::string file = workspace.pathOf("book.zip");
     std::vector<std::string> texts;
-    WorkbookZip zip(file, zip64);
+    WorkbookZip zip(file, file, zip64);
     for (std::size_t m = 0; m < members.size(); ++m) {
       zip.beginMember(members[m].name);
       std::string whole;
@@ -72,14 +72,14 @@ TEST(WorkbookZip, MembersComeBackWholeFromPiecesDeflatedApart) {
   }
 }
 
-TEST(WorkbookZip, AFileThatCannotBeMadeIsAFaultNamingIt) {
+TEST(WorkbookZip, AFileThatCannotBeMadeIsAFaultUnderItsShownName) {
   Workspace workspace;
   const std::string file = workspace.pathOf("no-such-folder/book.zip");
-  WorkbookZip zip(file, false);
+  WorkbookZip zip(file, "book.xlsx", false);
   zip.beginMember("a.xml");
   zip.add("text");
   zip.endMember();
-  EXPECT_NE(zip.finish().find(file), std::string::npos);
+  EXPECT_EQ(zip.finish(), "book.xlsx: cannot be written");
 }
 
 }  // namespace
