@@ -1,9 +1,11 @@
-// kvz-bench-driver: times the respondent's turn of kvz against the baseline loop. Each program
-// runs at its own pseudo-terminal (80x25) as its controlling terminal; the driver registers a
-// respondent in kvz, then drives both over every item in alternation: it waits until a screen
-// has arrived whole, pauses, types the key and takes the time until the next screen has arrived
-// whole. With a 20 ms pause before each key this is done in several rounds, each with fresh
-// programs, so that the p99 rests on enough turns; then once with no pause.
+// kvz-bench-driver: times the respondent's turn of kvz against two baseline loops: the bare one,
+// and the journalled one (kvz-bench-baseline --journal), which keeps kvz's journal promise at
+// the least cost. Each program runs at its own pseudo-terminal (80x25) as its controlling
+// terminal; the driver registers a respondent in kvz, then drives all three over every item in
+// turn: it waits until a screen has arrived whole, pauses, types the key and takes the time
+// until the next screen has arrived whole. With a 20 ms pause before each key this is done in
+// several rounds, each with fresh programs, so that the p99 rests on enough turns; then once with
+// no pause.
 //
 // It also times kvz's start-up to its first banner line, the CPU time kvz and the baseline use
 // while 10 s pass at an item, and the peak resident memory of both.
@@ -46,7 +48,9 @@ typedef struct {
   int ended;             // its side of the terminal is closed
 } Program;
 
-static Program* running[2];  // programs to stop when the bench fails
+enum { programCount = 3 };  // kvz, the bare loop, the journalled loop
+
+static Program* running[programCount];  // programs to stop when the bench fails
 
 static long long nowNs(void) {
   struct timespec now;
@@ -108,7 +112,7 @@ static void fail(const Program* program, const char* format, ...) {
   fprintf(stderr, "\n");
   va_end(arguments);
   if (program != NULL) printTail(program);
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < programCount; ++i) {
     if (running[i] != NULL) stopProgram(running[i]);
   }
   exit(1);
@@ -390,10 +394,10 @@ static long peakResidentKb(const Program* program) {
 }
 
 typedef struct {
-  // Per program (kvz, baseline), one per item but the last of each round: ns from the key to
-  // the next screen, and the driver's own CPU time in that turn.
-  long long* turns[2];
-  long long* driverCpu[2];
+  // Per program (kvz, bare loop, journalled loop), one per item but the last of each round: ns
+  // from the key to the next screen, and the driver's own CPU time in that turn.
+  long long* turns[programCount];
+  long long* driverCpu[programCount];
   long long startupNs;
   CpuTime kvzIdle;  // used while idleSeconds passed at item 1
   CpuTime baselineIdle;
@@ -424,6 +428,7 @@ static void runBoth(const Setup* setup, int pause, const char* surname, const ch
                     int measureIdle, Run* run, int first) {
   Program kvz;
   Program baseline;
+  Program journalled;
   startKvz(&kvz, setup);
   awaitBanner(&kvz);
   run->startupNs = kvz.lastReadNs - kvz.execNs;
@@ -440,9 +445,13 @@ static void runBoth(const Setup* setup, int pause, const char* surname, const ch
   char* argv[] = {setup->baseline, (char*)setup->itemFile, (char*)setup->count, NULL};
   startProgram(&baseline, "baseline", argv, setup->folder);
   running[1] = &baseline;
+  char* journalledArgv[] = {setup->baseline, "--journal", (char*)setup->itemFile,
+                            (char*)setup->count, NULL};
+  startProgram(&journalled, "journalled loop", journalledArgv, setup->folder);
+  running[2] = &journalled;
 
-  Program* programs[2] = {&kvz, &baseline};
-  for (int p = 0; p < 2; ++p) awaitScreen(programs[p], 1, setup->screens);
+  Program* programs[programCount] = {&kvz, &baseline, &journalled};
+  for (int p = 0; p < programCount; ++p) awaitScreen(programs[p], 1, setup->screens);
   if (measureIdle) {
     pauseMs(pauseBeforeKeyMs);
     const CpuTime kvzBefore = cpuTimeOf(&kvz);
@@ -458,7 +467,7 @@ static void runBoth(const Setup* setup, int pause, const char* surname, const ch
 
   for (int item = 1; item < setup->items; ++item) {
     const char key[2] = {(char)('1' + item % 3), '\0'};
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < programCount; ++p) {
       if (pause > 0) pauseMs(pause);
       const long long driverBefore = driverCpuNs();
       const long long typed = nowNs();
@@ -468,21 +477,24 @@ static void runBoth(const Setup* setup, int pause, const char* surname, const ch
     }
   }
 
-  // The last key: kvz scores and shows its result screen, the baseline says "konec".
-  for (int p = 0; p < 2; ++p) {
+  // The last key: kvz scores and shows its result screen, the loops say "konec".
+  for (int p = 0; p < programCount; ++p) {
     if (pause > 0) pauseMs(pause);
     type(programs[p], "1");
   }
   awaitText(&kvz, resultScreenEnd, "the result screen");
   awaitText(&baseline, "konec\r\n", "the end line");
+  awaitText(&journalled, "konec\r\n", "the end line");
   run->kvzPeakKb = peakResidentKb(&kvz);
   run->baselinePeakKb = peakResidentKb(&baseline);
   pauseMs(pauseBeforeKeyMs);
   reap(&kvz, "\r");
   reap(&baseline, "\r");
-  running[0] = running[1] = NULL;
+  reap(&journalled, "\r");
+  running[0] = running[1] = running[2] = NULL;
   free(kvz.out.bytes);
   free(baseline.out.bytes);
+  free(journalled.out.bytes);
 }
 
 // Starts kvz, times it to its first banner line and ends it there.
@@ -512,15 +524,17 @@ static double percentileUs(long long* values, int count, int percent) {
   return (double)values[rank - 1] / 1000.0;
 }
 
-static void printTurns(const char* label, long long* turns[2], int count) {
+// kvz against the loop `loop` (1 bare, 2 journalled).
+static void printTurns(const char* label, long long* turns[programCount], int loop, int count) {
   const double kvz50 = percentileUs(turns[0], count, 50);
-  const double baseline50 = percentileUs(turns[1], count, 50);
+  const double loop50 = percentileUs(turns[loop], count, 50);
   const double kvz99 = percentileUs(turns[0], count, 99);
-  const double baseline99 = percentileUs(turns[1], count, 99);
+  const double loop99 = percentileUs(turns[loop], count, 99);
+  const char* name = loop == 1 ? "bare" : "journalled";
   printf(
-      "%-19s p50 kvz %5.0f us  baseline %5.0f us  ratio %4.2f   "
-      "p99 kvz %5.0f us  baseline %5.0f us  ratio %4.2f\n",
-      label, kvz50, baseline50, kvz50 / baseline50, kvz99, baseline99, kvz99 / baseline99);
+      "%-19s p50 kvz %5.0f us  %-10s %5.0f us  ratio %4.2f   "
+      "p99 kvz %5.0f us  %-10s %5.0f us  ratio %4.2f\n",
+      label, kvz50, name, loop50, kvz50 / loop50, kvz99, name, loop99, kvz99 / loop99);
 }
 
 static void printIdle(const char* name, CpuTime cpu) {
@@ -576,7 +590,7 @@ int main(int argc, char** argv) {
   Run paused;
   Run unpaused;
   const int pausedTurns = pausedRounds * turns;
-  for (int p = 0; p < 2; ++p) {
+  for (int p = 0; p < programCount; ++p) {
     paused.turns[p] = calloc((size_t)pausedTurns, sizeof(long long));
     paused.driverCpu[p] = calloc((size_t)pausedTurns, sizeof(long long));
     unpaused.turns[p] = calloc((size_t)turns, sizeof(long long));
@@ -599,15 +613,19 @@ int main(int argc, char** argv) {
   for (int i = 0; i < extraStarts; ++i) startups[2 + i] = timeStartup(&setup);
 
   printf("\n");
-  printTurns("turn, 20 ms pause", paused.turns, pausedTurns);
-  printTurns("turn, no pause", unpaused.turns, turns);
+  printTurns("turn, 20 ms pause", paused.turns, 1, pausedTurns);
+  printTurns("", paused.turns, 2, pausedTurns);
+  printTurns("turn, no pause", unpaused.turns, 1, turns);
+  printTurns("", unpaused.turns, 2, turns);
   printf(
-      "%-19s p50 kvz turn %5.0f us  baseline turn %5.0f us  (20 ms pause);  "
-      "kvz turn %.0f us  baseline turn %.0f us  (no pause)\n",
+      "%-19s p50 kvz turn %3.0f us  bare %3.0f us  journalled %3.0f us  (20 ms pause);  "
+      "kvz %.0f us  bare %.0f us  journalled %.0f us  (no pause)\n",
       "driver's own CPU", percentileUs(paused.driverCpu[0], pausedTurns, 50),
       percentileUs(paused.driverCpu[1], pausedTurns, 50),
+      percentileUs(paused.driverCpu[2], pausedTurns, 50),
       percentileUs(unpaused.driverCpu[0], turns, 50),
-      percentileUs(unpaused.driverCpu[1], turns, 50));
+      percentileUs(unpaused.driverCpu[1], turns, 50),
+      percentileUs(unpaused.driverCpu[2], turns, 50));
   const int starts = 2 + extraStarts;
   printf("%-19s p50 kvz %5.0f us  max %5.0f us  (%d starts, exec to the first banner line)\n",
          "start-up", percentileUs(startups, starts, 50), percentileUs(startups, starts, 100),
