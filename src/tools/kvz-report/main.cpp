@@ -1,5 +1,6 @@
 // kvz-report [OPTION]... -o DIR RUN...: a printable profile of each run (one self-contained
 // HTML page, and with --pdf a PDF), or with --study one overview page of all the runs.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "browser_print.h"
+#include "page_names.h"
+#include "page_printing.h"
 #include "platform/messages.h"
 #include "run_page.h"
 #include "run_selection.h"
@@ -39,20 +42,6 @@ std::string writePage(const std::filesystem::path& file, const std::string& byte
   return writeExportFile(file.parent_path(), file.filename().string(), bytes);
 }
 
-// Prints the page to a PDF in a private folder beside it, then renames the PDF into place, so
-// that the browser writes no name another could have planted a link at; "" or the reason.
-std::string printPdfInPlace(const std::string& browser, const std::filesystem::path& page,
-                            const std::filesystem::path& pdfFile) {
-  const std::filesystem::path folder = privateFolderBeside(pdfFile);
-  if (folder.empty()) return translated("cannot be written");
-  const std::filesystem::path printed = folder / pdfFile.filename();
-  std::string fault = printToPdf(browser, page.string(), printed.string());
-  if (fault.empty()) fault = moveIntoPlace(printed, pdfFile);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-  return fault;
-}
-
 // The study page's runs table is kept in memory up to about this many bytes at a time.
 constexpr std::size_t studyRowsHeld = std::size_t{1} << 20;
 
@@ -77,17 +66,6 @@ std::string writeStudyPage(const std::filesystem::path& file, const StudyTally& 
     return rows.fault().empty() ? fault : rows.fault();
   }
   return putInPlace(temporary, file);
-}
-
-// The page's name, made free among the names of this report: a second run of the same name
-// (from another folder) gets ".2" before ".html", and so on.
-std::string freeName(const std::string& name, std::set<std::string>& taken) {
-  std::string candidate = name;
-  const std::string stem = name.substr(0, name.size() - std::string_view(".html").size());
-  for (int number = 2; !taken.insert(candidate).second; ++number) {
-    candidate = stem + "." + std::to_string(number) + ".html";
-  }
-  return candidate;
 }
 
 // What the command line asks for: each option's value as given, and the runs.
@@ -163,11 +141,20 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   StudyTally tally;
   std::optional<SpoolFile> studyRows;
   if (command.study) studyRows.emplace(output);
+  // Where the printed study's parts end: after every so many rows.
+  const std::size_t rowsPerPart = studyRowsPerPart();
+  StudyParts parts;
+  std::uint64_t spooled = 0;
   const auto tallied = [&](StudyRun& run) {
     if (key) run = pseudonymousRun(run, *key, station);
     tallyRun(tally, run, options);
+    if (tally.runs % rowsPerPart == 0) {
+      parts.ends.push_back(spooled + tally.rows.size());
+      parts.rows.push_back(rowsPerPart);
+    }
     if (tally.rows.size() >= studyRowsHeld) {
       studyRows->write(tally.rows);
+      spooled += tally.rows.size();
       tally.rows.clear();
     }
   };
@@ -188,47 +175,121 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     }
     std::cerr << "kvz-report: " << message << '\n';
   }
+  // Each page carries its run, keyed under pseudonyms as the run's names are.
+  std::vector<PageIdentity> identities;
+  for (const StudyRun& run : selected.runs) {
+    identities.push_back(pageIdentityOf(run, key ? &*key : nullptr));
+  }
   if (key) {
     for (StudyRun& run : selected.runs) run = pseudonymousRun(run, *key, station);
   }
 
-  // The pages, each written and then printed.
-  std::vector<std::pair<std::string, std::string>> pages;  // file name, content
-  std::vector<std::string> written;                        // file names
+  // The pages, each written; then their PDFs, printed by one browser start.
+  std::vector<PrintJob> jobs;
+  std::size_t pagesWritten = 0, suffixed = 0;
   if (command.study) {
+    studyRows->write(tally.rows);
+    spooled += tally.rows.size();
+    tally.rows.clear();
+    if (parts.ends.empty() || parts.ends.back() < spooled) {
+      parts.rows.push_back(tally.runs - parts.rows.size() * rowsPerPart);
+      parts.ends.push_back(spooled);
+    }
     if (const std::string fault = writeStudyPage(output / "index.html", tally, *studyRows, options);
         !fault.empty()) {
       std::cerr << "kvz-report: " << fault << '\n';
       return exitUsage;
     }
-    written.push_back("index.html");
+    ++pagesWritten;
+    jobs.push_back({output / "index.html", output / "index.pdf", {}, tally.runs});
   } else {
     std::set<std::string> taken;
-    for (const StudyRun& run : selected.runs) {
-      pages.emplace_back(freeName(pageNameOf(run.run), taken), runPage(run, options));
+    for (std::size_t i = 0; i < selected.runs.size(); ++i) {
+      const StudyRun& run = selected.runs[i];
+      const std::string name = pageNameOf(run.run);
+      const std::string plain = name.substr(0, name.size() - std::string_view(".html").size());
+      const std::string stem = pageStemFor(plain, identities[i], output, taken);
+      if (stem != plain) ++suffixed;
+      const std::filesystem::path page = output / (stem + ".html");
+      if (const std::string fault =
+              writePage(page, withIdentity(runPage(run, options), identities[i]));
+          !fault.empty()) {
+        std::cerr << "kvz-report: " << fault << '\n';
+        return exitUsage;
+      }
+      ++pagesWritten;
+      jobs.push_back({page, output / (stem + ".pdf"), pdfStampOf(identities[i]), 0});
     }
     if (selected.runs.empty()) {
       std::cerr << "kvz-report: " << translated("no complete run to report on") << '\n';
     }
   }
-  for (const auto& [name, content] : pages) {
-    if (const std::string fault = writePage(output / name, content); !fault.empty()) {
-      std::cerr << "kvz-report: " << fault << '\n';
-      return exitUsage;
-    }
-    written.push_back(name);
-  }
-  for (const std::string& name : written) {
-    const std::filesystem::path file = output / name;
-    if (command.pdf) {
-      std::filesystem::path pdfFile = file;
-      pdfFile.replace_extension(".pdf");
-      if (const std::string fault = printPdfInPlace(browser, file, pdfFile); !fault.empty()) {
-        std::cerr << "kvz-report: " << pdfFile.string() << ": " << fault << '\n';
-        return exitUsage;
+  // Without --pdf, a PDF of the same run beside its page is printed again, so that no PDF is
+  // left older than its page (none is removed: it may be a filed copy).
+  if (!command.pdf) {
+    std::erase_if(jobs, [](const PrintJob& job) {
+      std::error_code error;
+      return !std::filesystem::exists(job.pdf, error);
+    });
+    if (!jobs.empty()) browser = findBrowser();
+    if (!jobs.empty() && browser.empty()) {
+      for (const PrintJob& job : jobs) {
+        std::cerr << "kvz-report: " << job.pdf.string() << ": "
+                  << filled(translated("an older PDF stays beside its new page (Chromium, "
+                                       "Debian package {1}, is not installed to print it again)"),
+                            {browserPackage})
+                  << '\n';
       }
+      jobs.clear();
     }
   }
+  std::size_t pdfsWritten = 0;
+  bool printFailed = false;
+  if (!jobs.empty()) {
+    BrowserPrinting printing;
+    std::string fault = startBrowser(browser, printing);
+    const bool progress = standardErrorIsTerminal() && jobs.size() > 1;
+    for (const PrintJob& job : jobs) {
+      if (!fault.empty()) break;
+      if (progress) {
+        std::cerr << "\rkvz-report: "
+                  << filled(translated("printing PDF {1} of {2}"),
+                            {std::to_string(pdfsWritten + 1), std::to_string(jobs.size())})
+                  << std::flush;
+      }
+      fault = command.study
+                  ? printStudyInParts(printing, tally, *studyRows, parts, options, job.pdf)
+                  : printJob(printing, job);
+      if (fault.empty()) ++pdfsWritten;
+    }
+    if (progress) std::cerr << "\r\033[K" << std::flush;
+    endBrowser(printing);
+    if (!fault.empty()) {
+      std::cerr << "kvz-report: " << jobs[pdfsWritten].pdf.string() << ": " << fault << '\n';
+      printFailed = true;
+    }
+  }
+  if (pagesWritten > 0 || pdfsWritten > 0) {
+    const std::string pages = filled(translatedCount("{1} page", "{1} pages", pagesWritten),
+                                     {std::to_string(pagesWritten)});
+    std::string summary = pdfsWritten == 0
+                              ? filled(translated("wrote {1} into {2}"), {pages, output.string()})
+                              : filled(translated("wrote {1} and {2} into {3}"),
+                                       {pages,
+                                        filled(translatedCount("{1} PDF", "{1} PDFs", pdfsWritten),
+                                               {std::to_string(pdfsWritten)}),
+                                        output.string()});
+    if (suffixed > 0) {
+      summary += " " + filled(translatedCount("({1} named with its run's suffix: another run has "
+                                              "its plain name)",
+                                              "({1} named with their runs' suffixes: other runs "
+                                              "have their plain names)",
+                                              suffixed),
+                              {std::to_string(suffixed)});
+    }
+    std::cout << "kvz-report: " << summary << '\n';
+  }
+  if (printFailed) return exitUnreadableRuns;
   return selected.someLeftOut || (!command.study && selected.runs.empty()) ? exitUnreadableRuns
                                                                            : exitClean;
 }

@@ -235,6 +235,11 @@ std::string studyPageHead(const StudyTally& tally, const PageOptions& options) {
   return page + foldersList(tally.folders, options, words) + runsTableHead(options, words);
 }
 
+std::string studyPagePartHead(const PageOptions& options) {
+  const ReportWords& words = reportWords(options.language);
+  return pageStart(words, words.studyTitle, studyPageStyle) + runsTableHead(options, words);
+}
+
 std::string studyPageTail(const PageOptions& options) {
   const ReportWords& words = reportWords(options.language);
   std::string page = "</tbody>\n</table>\n";

@@ -40,6 +40,9 @@ void tallyRun(StudyTally& tally, const StudyRun& run, const PageOptions& options
 // The page up to the runs table's first row, and after its last.
 std::string studyPageHead(const StudyTally& tally, const PageOptions& options);
 std::string studyPageTail(const PageOptions& options);
+// The start of a page that goes on with the runs table (a later part of the printed study):
+// the page's style and the table's head.
+std::string studyPagePartHead(const PageOptions& options);
 
 // The whole page of the runs at once.
 std::string studyPage(const std::vector<StudyRun>& runs, const PageOptions& options);
