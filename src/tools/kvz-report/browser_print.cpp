@@ -19,8 +19,8 @@ constexpr int stepTimeoutSeconds = 120;
 constexpr int closeGraceMilliseconds = 5000;
 // The bytes of a printed PDF taken over the pipe at a time.
 constexpr int pdfChunkBytes = 1 << 20;
-// A page of more table rows than this that the browser fails on was likely too large for it.
-constexpr std::size_t largePageRows = 5000;
+// A page of this many table rows or more that the browser fails on was likely too large for it.
+constexpr std::size_t largePageRows = 1000;
 // The lines of the browser's own messages that a fault quotes.
 constexpr std::size_t messageLinesQuoted = 3;
 
@@ -127,9 +127,13 @@ std::string failureOf(BrowserPrinting& printing, const std::string& what, std::s
   if (const std::string said = browserMessagesOf(end.output, messageLinesQuoted); !said.empty()) {
     fault += "; " + filled(translated("its last messages: {1}"), {said});
   }
-  if (rows > largePageRows) {
+  if (rows >= largePageRows) {
     fault += "; " + filled(translated("the page holds {1} table rows, likely more than the "
                                       "browser can lay out in its memory"),
+                           {std::to_string(rows)});
+  } else if (rows > 0) {
+    fault += "; " + filled(translatedCount("the page holds {1} table row",
+                                           "the page holds {1} table rows", rows),
                            {std::to_string(rows)});
   }
   printing.fault = fault;

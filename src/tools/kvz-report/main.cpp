@@ -287,7 +287,7 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
                                               suffixed),
                               {std::to_string(suffixed)});
     }
-    std::cout << "kvz-report: " << summary << '\n';
+    std::cerr << "kvz-report: " << summary << '\n';
   }
   if (printFailed) return exitUnreadableRuns;
   return selected.someLeftOut || (!command.study && selected.runs.empty()) ? exitUnreadableRuns
@@ -357,9 +357,9 @@ int main(int argc, char** argv) {
           "\n"
           "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
           "Exit status: 0 when every run asked for has its page (warnings allowed), 1 when some\n"
-          "could not be read (they are left out), a questionnaire file could not be read or a\n"
-          "folder holds no runs (nothing is then written), 2 for bad usage, pages that cannot\n"
-          "be written, or --pdf without Chromium.\n"),
+          "could not be read (they are left out), a questionnaire file could not be read, a\n"
+          "folder holds no runs (nothing is then written) or a PDF could not be printed, 2 for\n"
+          "bad usage, pages that cannot be written, or --pdf without Chromium.\n"),
       .helpColumn = 27,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.runArguments)) {

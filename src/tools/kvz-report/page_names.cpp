@@ -44,8 +44,9 @@ PageIdentity pageIdentityOf(const StudyRun& run, const PseudonymKey* key) {
 }
 
 bool sameRun(const PageIdentity& one, const PageIdentity& other) {
-  return (!one.runId.empty() && one.runId == other.runId) ||
-         (!one.filesDigest.empty() && one.filesDigest == other.filesDigest);
+  // Two runs of their own ids are two runs even where their result files are alike.
+  if (!one.runId.empty() && !other.runId.empty()) return one.runId == other.runId;
+  return !one.filesDigest.empty() && one.filesDigest == other.filesDigest;
 }
 
 std::string withIdentity(std::string page, const PageIdentity& identity) {

@@ -25,7 +25,8 @@ struct PageIdentity {
 
 PageIdentity pageIdentityOf(const StudyRun& run, const PseudonymKey* key);
 
-// Whether two pages show the same run: the same run id, or the same files.
+// Whether two pages show the same run: the same run id where both have one, else the same
+// files.
 bool sameRun(const PageIdentity& one, const PageIdentity& other);
 
 // The page with its run carried in its head (<meta name="kvz-run-id"> and
