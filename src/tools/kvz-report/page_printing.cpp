@@ -12,9 +12,10 @@
 
 namespace {
 
-// Large enough that a study of some thousand runs prints as one document, small enough that
-// the browser lays one part out in well under a GiB.
-constexpr std::size_t defaultRowsPerPart = 2000;
+// The browser's memory grows by about 0.6 MB with each row a document holds, and its time per
+// page with the document's length: parts of this many rows keep it near 1 GB at any size
+// (measured by scripts/bench-report).
+constexpr std::size_t defaultRowsPerPart = 500;
 
 // A private folder beside `pdf`, removed with all in it when the printing is done.
 struct PrivateFolder {
