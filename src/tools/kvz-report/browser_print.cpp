@@ -300,10 +300,9 @@ std::string printPage(BrowserPrinting& printing, const std::string& page, const 
                       std::size_t rows) {
   if (!printing.fault.empty()) return printing.fault;
   const auto refused = [&](const std::string& error) {
-    printing.fault =
-        filled(translated("{1} could not print the page: {2}"), {printing.browser, error});
-    endPipedProgram(printing.program, closeGraceMilliseconds);
-    return printing.fault;
+    return failureOf(
+        printing,
+        filled(translated("{1} could not print the page: {2}"), {printing.browser, error}), rows);
   };
   if (printing.session.empty()) {
     Reply made =
@@ -318,10 +317,12 @@ std::string printPage(BrowserPrinting& printing, const std::string& page, const 
     if (!attached.error.empty() || textOf(attached.result, "sessionId").empty()) {
       return refused(attached.error);
     }
-    if (Reply enabled = command(printing, "Page.enable", "{}", textOf(attached.result, "sessionId"),
-                                nullptr, rows);
-        enabled.failed) {
-      return printing.fault;
+    // Page events for the load, Inspector events for a renderer that crashes.
+    for (const char* domain : {"Page.enable", "Inspector.enable"}) {
+      if (command(printing, domain, "{}", textOf(attached.result, "sessionId"), nullptr, rows)
+              .failed) {
+        return printing.fault;
+      }
     }
     printing.session = textOf(attached.result, "sessionId");
   }
