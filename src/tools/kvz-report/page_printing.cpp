@@ -17,6 +17,9 @@ namespace {
 // (measured by scripts/bench-report).
 constexpr std::size_t defaultRowsPerPart = 500;
 
+// The end of a part of the study that another part follows: the runs table closed.
+constexpr std::string_view partEnd = "</tbody>\n</table>\n</body>\n</html>\n";
+
 // A private folder beside `pdf`, removed with all in it when the printing is done.
 struct PrivateFolder {
   std::filesystem::path path;
@@ -83,7 +86,12 @@ std::string printStudyInParts(BrowserPrinting& printing, const StudyTally& tally
         out.write(piece.data(), static_cast<std::streamsize>(count));
         done += count;
       }
-      out << studyPageTail(options);
+      // The page's tail (what follows the runs table) closes the last part only.
+      if (part + 1 == parts.ends.size()) {
+        out << studyPageTail(options);
+      } else {
+        out << partEnd;
+      }
       out.close();
       if (!out || !rows.fault().empty()) {
         return rows.fault().empty() ? page.string() + ": " + translated("cannot be written")
