@@ -98,12 +98,19 @@ TEST(KvzReportInBrowser, PrintsEachRunOnOnePageWithItsNameLabelsAndScores) {
   const RunOnPage pages[] = {
       {"DvoEva.s%2", "DvoEva.s-2", "Dvořáková Eva", "cs", "Profil primárních škál"},
       {"ŠťaŽof.s%2", "ŠťaŽof.s-2", "Šťastná<&\"> Žofie Anežka Ma", "cs", "Profil primárních škál"},
-      {"DvoEva.s%2", "DvoEva.s-2.2", "Dvořáková Eva", "cs", "Profil primárních škál"},
+      // The same run again, from the other folder: its pages take its run's suffix.
+      {"DvoEva.s%2", "DvoEva.s-2.*", "Dvořáková Eva", "cs", "Profil primárních škál"},
       {"DvoEva.s%2", "DvoEva.s-2", "Dvořáková Eva", "en", "Profile of the primary scales"},
   };
   for (const RunOnPage& page : pages) {
     SCOPED_TRACE(page.lang + "/" + page.page);
-    const std::string& stem = page.page;
+    std::string stem = page.page;
+    if (stem.ends_with(".*")) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder.pathOf(page.lang))) {
+        const std::string name = entry.path().stem().string();
+        if (name.starts_with(page.page.substr(0, page.page.size() - 1))) stem = name;
+      }
+    }
     const std::string html = folder.pathOf(page.lang + "/" + stem + ".html");
     const std::string pdf = folder.pathOf(page.lang + "/" + stem + ".pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;

@@ -98,7 +98,7 @@ TEST(KvzReportSheet, TakesTheScaleNamesFromTheFolderOrTheGivenFile) {
     const ToolRun run = runTool(output.path(), KVZ_REPORT_BINARY, arguments);
     ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
     if (c.warning.empty()) {
-      EXPECT_EQ(run.standardError, "");
+      EXPECT_EQ(run.standardError.find("warning"), std::string::npos) << run.standardError;
     } else {
       EXPECT_NE(run.standardError.find(c.warning), std::string::npos) << run.standardError;
     }

@@ -486,10 +486,14 @@ TEST(KvzReport, GivesRunsOfOneNameFromTwoFoldersTwoPages) {
   const ToolRun run = report(lab1.path(), {"-o", "out", "NovJan.s%1", lab2.pathOf("NovJan.s%1")});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_TRUE(lab1.exists("out/NovJan.s-1.html"));
-  EXPECT_TRUE(lab1.exists("out/NovJan.s-1.2.html"));
-  EXPECT_NE(
-      lab1.read("out/NovJan.s-1.2.html").find(std::filesystem::canonical(lab2.path()).string()),
-      std::string::npos);
+  // The second takes a suffix of its run's identity (see kvz_report_pages_test.cpp).
+  std::string second;
+  for (const auto& entry : std::filesystem::directory_iterator(lab1.pathOf("out"))) {
+    if (entry.path().filename() != "NovJan.s-1.html") second = entry.path().filename().string();
+  }
+  EXPECT_TRUE(second.starts_with("NovJan.s-1.") && second.ends_with(".html")) << second;
+  EXPECT_NE(lab1.read("out/" + second).find(std::filesystem::canonical(lab2.path()).string()),
+            std::string::npos);
 }
 
 // The names in a folder, sorted.

@@ -26,3 +26,38 @@ ChildProgramEnd runChildProgram(const std::vector<std::string>& arguments, int t
 
 // Whether this process runs as root (a browser then needs its sandbox turned off).
 bool processIsRoot();
+
+// A program that talks with the tool while it runs, over one socket that it holds as both its
+// descriptors 3 (what it reads) and 4 (what it writes), as a browser's DevTools pipe wants;
+// its standard output and standard error are collected apart.
+//
+//   PipedProgram browser;
+//   if (startPipedProgram({path, "--remote-debugging-pipe", ...}, browser)) {
+//     sendToProgram(browser, message);
+//     readFromProgram(browser, received, 5000);   // what it says, as it comes
+//     const ChildProgramEnd end = endPipedProgram(browser, 5000);
+//   }
+struct PipedProgram {
+  int process = -1;    // its process id (also that of its own process group)
+  int socket = -1;     // the tool's end of the socket
+  int messages = -1;   // the read end of its standard output and standard error
+  std::string output;  // what it has written there so far (the last 64 KiB)
+};
+
+// Starts the program `arguments[0]` (a path) with standard input from /dev/null, in a process
+// group of its own; false when it cannot be started.
+bool startPipedProgram(const std::vector<std::string>& arguments, PipedProgram& program);
+
+// Writes all of `bytes` to the program; false when it no longer reads.
+bool sendToProgram(PipedProgram& program, std::string_view bytes);
+
+enum class ProgramRead { received, closed, timedOut };
+
+// Waits at most `timeoutMilliseconds` for what the program writes to the socket and appends
+// it to `into`, collecting its messages meanwhile: `received` when some came, `closed` when
+// the program has closed its end (it has ended or is ending).
+ProgramRead readFromProgram(PipedProgram& program, std::string& into, int timeoutMilliseconds);
+
+// Closes the tool's end, waits at most `graceMilliseconds` for the program to end, then ends
+// it and every process it started; its exit status (-1 when it was ended) and its messages.
+ChildProgramEnd endPipedProgram(PipedProgram& program, int graceMilliseconds);

@@ -1,5 +1,6 @@
 // kvz-report [OPTION]... -o DIR RUN...: a printable profile of each run (one self-contained
 // HTML page, and with --pdf a PDF), or with --study one overview page of all the runs.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "browser_print.h"
-#include "page_name.h"
+#include "page_names.h"
+#include "page_printing.h"
 #include "platform/messages.h"
 #include "run_page.h"
 #include "run_selection.h"
@@ -39,20 +41,6 @@ void writeIssue(const StudyIssue& issue) {
 // left cut short; "" on success, else the reason.
 std::string writePage(const std::filesystem::path& file, const std::string& bytes) {
   return writeExportFile(file.parent_path(), file.filename().string(), bytes);
-}
-
-// Prints the page to a PDF in a private folder beside it, then renames the PDF into place, so
-// that the browser writes no name another could have planted a link at; "" or the reason.
-std::string printPdfInPlace(const std::string& browser, const std::filesystem::path& page,
-                            const std::filesystem::path& pdfFile) {
-  const std::filesystem::path folder = privateFolderBeside(pdfFile);
-  if (folder.empty()) return translated("cannot be written");
-  const std::filesystem::path printed = folder / pdfFile.filename();
-  std::string fault = printToPdf(browser, page.string(), printed.string());
-  if (fault.empty()) fault = moveIntoPlace(printed, pdfFile);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-  return fault;
 }
 
 // The study page's runs table is kept in memory up to about this many bytes at a time.
@@ -93,17 +81,6 @@ std::string writeStudyPage(const std::filesystem::path& file, const StudyTally& 
     return fault;
   }
   return putInPlace(temporary, file);
-}
-
-// The page's name, made free among the names of this report: a second run of the same name
-// (from another folder) gets ".2" before ".html", and so on.
-std::string freeName(const std::string& name, std::set<std::string>& taken) {
-  std::string candidate = name;
-  const std::string stem = name.substr(0, name.size() - std::string_view(".html").size());
-  for (int number = 2; !taken.insert(candidate).second; ++number) {
-    candidate = stem + "." + std::to_string(number) + ".html";
-  }
-  return candidate;
 }
 
 // What the command line asks for: each option's value as given, and the runs.
@@ -196,29 +173,52 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     studyRows.emplace(output);
     unfinishedRows.emplace(output);
   }
-  std::vector<std::string> written;              // file names
-  std::set<std::string> taken = {"index.html"};  // page names
-  std::string pageFault;  // of the first run's page that could not be written
+  // Where the printed study's parts end: after every so many rows.
+  const std::size_t rowsPerPart = studyRowsPerPart();
+  StudyParts parts;
+  std::uint64_t spooled = 0;
+  std::vector<PrintJob> jobs;  // the PDFs to print, by one browser start
+  std::size_t pagesWritten = 0, suffixed = 0;
+  std::set<std::string> taken = {"index"};  // page names without .html
+  std::string pageFault;                    // of the first run's page that could not be written
   const std::string printedOn = printingDate(options.language);
+  // Writes a run's page (the run as the page shows it) under the name its identity may take,
+  // and asks for its PDF; the name's stem, or "" with the fault in pageFault.
+  const auto writeRunPage = [&](const StudyRun& run, const ScaleNames& names,
+                                const PageIdentity& identity) -> std::string {
+    const std::string name = pageNameOf(run.run);
+    const std::string plain = name.substr(0, name.size() - std::string_view(".html").size());
+    const std::string stem = pageStemFor(plain, identity, output, taken);
+    const std::filesystem::path page = output / (stem + ".html");
+    pageFault = writePage(page, withIdentity(runPage(run, options, names, printedOn), identity));
+    if (!pageFault.empty()) return "";
+    if (stem != plain) ++suffixed;
+    ++pagesWritten;
+    jobs.push_back({page, output / (stem + ".pdf"), pdfStampOf(identity), 0});
+    return stem;
+  };
   const auto tallied = [&](StudyRun& run) {
-    // The scale names from the run's own folder, before pseudonyms hide the folder.
+    // The scale names from the run's own folder, and the run its page carries, before
+    // pseudonyms hide the folder.
     const ScaleNames& names = scaleNamesFor(run.folder, scalesFiles, scalesIssues);
     // The study page names the scales as the first run's scales file does.
     if (tally.runs == 0) studyOptions.scaleNames = scaleTitlesOf(names);
+    const PageIdentity identity =
+        command.pages ? pageIdentityOf(run, key ? &*key : nullptr) : PageIdentity{};
     if (key) run = pseudonymousRun(run, *key, station);
     std::string page;
     if (command.pages && pageFault.empty()) {
-      page = freeName(pageNameFor(run), taken);
-      pageFault = writePage(output / page, runPage(run, options, names, printedOn));
-      if (pageFault.empty()) {
-        written.push_back(page);
-      } else {
-        page.clear();
-      }
+      const std::string stem = writeRunPage(run, names, identity);
+      if (!stem.empty()) page = stem + ".html";
     }
     tallyRun(tally, run, studyOptions, page);
+    if (tally.runs % rowsPerPart == 0) {
+      parts.ends.push_back(spooled + tally.rows.size());
+      parts.rows.push_back(rowsPerPart);
+    }
     if (tally.rows.size() >= studyRowsHeld) {
       studyRows->write(tally.rows);
+      spooled += tally.rows.size();
       tally.rows.clear();
     }
   };
@@ -250,10 +250,13 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     }
     std::cerr << "kvz-report: " << message << '\n';
   }
-  // Each run's scale names, from its own folder, before pseudonyms hide the folder.
+  // Each run's scale names, from its own folder, before pseudonyms hide the folder; and the
+  // run each page carries, keyed under pseudonyms as the run's names are.
   std::vector<const ScaleNames*> runScaleNames;
+  std::vector<PageIdentity> identities;
   for (const StudyRun& run : selected.runs) {
     runScaleNames.push_back(&scaleNamesFor(run.folder, scalesFiles, scalesIssues));
+    identities.push_back(pageIdentityOf(run, key ? &*key : nullptr));
   }
   for (const StudyIssue& issue : scalesIssues) {
     writeIssue(key ? pseudonymousIssue(issue, *key, station) : issue);
@@ -262,44 +265,101 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     for (StudyRun& run : selected.runs) run = pseudonymousRun(run, *key, station);
   }
 
-  // The pages, each written and then printed.
-  std::vector<std::pair<std::string, std::string>> pages;  // file name, content
+  // The pages, each written; then their PDFs, printed by one browser start.
   if (command.study) {
+    studyRows->write(tally.rows);
+    spooled += tally.rows.size();
+    tally.rows.clear();
+    if (parts.ends.empty() || parts.ends.back() < spooled) {
+      parts.rows.push_back(tally.runs - parts.rows.size() * rowsPerPart);
+      parts.ends.push_back(spooled);
+    }
     if (const std::string fault =
             writeStudyPage(output / "index.html", tally, *studyRows, *unfinishedRows, studyOptions);
         !fault.empty()) {
       std::cerr << "kvz-report: " << fault << '\n';
       return exitUsage;
     }
-    written.push_back("index.html");
+    ++pagesWritten;
+    jobs.push_back({output / "index.html", output / "index.pdf", {}, tally.runs});
   } else {
     for (std::size_t i = 0; i < selected.runs.size(); ++i) {
-      const StudyRun& run = selected.runs[i];
-      pages.emplace_back(freeName(pageNameFor(run), taken),
-                         runPage(run, options, *runScaleNames[i], printedOn));
+      if (writeRunPage(selected.runs[i], *runScaleNames[i], identities[i]).empty()) {
+        std::cerr << "kvz-report: " << pageFault << '\n';
+        return exitUsage;
+      }
     }
     if (selected.runs.empty()) {
       std::cerr << "kvz-report: " << translated("no complete run to report on") << '\n';
     }
   }
-  for (const auto& [name, content] : pages) {
-    if (const std::string fault = writePage(output / name, content); !fault.empty()) {
-      std::cerr << "kvz-report: " << fault << '\n';
-      return exitUsage;
-    }
-    written.push_back(name);
-  }
-  for (const std::string& name : written) {
-    const std::filesystem::path file = output / name;
-    if (command.pdf) {
-      std::filesystem::path pdfFile = file;
-      pdfFile.replace_extension(".pdf");
-      if (const std::string fault = printPdfInPlace(browser, file, pdfFile); !fault.empty()) {
-        std::cerr << "kvz-report: " << pdfFile.string() << ": " << fault << '\n';
-        return exitUsage;
+  // Without --pdf, a PDF of the same run beside its page is printed again, so that no PDF is
+  // left older than its page (none is removed: it may be a filed copy).
+  if (!command.pdf) {
+    std::erase_if(jobs, [](const PrintJob& job) {
+      std::error_code error;
+      return !std::filesystem::exists(job.pdf, error);
+    });
+    if (!jobs.empty()) browser = findBrowser();
+    if (!jobs.empty() && browser.empty()) {
+      for (const PrintJob& job : jobs) {
+        std::cerr << "kvz-report: " << job.pdf.string() << ": "
+                  << filled(translated("an older PDF stays beside its new page (Chromium, "
+                                       "Debian package {1}, is not installed to print it again)"),
+                            {browserPackage})
+                  << '\n';
       }
+      jobs.clear();
     }
   }
+  std::size_t pdfsWritten = 0;
+  bool printFailed = false;
+  if (!jobs.empty()) {
+    BrowserPrinting printing;
+    std::string fault = startBrowser(browser, printing);
+    const bool progress = standardErrorIsTerminal() && jobs.size() > 1;
+    for (const PrintJob& job : jobs) {
+      if (!fault.empty()) break;
+      if (progress) {
+        std::cerr << "\rkvz-report: "
+                  << filled(translated("printing PDF {1} of {2}"),
+                            {std::to_string(pdfsWritten + 1), std::to_string(jobs.size())})
+                  << std::flush;
+      }
+      fault = command.study && job.page == output / "index.html"
+                  ? printStudyInParts(printing, tally, *studyRows, *unfinishedRows, parts,
+                                      studyOptions, job.pdf)
+                  : printJob(printing, job);
+      if (fault.empty()) ++pdfsWritten;
+    }
+    if (progress) std::cerr << "\r\033[K" << std::flush;
+    endBrowser(printing);
+    if (!fault.empty()) {
+      std::cerr << "kvz-report: " << jobs[pdfsWritten].pdf.string() << ": " << fault << '\n';
+      printFailed = true;
+    }
+  }
+  if (pagesWritten > 0 || pdfsWritten > 0) {
+    const std::string pages = filled(translatedCount("{1} page", "{1} pages", pagesWritten),
+                                     {std::to_string(pagesWritten)});
+    std::string summary = pdfsWritten == 0
+                              ? filled(translated("wrote {1} into {2}"), {pages, output.string()})
+                              : filled(translated("wrote {1} and {2} into {3}"),
+                                       {pages,
+                                        filled(translatedCount("{1} PDF", "{1} PDFs", pdfsWritten),
+                                               {std::to_string(pdfsWritten)}),
+                                        output.string()});
+    if (suffixed > 0) {
+      summary += " " + filled(translatedCount("({1} named with its run's suffix: another run has "
+                                              "its plain name)",
+                                              "({1} named with their runs' suffixes: other runs "
+                                              "have their plain names)",
+                                              suffixed),
+                              {std::to_string(suffixed)});
+    }
+    std::cerr << "kvz-report: " << summary << '\n';
+  }
+  if (printFailed) return exitUnreadableRuns;
   return selected.someLeftOut || (!command.study && selected.runs.empty()) ? exitUnreadableRuns
                                                                            : exitClean;
 }
@@ -385,9 +445,9 @@ int main(int argc, char** argv) {
           "\n"
           "Faults are reported on standard error as FILE:LINE:COLUMN: error|warning: MESSAGE.\n"
           "Exit status: 0 when every run asked for has its page (warnings allowed), 1 when some\n"
-          "could not be read (they are left out), a questionnaire file could not be read or a\n"
-          "folder holds no runs (nothing is then written), 2 for bad usage, pages that cannot\n"
-          "be written, or --pdf without Chromium.\n"),
+          "could not be read (they are left out), a questionnaire file could not be read, a\n"
+          "folder holds no runs (nothing is then written) or a PDF could not be printed, 2 for\n"
+          "bad usage, pages that cannot be written, or --pdf without Chromium.\n"),
       .helpColumn = 27,
   };
   if (const std::optional<int> status = parseCommandLine(line, argc, argv, command.runArguments)) {

@@ -482,6 +482,12 @@ std::string studyPageHead(const StudyTally& tally, const StudyPageOptions& optio
   return page + foldersList(tally.folders, options, words) + runsTableHead(options, words, study);
 }
 
+std::string studyPagePartHead(const StudyPageOptions& options) {
+  const ReportWords& words = reportWords(options.page.language);
+  const StudyWords& study = studyWords(options.page.language);
+  return pageStart(words, words.studyTitle, studyPageStyle) + runsTableHead(options, words, study);
+}
+
 std::string studyPageMiddle(const StudyTally& tally, const StudyPageOptions& options) {
   const ReportWords& words = reportWords(options.page.language);
   const StudyWords& study = studyWords(options.page.language);

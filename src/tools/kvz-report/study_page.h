@@ -69,6 +69,9 @@ void tallyUnfinished(StudyTally& tally, const UnfinishedRun& run, const StudyPag
 std::string studyPageHead(const StudyTally& tally, const StudyPageOptions& options);
 std::string studyPageMiddle(const StudyTally& tally, const StudyPageOptions& options);
 std::string studyPageTail(const StudyTally& tally, const StudyPageOptions& options);
+// The start of a page that goes on with the runs table (a later part of the printed study):
+// the page's style and the table's head.
+std::string studyPagePartHead(const StudyPageOptions& options);
 
 // The whole page of the runs at once.
 std::string studyPage(const std::vector<StudyRun>& runs,

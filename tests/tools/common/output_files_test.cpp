@@ -17,6 +17,7 @@
 #include "support/program_run.h"
 #include "support/study_folder.h"
 #include "support/texts.h"
+#include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace kvztest {
@@ -165,11 +166,18 @@ TEST(OutputFiles, AFailedSyncIsReportedAndAFailedFileSyncKeepsTheOldFile) {
     Workspace folder;
     writeStudy(folder);
     folder.makeDirectory("out");
-    folder.write(c.file, "what an earlier run wrote\n");
+    std::string earlier = "what an earlier run wrote\n";
+    if (std::string(c.program) == KVZ_REPORT_BINARY) {
+      // A page is replaced only by a page of its own run: the earlier one is of this run.
+      const ToolRun first = runTool(folder.path(), c.program, c.arguments);
+      ASSERT_EQ(first.status, exitedWith(0)) << first.standardError;
+      earlier = folder.read(c.file) + "<!-- an earlier page -->\n";
+    }
+    folder.write(c.file, earlier);
     const ShimmedRun run = runShimmed(folder, c.program, c.arguments, c.environment);
     EXPECT_EQ(run.status, exitedWith(c.status)) << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-    EXPECT_EQ(folder.read(c.file) == "what an earlier run wrote\n", c.oldFileKept);
+    EXPECT_EQ(folder.read(c.file) == earlier, c.oldFileKept);
     for (const auto& entry : std::filesystem::directory_iterator(folder.pathOf("out"))) {
       EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp"))
           << entry.path() << " is left";

@@ -1,7 +1,0 @@
-#include "page_name.h"
-
-#include "run_page.h"
-
-std::string pageNameFor(const StudyRun& run) {
-  return pageNameOf(run.run);
-}
