@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +26,18 @@ constexpr int addedLines = 1'000'000;
 constexpr long memoryCeilingKilobytes = 50 * 1024;
 // A sanitizer build reads a million lines many times slower.
 constexpr std::chrono::seconds timeout(sanitizerBuild ? 180 : 60);
+
+// The programs' environment. A sanitizer build keeps freed memory aside (its quarantine, up to
+// 256 MiB) to catch a use after free: that would count in the peak as if it were held, so it
+// is turned off here.
+std::vector<std::string> environment(std::vector<std::string> variables = {}) {
+  if (sanitizerBuild) {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    variables.push_back("ASAN_OPTIONS=" + std::string(given != nullptr ? given : "") +
+                        ":quarantine_size_mb=0");
+  }
+  return variables;
+}
 
 // The score columns of a row: the raw and norm scores and the scale times.
 std::map<std::string, std::string> scoresOf(const std::map<std::string, std::string>& row) {
@@ -71,14 +85,15 @@ TEST_P(LongJournal, IsReadInMemoryThatDoesNotGrowWithItsLength) {
   writeStudyQuestionnaire(folder, items);
   makeRun(folder, {"Novák", "Jan", "1", "30", "2", "11.1.2000"}, studyAnswers(items));
   const auto exportRuns = [&](const std::string& into) {
-    const ToolRun run = runTool(output.path(), KVZ_EXPORT_BINARY,
-                                {"--csv", output.pathOf(into), folder.path()}, timeout);
+    const ToolRun run =
+        runTool(output.path(), KVZ_EXPORT_BINARY, {"--csv", output.pathOf(into), folder.path()},
+                timeout, environment());
     EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
     return std::make_pair(run, readCsv(output.read(into + "/runs.csv")));
   };
   const auto listRuns = [&] {
-    const ToolRun run =
-        runTool(folder.path(), KVZ_BINARY, {"--list", "--tsv"}, timeout, {"LC_ALL=C.UTF-8"});
+    const ToolRun run = runTool(folder.path(), KVZ_BINARY, {"--list", "--tsv"}, timeout,
+                                environment({"LC_ALL=C.UTF-8"}));
     EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
     return run;
   };
@@ -86,20 +101,23 @@ TEST_P(LongJournal, IsReadInMemoryThatDoesNotGrowWithItsLength) {
   ASSERT_EQ(plain.rows.size(), 1u) << plainRun.standardError;
   const ToolRun plainList = listRuns();
 
-  std::string journal;
+  // Written a line at a time: the test itself never holds the long journal, so that a program
+  // it starts does not begin with the test's memory in its peak.
+  const std::string written = folder.read("NovJan.j%1");
   bool added = false;
-  for (const std::string& line : splitLines(folder.read("NovJan.j%1"), "\n")) {
-    if (line.empty()) continue;
-    journal += line + "\n";
-    if (added || line.find(filler.after) == std::string::npos) continue;
-    const std::string repeated = filler.lineAfter(line) + "\n";
-    journal.reserve(journal.size() + repeated.size() * addedLines + 4096);
-    for (int i = 0; i < addedLines; ++i) journal += repeated;
-    added = true;
+  {
+    std::ofstream journal(folder.pathOf("NovJan.j%1"), std::ios::binary | std::ios::trunc);
+    for (const std::string& line : splitLines(written, "\n")) {
+      if (line.empty()) continue;
+      journal << line << '\n';
+      if (added || line.find(filler.after) == std::string::npos) continue;
+      const std::string repeated = filler.lineAfter(line) + "\n";
+      for (int i = 0; i < addedLines; ++i) journal << repeated;
+      added = true;
+    }
+    ASSERT_TRUE(journal.flush()) << "the long journal was not written";
   }
   ASSERT_TRUE(added);
-  folder.write("NovJan.j%1", journal);
-  std::string().swap(journal);  // its memory back: a child forked now starts as small
 
   const auto [longRun, exported] = exportRuns("long");
   ASSERT_EQ(exported.rows.size(), 1u) << longRun.standardError;
