@@ -187,6 +187,7 @@ struct JournalSummary {
   bool answersInOrder = true;                   // no accepted key outside that order
   std::vector<int> answers;      // [item] the accepted key's code, from item 1 (answerOfKeyCode)
   std::vector<int> itemSeconds;  // [item] its item time, from item 1
+  // (answers and itemSeconds hold at most maxItems: no questionnaire has more items)
   // A results or complete line: the four result files were in place, whatever came after.
   bool resultsWritten = false;
   std::string ending;        // the last line's event (complete, failed, broken-off), or "" for none
