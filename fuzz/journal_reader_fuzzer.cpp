@@ -1,6 +1,7 @@
 // The journal reader on arbitrary bytes: it never reads past a line, every record it makes is
 // made again, field for field, by writing it with the journal's own line writer and reading
 // that, and a journal cut anywhere is read up to its last complete line.
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -8,6 +9,7 @@
 #include "record/journal_layout.h"
 #include "record/journal_line.h"
 #include "record/journal_reading.h"
+#include "record/run_record.h"
 
 namespace {
 
@@ -115,9 +117,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       journal.badLine == 0 || journal.badLine == static_cast<int>(journal.records.size()) + 1,
       "the bad line is the one after the last record");
   const JournalSummary summary = summarizeJournal(journal);
-  fuzz::require(summary.answers.size() == static_cast<std::size_t>(summary.answeredItems) &&
+  fuzz::require(summary.answers.size() ==
+                        static_cast<std::size_t>(std::min(summary.answeredItems, maxItems)) &&
                     summary.itemSeconds.size() == summary.answers.size(),
-                "one answer and one item time for each item answered");
+                "one answer and one item time for each item answered, up to the most items");
+
+  // Read in two pieces cut anywhere, a line at a time, the journal gives the same.
+  JournalRecords pieced;
+  JournalPieces pieces;
+  pieces.take = [&](const JournalRecord& record) { pieced.records.push_back(record); };
+  const std::size_t cutAt = size == 0 ? 0 : data[0] % (size + 1);
+  addJournalBytes(pieces, bytes.substr(0, cutAt));
+  addJournalBytes(pieces, bytes.substr(cutAt));
+  fuzz::require(pieced.records == journal.records && pieces.badLine == journal.badLine &&
+                    journalEndsInCutLine(pieces) == journal.endsInCutLine &&
+                    pieces.resultsAfterBadLine == journal.resultsAfterBadLine,
+                "read in pieces, the same records");
 
   std::string rewritten;
   for (const JournalRecord& record : journal.records) {

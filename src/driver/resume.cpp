@@ -50,6 +50,19 @@ std::optional<FixedText<Capacity>> codePageText(std::string_view utf8) {
   failStartup(message, resumeRefusedStatus);
 }
 
+// A journal that cannot be read, or holds a line that is no journal line: a run whose four result
+// files are there is refused as complete, as kvz --list shows it; any other as unreadable.
+[[noreturn]] void refuseUnreadable(std::string_view name, const std::string& journalName) {
+  FolderRun run;
+  run.answerFile = answerFileNameFor(journalName);
+  run.journalFile = journalName;
+  run.journalPresent = true;
+  run.answerFilePresent = canOpenFileAtName(run.answerFile);
+  readFolderRun(run);
+  if (run.standing == RunStanding::complete) refuse(name, translated("the run is complete"));
+  refuse(name, translated("its journal cannot be read"));
+}
+
 // When the run stopped, as a person reads it: "5.1.2026 10:00:10" for the journal's
 // "2026-01-05T10:00:10.000+01:00" (the time of the run's own clock), or the time as written.
 Text30 stoppedAtText(std::string_view time) {
@@ -110,13 +123,11 @@ void listUnfinishedRuns() {
   const std::string_view journalMark = journalFileExtension.substr(0, 2);
   for (const std::string& journalName : namesInWorkingFolder(journalMark)) {
     if (!extensionAt(journalName, journalFileExtension)) continue;
-    std::string content;
+    JournalSummary summary;
     bool locked = false;
-    if (!readJournalFile(journalName, content, locked)) continue;
-    const JournalRecords journal = readJournalRecords(content);
-    const JournalSummary summary = summarizeJournal(journal);
+    if (!summarizeJournalFile(journalName, summary, locked)) continue;
     if (!summary.started || journalSaysComplete(summary)) continue;
-    if (journal.badLine != 0) {
+    if (summary.badLine != 0) {
       // A damaged journal beside the four result files: the run is complete all the same.
       FolderRun run;
       run.answerFile = answerFileNameFor(journalName);
@@ -131,10 +142,10 @@ void listUnfinishedRuns() {
     list.append(std::to_string(summary.answeredItems)).append("/");
     if (summary.start.items) list.append(std::to_string(*summary.start.items));
     list.append("\t").append(summary.lastTime).append("\t");
-    const RunStanding standing = runStandingOf(&journal, &summary, locked, false);
+    const RunStanding standing = runStandingOf(&summary, locked, false);
     list.append(runStandingText(standing, &summary));
     // A run that --resume NAME would refuse says why (a void run by its standing).
-    if (const std::string_view refused = resumeRefusalWords(resumeRefusalOf(journal, summary));
+    if (const std::string_view refused = resumeRefusalWords(resumeRefusalOf(summary));
         !refused.empty() && standing != RunStanding::voided &&
         standing != RunStanding::registrationIncomplete) {
       list.append(" (").append(refused).append(")");
@@ -153,8 +164,15 @@ void takeUpRun(RunRecord& record, std::string_view name) {
   if (journalName.empty()) {
     refuse(name, translated("not the name of a run's answer file or journal here"));
   }
-  std::string content;
-  switch (openJournalToGoOn(journalName, content)) {
+  JournalSummary summary;
+  JournalPieces pieces;
+  pieces.take = [&](const JournalRecord& line) { addToJournalSummary(summary, line); };
+  std::size_t length = 0;
+  const auto take = [&](std::string_view piece) {
+    length += piece.size();
+    addJournalBytes(pieces, piece);
+  };
+  switch (openJournalToGoOn(journalName, take)) {
     case JournalOpening::opened:
       break;
     case JournalOpening::missing:
@@ -162,15 +180,14 @@ void takeUpRun(RunRecord& record, std::string_view name) {
     case JournalOpening::locked:
       refuse(name, translated("the run is still going (its journal is locked)"));
     case JournalOpening::unreadable:
-      refuse(name, translated("its journal cannot be read"));
+      refuseUnreadable(name, journalName);
   }
-  const JournalRecords journal = readJournalRecords(content);
-  const JournalSummary summary = summarizeJournal(journal);
-  switch (resumeRefusalOf(journal, summary)) {
+  endJournalSummary(summary, pieces.badLine, pieces.resultsAfterBadLine);
+  switch (resumeRefusalOf(summary)) {
     case ResumeRefusal::none:
       break;
     case ResumeRefusal::unreadable:
-      refuse(name, translated("its journal cannot be read"));
+      refuseUnreadable(name, journalName);
     case ResumeRefusal::registrationIncomplete:
       refuse(name, translated("its journal holds no complete start and registration"));
     case ResumeRefusal::complete:
@@ -208,8 +225,8 @@ void takeUpRun(RunRecord& record, std::string_view name) {
   record.resume.resumed = true;
   record.resume.answeredItems = static_cast<std::int16_t>(answered);
   record.resume.stoppedAt = stoppedAtText(summary.lastTime);
-  if (journal.endsInCutLine) {
-    record.resume.journalKept = static_cast<std::int64_t>(content.rfind(journalLineEnd) + 1);
+  if (journalEndsInCutLine(pieces)) {
+    record.resume.journalKept = static_cast<std::int64_t>(length - pieces.partial.size());
   }
   offerRunForResume();  // an end before the run goes on leaves it as it was, to go on with
 }

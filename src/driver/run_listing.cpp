@@ -43,6 +43,17 @@ bool otherResultFilesPresent(const std::string& answerFile) {
 
 }  // namespace
 
+bool summarizeJournalFile(std::string_view name, JournalSummary& summary, bool& locked) {
+  summary = JournalSummary{};
+  JournalPieces pieces;
+  pieces.take = [&](const JournalRecord& record) { addToJournalSummary(summary, record); };
+  if (!readJournalFile(name, locked,
+                       [&](std::string_view piece) { addJournalBytes(pieces, piece); }))
+    return false;
+  endJournalSummary(summary, pieces.badLine, pieces.resultsAfterBadLine);
+  return true;
+}
+
 void readFolderRun(FolderRun& run) {
   std::string answer;
   bool answerRead = false;
@@ -56,14 +67,11 @@ void readFolderRun(FolderRun& run) {
     if (!placeholder) run.name = nameInAnswerFile(answer);
     return;
   }
-  std::string content;
-  if (!readJournalFile(run.journalFile, content, run.journalLocked)) {
+  if (!summarizeJournalFile(run.journalFile, run.summary, run.journalLocked)) {
     run.standing = RunStanding::unreadable;
     return;
   }
-  const JournalRecords journal = readJournalRecords(content);
-  run.summary = summarizeJournal(journal);
-  run.standing = runStandingOf(&journal, &run.summary, run.journalLocked, placeholder);
+  run.standing = runStandingOf(&run.summary, run.journalLocked, placeholder);
   if (run.standing == RunStanding::unreadable && !run.summary.voided && answerRead &&
       !placeholder && !empty && otherResultFilesPresent(run.answerFile)) {
     run.standing = RunStanding::complete;  // its result files tell what the journal cannot
@@ -73,7 +81,7 @@ void readFolderRun(FolderRun& run) {
     if (!run.summary.firstName.empty()) run.name.append(" ").append(run.summary.firstName);
     run.itemsAnswered = run.summary.answeredItems;
     run.items = run.summary.start.items;
-    if (!journal.records.empty()) run.started = journal.records.front().time;
+    run.started = run.summary.startTime;
   } else if (!placeholder) {
     run.name = nameInAnswerFile(answer);
   }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "record/journal_reading.h"
@@ -25,6 +26,10 @@ struct FolderRun {
   RunStanding standing = RunStanding::complete;
   JournalSummary summary;  // of the journal; empty without one
 };
+
+// The summary of the journal `name`, read a piece at a time (memory flat however long the
+// journal is); `locked` tells whether a running kvz holds it. False when it cannot be read.
+bool summarizeJournalFile(std::string_view name, JournalSummary& summary, bool& locked);
 
 // Reads the run whose answerFile, journalFile and whether they are present are set: its
 // standing, name and items.

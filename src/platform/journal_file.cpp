@@ -71,17 +71,22 @@ bool createJournalFile(std::string_view name, std::string_view firstLines, Where
 
 namespace {
 
-// Reads the rest of `descriptor` into `content`; false on a read error.
-bool readAll(int descriptor, std::string& content) {
-  content.clear();
-  char buffer[16384];
+// Hands the rest of `descriptor` to `take` a piece at a time; false on a read error.
+bool readInPieces(int descriptor, const JournalPieceTaker& take) {
+  char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
-    content.append(buffer, static_cast<std::size_t>(got));
+    take(std::string_view(buffer, static_cast<std::size_t>(got)));
   }
+}
+
+// Reads the rest of `descriptor` into `content`; false on a read error.
+bool readAll(int descriptor, std::string& content) {
+  content.clear();
+  return readInPieces(descriptor, [&](std::string_view piece) { content.append(piece); });
 }
 
 bool lockedByAnother(int descriptor, int operation) {
@@ -94,7 +99,7 @@ bool lockedByAnother(int descriptor, int operation) {
 
 }  // namespace
 
-JournalOpening openJournalToGoOn(std::string_view name, std::string& content) {
+JournalOpening openJournalToGoOn(std::string_view name, const JournalPieceTaker& take) {
   const Path path = pathOf(name);
   if (!path.valid) return JournalOpening::missing;
   const int descriptor = openRetrying(path.bytes, O_RDWR | O_APPEND | O_NOFOLLOW);
@@ -105,7 +110,7 @@ JournalOpening openJournalToGoOn(std::string_view name, std::string& content) {
     ::close(descriptor);
     return JournalOpening::locked;
   }
-  if (!readAll(descriptor, content)) {
+  if (!readInPieces(descriptor, take)) {
     ::close(descriptor);
     return JournalOpening::unreadable;
   }
@@ -120,13 +125,13 @@ void cutJournalTo(std::size_t length, Where where) {
   syncJournal(where);
 }
 
-bool readJournalFile(std::string_view name, std::string& content, bool& locked) {
+bool readJournalFile(std::string_view name, bool& locked, const JournalPieceTaker& take) {
   const Path path = pathOf(name);
   if (!path.valid) return false;
   const int descriptor = openRetrying(path.bytes, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (descriptor < 0) return false;
   locked = lockedByAnother(descriptor, LOCK_SH);
-  const bool read = readAll(descriptor, content);
+  const bool read = readInPieces(descriptor, take);
   ::close(descriptor);  // a shared lock taken goes with it
   return read;
 }

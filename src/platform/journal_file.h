@@ -23,17 +23,20 @@ bool createJournalFile(std::string_view name, std::string_view firstLines,
 // How opening an existing journal to go on with it turned out.
 enum class JournalOpening { opened, missing, locked, unreadable };
 
+// A journal's bytes as they are read, a piece at a time: nothing holds the whole journal.
+using JournalPieceTaker = std::function<void(std::string_view piece)>;
+
 // Opens the existing journal `name` for appending, locks it for the rest of the process (it
-// is refused when another process holds the lock) and reads its bytes into `content`.
-JournalOpening openJournalToGoOn(std::string_view name, std::string& content);
+// is refused when another process holds the lock) and hands its bytes to `take`.
+JournalOpening openJournalToGoOn(std::string_view name, const JournalPieceTaker& take);
 
 // Cuts the open journal to its first `length` bytes (a line cut by a crash goes), and makes
 // that durable. A failure ends the run with its code.
 void cutJournalTo(std::size_t length, Where where = Where::current());
 
-// Reads a journal without opening it for writing; `locked` tells whether a running kvz holds
-// it. False when it cannot be read.
-bool readJournalFile(std::string_view name, std::string& content, bool& locked);
+// Reads a journal without opening it for writing, handing its bytes to `take`; `locked` tells
+// whether a running kvz holds it. False when it cannot be read.
+bool readJournalFile(std::string_view name, bool& locked, const JournalPieceTaker& take);
 
 // Whether this run has a journal open: one it created, or one it goes on with.
 bool journalIsOpen();

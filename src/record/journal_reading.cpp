@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "record/journal_layout.h"
+#include "record/run_record.h"
 
 namespace {
 
@@ -211,7 +212,57 @@ JournalRecords journalRecordsOf(JournalText text) {
 }
 
 JournalRecords readJournalRecords(std::string_view text) {
-  return journalRecordsOf(readJournalText(text));
+  JournalRecords journal;
+  JournalPieces pieces;
+  pieces.take = [&](const JournalRecord& record) { journal.records.push_back(record); };
+  addJournalBytes(pieces, text);
+  journal.endsInCutLine = journalEndsInCutLine(pieces);
+  journal.badLine = pieces.badLine;
+  journal.resultsAfterBadLine = pieces.resultsAfterBadLine;
+  return journal;
+}
+
+namespace {
+
+// The line `line` of the journal, without its LF.
+void takeJournalLine(JournalPieces& pieces, std::string_view line) {
+  ++pieces.lines;
+  std::optional<JournalEntry> entry = parseJournalLine(line);
+  if (pieces.badLine != 0) {
+    // The lines after a bad one are no part of what is read, but a results or complete line
+    // among them still says that the result files were in place.
+    if (!entry || pieces.resultsAfterBadLine) return;
+    if (entry->event != JournalEvent::results && entry->event != JournalEvent::complete) return;
+    const JournalRecord record = journalRecordOf(std::move(*entry));
+    pieces.resultsAfterBadLine = std::holds_alternative<JournalResults>(record.event) ||
+                                 std::holds_alternative<JournalEnd>(record.event);
+    return;
+  }
+  if (!entry) {
+    pieces.badLine = pieces.lines;
+    return;
+  }
+  pieces.take(journalRecordOf(std::move(*entry)));
+}
+
+}  // namespace
+
+void addJournalBytes(JournalPieces& pieces, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find(journalLineEnd);
+    if (end == std::string_view::npos) {
+      pieces.partial.append(bytes);
+      return;
+    }
+    if (pieces.partial.empty()) {
+      takeJournalLine(pieces, bytes.substr(0, end));
+    } else {
+      pieces.partial.append(bytes.substr(0, end));
+      takeJournalLine(pieces, pieces.partial);
+      pieces.partial.clear();
+    }
+    bytes.remove_prefix(end + 1);
+  }
 }
 
 namespace {
@@ -251,6 +302,8 @@ struct Summing {
       return;
     }
     ++summary.answeredItems;
+    // No questionnaire has more items: a journal that names more holds nothing to keep of them.
+    if (summary.answeredItems > maxItems) return;
     summary.answers.push_back(static_cast<int>(key.code.value_or(0)));
     summary.itemSeconds.push_back(static_cast<int>(key.itemSeconds.value_or(0)));
   }
@@ -270,28 +323,38 @@ struct Summing {
 
 }  // namespace
 
+void addToJournalSummary(JournalSummary& summary, const JournalRecord& record) {
+  if (summary.lines++ == 0) {
+    summary.startTime = record.time;
+    if (const auto* start = std::get_if<JournalStart>(&record.event)) {
+      summary.started = true;
+      summary.start = *start;
+    }
+  }
+  // A void or unvoid line stands beside the run's lines: the run keeps its ending and the
+  // time of its own last line.
+  if (const auto* line = std::get_if<JournalVoid>(&record.event)) {
+    summary.voided = line->voids;
+    ++summary.voidLines;
+    summary.voidTime = record.time;
+    summary.voidReason = line->reason;
+    return;
+  }
+  summary.ending.clear();
+  summary.endingDetail.clear();
+  summary.lastTime = record.time;
+  std::visit(Summing{summary}, record.event);
+}
+
+void endJournalSummary(JournalSummary& summary, int badLine, bool resultsAfterBadLine) {
+  summary.badLine = badLine;
+  if (resultsAfterBadLine) summary.resultsWritten = true;
+}
+
 JournalSummary summarizeJournal(const JournalRecords& journal) {
   JournalSummary summary;
-  if (journal.records.empty()) return summary;
-  if (const auto* start = std::get_if<JournalStart>(&journal.records.front().event)) {
-    summary.started = true;
-    summary.start = *start;
-  }
-  for (const JournalRecord& record : journal.records) {
-    // A void or unvoid line stands beside the run's lines: the run keeps its ending and the
-    // time of its own last line.
-    if (const auto* line = std::get_if<JournalVoid>(&record.event)) {
-      summary.voided = line->voids;
-      ++summary.voidLines;
-      summary.voidTime = record.time;
-      summary.voidReason = line->reason;
-      continue;
-    }
-    summary.ending.clear();
-    summary.endingDetail.clear();
-    summary.lastTime = record.time;
-    std::visit(Summing{summary}, record.event);
-  }
+  for (const JournalRecord& record : journal.records) addToJournalSummary(summary, record);
+  endJournalSummary(summary, journal.badLine, journal.resultsAfterBadLine);
   return summary;
 }
 

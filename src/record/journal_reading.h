@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,6 +140,8 @@ struct JournalRecords {
   std::vector<JournalRecord> records;  // every complete line, in order
   bool endsInCutLine = false;          // bytes after the last LF: a line being written
   int badLine = 0;  // the 1-based number of the first line that is no journal line, or 0
+  // A results or complete line after the bad line: the result files were in place all the same.
+  bool resultsAfterBadLine = false;
 };
 
 // The record of a line.
@@ -146,6 +149,29 @@ JournalRecord journalRecordOf(JournalEntry entry);
 // Every complete line of a journal's bytes as its record; reading stops at the first bad line.
 JournalRecords readJournalRecords(std::string_view text);
 JournalRecords journalRecordsOf(JournalText text);
+
+// ----- A journal read a piece at a time
+
+// The bytes of a journal as they come, in pieces cut anywhere: each complete line is parsed into
+// its record and handed to `take` at once, so that no more than the line not yet ended is held.
+// The records are those readJournalRecords gives for the same bytes.
+//
+//   JournalPieces pieces;
+//   pieces.take = [&](const JournalRecord& record) { ... };
+//   while (read(piece)) addJournalBytes(pieces, piece);
+struct JournalPieces {
+  std::function<void(const JournalRecord&)> take;
+  std::string partial;               // the bytes of the line not yet ended
+  int lines = 0;                     // the complete lines read
+  int badLine = 0;                   // as JournalRecords::badLine: no record is taken from it on
+  bool resultsAfterBadLine = false;  // as JournalRecords::resultsAfterBadLine
+};
+
+void addJournalBytes(JournalPieces& pieces, std::string_view bytes);
+// Bytes after the last LF, before any bad line: a line being written.
+inline bool journalEndsInCutLine(const JournalPieces& pieces) {
+  return pieces.badLine == 0 && !pieces.partial.empty();
+}
 
 // ----- What a journal says about its run
 
@@ -161,6 +187,7 @@ struct JournalSummary {
   bool answersInOrder = true;                   // no accepted key outside that order
   std::vector<int> answers;      // [item] the accepted key's code, from item 1 (answerOfKeyCode)
   std::vector<int> itemSeconds;  // [item] its item time, from item 1
+  // (answers and itemSeconds hold at most maxItems: no questionnaire has more items)
   // A results or complete line: the four result files were in place, whatever came after.
   bool resultsWritten = false;
   std::string ending;        // the last line's event (complete, failed, broken-off), or "" for none
@@ -171,12 +198,21 @@ struct JournalSummary {
   bool voided = false;
   int voidLines = 0;  // void and unvoid lines
   std::string voidTime, voidReason;
+  int lines = 0;          // the records summed: the complete lines up to any bad line
+  std::string startTime;  // the time of the first line
+  int badLine = 0;        // as JournalRecords::badLine
 };
 
 JournalSummary summarizeJournal(const JournalRecords& journal);
 JournalSummary summarizeJournal(const JournalText& journal);
 
-// The run is complete: its journal holds a results or a complete line.
+// The summary built a record at a time, in the journal's order, as the pieces come; ended by
+// endJournalSummary once the last piece is read.
+void addToJournalSummary(JournalSummary& summary, const JournalRecord& record);
+void endJournalSummary(JournalSummary& summary, int badLine, bool resultsAfterBadLine);
+
+// The run is complete: its journal holds a results or a complete line, even after a line that
+// is no journal line.
 inline bool journalSaysComplete(const JournalSummary& summary) {
   return summary.resultsWritten;
 }

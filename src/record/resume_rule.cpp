@@ -3,7 +3,15 @@
 #include "record/journal_layout.h"
 
 ResumeRefusal resumeRefusalOf(const JournalRecords& journal, const JournalSummary& summary) {
-  if (journal.badLine != 0 || !summary.answersInOrder) return ResumeRefusal::unreadable;
+  JournalSummary withBadLine = summary;
+  withBadLine.badLine = journal.badLine;
+  return resumeRefusalOf(withBadLine);
+}
+
+ResumeRefusal resumeRefusalOf(const JournalSummary& summary) {
+  // Once the result files are in place nothing is left to go on with, whatever is damaged.
+  if (summary.badLine != 0 && journalSaysComplete(summary)) return ResumeRefusal::complete;
+  if (summary.badLine != 0 || !summary.answersInOrder) return ResumeRefusal::unreadable;
   if (summary.voided) return ResumeRefusal::voided;
   if (!summary.started || !summary.registered) return ResumeRefusal::registrationIncomplete;
   if (journalSaysComplete(summary)) return ResumeRefusal::complete;

@@ -9,14 +9,16 @@
 #include "record/journal_reading.h"
 
 enum class ResumeRefusal {
-  none,                    // kvz --resume takes the run up
-  unreadable,              // a line that is no journal line, or answers out of their order
-  voided,                  // set aside by kvz --void (until kvz --unvoid)
+  none,        // kvz --resume takes the run up
+  unreadable,  // a line that is no journal line, or answers out of their order, and no results
+  voided,      // set aside by kvz --void (until kvz --unvoid)
   registrationIncomplete,  // no start line, or a registration cut before its end
-  complete,                // the run has ended with its result files
+  complete,                // the run has ended with its result files, even in a damaged journal
 };
 
 ResumeRefusal resumeRefusalOf(const JournalRecords& journal, const JournalSummary& summary);
+// The same from the summary alone, which holds the bad line.
+ResumeRefusal resumeRefusalOf(const JournalSummary& summary);
 
 // The refusal in the words the tools show ("registration incomplete"); "" for none.
 std::string_view resumeRefusalWords(ResumeRefusal refusal);

@@ -11,7 +11,19 @@ const RunStandingEntry& runStandingEntry(RunStanding standing) {
 
 RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary, bool locked,
                           bool placeholder, bool emptyAnswerFile) {
-  if (journal != nullptr && journal->badLine != 0) return RunStanding::unreadable;
+  if (journal != nullptr && journal->badLine != 0) {
+    return summary != nullptr && journalSaysComplete(*summary) ? RunStanding::complete
+                                                               : RunStanding::unreadable;
+  }
+  return runStandingOf(summary, locked, placeholder, emptyAnswerFile);
+}
+
+RunStanding runStandingOf(const JournalSummary* summary, bool locked, bool placeholder,
+                          bool emptyAnswerFile) {
+  // A damaged journal that holds a results or complete line is a complete run all the same.
+  if (summary != nullptr && summary->badLine != 0) {
+    return journalSaysComplete(*summary) ? RunStanding::complete : RunStanding::unreadable;
+  }
   if (locked) return RunStanding::running;
   if (summary != nullptr && summary->voided) return RunStanding::voided;
   if (summary == nullptr || !summary->started) {

@@ -22,7 +22,8 @@ enum class RunStanding {
   failed,                  // the last line is failed, with the failure code
   crashed,                 // no last line: the process went without writing it
   voided,       // set aside by kvz --void, the latest of its void and unvoid lines a void
-  unreadable,   // the journal holds a line that is no journal line, or cannot be read
+  unreadable,   // the journal holds a line that is no journal line, or cannot be read (and
+                // no results or complete line)
   placeholder,  // the answer file holds the placeholder and there is no journal
 };
 
@@ -73,6 +74,10 @@ inline std::string_view runStandingWord(RunStanding standing) {
 // journal one that holds only its void line.
 RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary, bool locked,
                           bool placeholder, bool emptyAnswerFile = false);
+// The same from the journal's summary alone (null when there is no journal): it holds the bad
+// line.
+RunStanding runStandingOf(const JournalSummary* summary, bool locked, bool placeholder,
+                          bool emptyAnswerFile = false);
 
 // The word with its detail, as the tools and kvz --resume write it: "failed 2" for a failure
 // with code 2, the word alone for the others.

@@ -319,7 +319,7 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   if (journal != nullptr) {
     result.name = respondentNameOf(*journal);
     result.date = journal->summary.date;
-    result.started = journal->lines.records.front().time;
+    result.started = journal->summary.startTime;
     result.ended = journal->summary.lastTime;  // the run's own last line
   } else {
     if (items < fullNameSlot) result.name = utf8Of(answers->name);
@@ -351,8 +351,8 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
     result.marks[slot] = answers->slots[slot];
   }
 
-  const std::vector<JournalItem> journalItems =
-      journal != nullptr ? journalItemsOf(journal->lines) : std::vector<JournalItem>{};
+  static const std::vector<JournalItem> noItems;
+  const std::vector<JournalItem>& journalItems = journal != nullptr ? journal->items : noItems;
   bool timesKnown = false;
   const auto replayed = result.items ? replayedItems(items, folder.files(), journalItems, journal,
                                                      *answers, timesKnown)
@@ -401,18 +401,11 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
   }
   if (journal != nullptr) noteJournalQuality(result, *journal, folder.configuredItems(), items);
   result.filesDigest = filesDigestOf(run, bytes);
-  if (journal != nullptr && journal->summary.started && journal->lines.badLine == 0 &&
+  if (journal != nullptr && journal->summary.started && journal->summary.badLine == 0 &&
       journal->summary.start.format.value_or(0) >= 2 && isRunId(journal->summary.start.runId)) {
     result.runId = journal->summary.start.runId;
   }
   if (folder.reading().contentDigests) result.contentDigest = contentDigestOf(bytes);
-  if (folder.reading().keyLines && journal != nullptr) {
-    const std::vector<JournalRecord>& records = journal->lines.records;
-    for (std::size_t line = 0; line < records.size(); ++line) {
-      if (const auto* key = std::get_if<JournalKey>(&records[line].event)) {
-        result.keyLines.push_back({line + 1, records[line].time, records[line].milliseconds, *key});
-      }
-    }
-  }
+  if (folder.reading().keyLines && journal != nullptr) result.keyLines = journal->keyLines;
   folder.study().runs.push_back(std::move(result));
 }

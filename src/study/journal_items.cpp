@@ -1,6 +1,7 @@
 #include "study/journal_items.h"
 
 #include <limits>
+#include <utility>
 #include <variant>
 
 #include "record/journal_layout.h"
@@ -33,35 +34,37 @@ JournalItem& itemAt(std::vector<JournalItem>& items, int item) {
 
 }  // namespace
 
-std::vector<JournalItem> journalItemsOf(const JournalRecords& journal) {
-  std::vector<JournalItem> items;
-  bool extendedKeyPending = false;  // a refused 0: the next refused line is its code
-  for (const JournalRecord& line : journal.records) {
-    if (const auto* shown = std::get_if<JournalShown>(&line.event)) {
-      const auto item = itemNumberIn(shown->item);
-      if (!item) continue;
-      JournalItem& record = itemAt(items, *item);
-      record.scale = asInt(shown->scale);
-      record.key = asInt(shown->key);
-    } else if (const auto* key = std::get_if<JournalKey>(&line.event)) {
-      const auto item = itemNumberIn(key->item);
-      if (!item) continue;
-      JournalItem& record = itemAt(items, *item);
-      if (key->accepted) {
-        extendedKeyPending = false;
-        if (key->code) record.answer = answerOfKeyCode(*key->code);
-        record.seconds = asInt(key->itemSeconds);
-        record.milliseconds = key->milliseconds;
-      } else if (extendedKeyPending && !record.refusedKeys.empty()) {
-        std::string& extended = record.refusedKeys.back();
-        extended += '+';
-        extended += codeText(key->code);
-        extendedKeyPending = false;
-      } else {
-        record.refusedKeys.push_back(codeText(key->code));
-        extendedKeyPending = key->code == 0;
-      }
+void addToJournalItems(JournalItemsReading& reading, const JournalRecord& line) {
+  std::vector<JournalItem>& items = reading.items;
+  if (const auto* shown = std::get_if<JournalShown>(&line.event)) {
+    const auto item = itemNumberIn(shown->item);
+    if (!item) return;
+    JournalItem& record = itemAt(items, *item);
+    record.scale = asInt(shown->scale);
+    record.key = asInt(shown->key);
+  } else if (const auto* key = std::get_if<JournalKey>(&line.event)) {
+    const auto item = itemNumberIn(key->item);
+    if (!item) return;
+    JournalItem& record = itemAt(items, *item);
+    if (key->accepted) {
+      reading.extendedKeyPending = false;
+      if (key->code) record.answer = answerOfKeyCode(*key->code);
+      record.seconds = asInt(key->itemSeconds);
+      record.milliseconds = key->milliseconds;
+    } else if (reading.extendedKeyPending && !record.refusedKeys.empty()) {
+      std::string& extended = record.refusedKeys.back();
+      extended += '+';
+      extended += codeText(key->code);
+      reading.extendedKeyPending = false;
+    } else {
+      record.refusedKeys.push_back(codeText(key->code));
+      reading.extendedKeyPending = key->code == 0;
     }
   }
-  return items;
+}
+
+std::vector<JournalItem> journalItemsOf(const JournalRecords& journal) {
+  JournalItemsReading reading;
+  for (const JournalRecord& line : journal.records) addToJournalItems(reading, line);
+  return std::move(reading.items);
 }

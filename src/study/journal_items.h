@@ -18,3 +18,10 @@ struct JournalItem {
 
 // [item - 1] for items 1 to the highest item the journal names (at most 210).
 std::vector<JournalItem> journalItemsOf(const JournalRecords& journal);
+
+// The same built a record at a time, as a journal is read.
+struct JournalItemsReading {
+  std::vector<JournalItem> items;   // as journalItemsOf gives them
+  bool extendedKeyPending = false;  // a refused 0: the next refused line is its code
+};
+void addToJournalItems(JournalItemsReading& reading, const JournalRecord& line);

@@ -215,3 +215,26 @@ StudyIssue pseudonymousIssue(const StudyIssue& issue, const PseudonymKey& key,
   shown.file = key.ofFolder(station, parent) + "/" + shownName;
   return shown;
 }
+
+PathNaming pseudonymousPathNaming(const PseudonymKey& key, const std::string& station,
+                                  const std::vector<std::string>& arguments, bool folders) {
+  return [&key, station, &arguments, folders](const std::filesystem::path& path,
+                                              const std::string& given) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(path, error);
+    if (!error && std::filesystem::is_directory(real, error)) {
+      return key.ofFolder(station, real.string());
+    }
+    if (!error) {
+      const std::string folder = real.parent_path().string();
+      return key.ofFolder(station, folder) + "/" +
+             key.ofPlace(station, folder, real.filename().string());
+    }
+    const auto at = std::find(arguments.begin(), arguments.end(), given);
+    const std::string number =
+        at == arguments.end() ? std::string("?") : std::to_string(at - arguments.begin() + 1);
+    return filled(folders ? translated("folder {1} of the command line")
+                          : translated("argument {1} of the command line"),
+                  {number});
+  };
+}

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "study/run_folders.h"
 #include "study/study_runs.h"
 
 class PseudonymKey {
@@ -88,3 +89,10 @@ UnfinishedRun pseudonymousUnfinished(const UnfinishedRun& run, const PseudonymKe
 // files, or in the words that name no place where it has them (StudyIssue::withoutPlaces).
 StudyIssue pseudonymousIssue(const StudyIssue& issue, const PseudonymKey& key,
                              const std::string& station);
+
+// How a tool under pseudonyms names a path of its command line on standard error: a folder by
+// its pseudonym, a file by those of its folder and its place; a path that is not there, which
+// has no pseudonym, by its place among `arguments` ("folder 2 of the command line" when every
+// argument is a folder, else "argument 2 ..."). `key` and `arguments` must outlive the naming.
+PathNaming pseudonymousPathNaming(const PseudonymKey& key, const std::string& station,
+                                  const std::vector<std::string>& arguments, bool folders);

@@ -53,22 +53,25 @@ std::vector<std::filesystem::path> runFoldersBeneath(const std::filesystem::path
 }
 
 std::string notRunFolderMessage(const std::filesystem::path& folder, const std::string& given,
-                                const std::string& recursiveOption) {
+                                const std::string& recursiveOption, const PathNaming& naming) {
   if (holdsRunFiles(folder)) return {};
+  const auto named = [&](const std::filesystem::path& path, const std::string& text) {
+    return naming ? naming(path, text) : text;
+  };
   std::string message =
-      given + ": " + translated("neither kvz.cfg nor a run's file in this folder");
+      named(folder, given) + ": " + translated("neither kvz.cfg nor a run's file in this folder");
   const std::vector<std::filesystem::path> beneath = runFoldersBeneath(folder);
   if (!beneath.empty()) {
     const std::filesystem::path first =
         std::filesystem::path(given) / beneath.front().lexically_relative(folder);
     message += "; ";
-    message +=
-        filled(translatedCount(
-                   "{1} folder beneath it holds them ({2}): give them, or {3} to take every one",
-                   "{1} folders beneath it hold them ({2}, ...): give them, or {3} to take "
-                   "every one",
-                   beneath.size()),
-               {std::to_string(beneath.size()), first.string(), recursiveOption});
+    message += filled(
+        translatedCount(
+            "{1} folder beneath it holds them ({2}): give them, or {3} to take every one",
+            "{1} folders beneath it hold them ({2}, ...): give them, or {3} to take "
+            "every one",
+            beneath.size()),
+        {std::to_string(beneath.size()), named(beneath.front(), first.string()), recursiveOption});
   }
   return message;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,12 @@ bool holdsRunFiles(const std::filesystem::path& folder);
 // followed, and folders that cannot be read are passed over.
 std::vector<std::filesystem::path> runFoldersBeneath(const std::filesystem::path& folder);
 
+// How a message names a path of the command line (`given`, the path it stands for):
+// as given, or under pseudonyms by a name that tells nothing of it.
+using PathNaming =
+    std::function<std::string(const std::filesystem::path& path, const std::string& given)>;
+
 // Why a folder given is no folder of runs: "FOLDER: ... here" with, when folders beneath it
-// hold runs, how to take them; "" when it is one.
+// hold runs, how to take them; "" when it is one. The folders are named by `naming`, if given.
 std::string notRunFolderMessage(const std::filesystem::path& folder, const std::string& given,
-                                const std::string& recursiveOption);
+                                const std::string& recursiveOption, const PathNaming& naming = {});

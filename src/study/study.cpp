@@ -61,12 +61,12 @@ class FolderReader {
       if (unreadable) return;
     }
     if (!readRunFile(folder_, run, translatable("answer file"), bytes_.answer)) return;
-    if (journal && journal->lines.badLine != 0) {
+    if (journal && journal->summary.badLine != 0) {
       // The result files are the truth for a complete run: with all four of them there, a
       // damaged journal costs only what the journal alone tells.
       if (!journal->summary.voided && !isPlaceholder(bytes_.answer) && !bytes_.answer.empty() &&
           otherResultFilesPresent(run, at)) {
-        folder_.warn(journalName, journal->lines.badLine, 1,
+        folder_.warn(journalName, journal->summary.badLine, 1,
                      translated("no journal line: the run is read from its result files, "
                                 "without its journal"));
         std::vector<StudyRun>& runs = folder_.study().runs;
@@ -142,7 +142,7 @@ class FolderReader {
   }
 
   void warnBadLine(const std::string& name, const RunJournal& journal) {
-    folder_.warn(name, journal.lines.badLine, 1,
+    folder_.warn(name, journal.summary.badLine, 1,
                  translated("no journal line: the journal is read up to it"));
   }
 
@@ -154,9 +154,22 @@ class FolderReader {
     RunJournal journal;
     JournalReadFault fault;
     bytes_.journal.clear();
+    JournalItemsReading items;
+    const bool keyLines = folder_.reading().keyLines;
+    JournalPieces pieces;
+    pieces.take = [&](const JournalRecord& record) {
+      addToJournalSummary(journal.summary, record);
+      addToJournalItems(items, record);
+      if (const auto* key = std::get_if<JournalKey>(&record.event); key != nullptr && keyLines) {
+        journal.keyLines.push_back({static_cast<std::size_t>(journal.summary.lines), record.time,
+                                    record.milliseconds, *key});
+      }
+    };
     bytes_.journalRead =
-        readJournalLines(folder_.pathOf(name), journal.lines, journal.locked, fault,
+        readJournalLines(folder_.pathOf(name), pieces, journal.locked, fault,
                          folder_.reading().contentDigests ? &bytes_.journal : nullptr);
+    endJournalSummary(journal.summary, pieces.badLine, pieces.resultsAfterBadLine);
+    journal.items = std::move(items.items);
     if (!bytes_.journalRead) {
       unreadable = true;
       const std::string_view role = translatable("journal");
@@ -176,11 +189,10 @@ class FolderReader {
       }
       return std::nullopt;
     }
-    journal.summary = summarizeJournal(journal.lines);
-    if (journal.lines.badLine != 0 && warnOfBadLine) warnBadLine(name, journal);
+    if (journal.summary.badLine != 0 && warnOfBadLine) warnBadLine(name, journal);
     // A journal that kvz --void made for a run without one holds only its void lines.
     if (!journal.summary.started && journal.summary.voidLines > 0 &&
-        journal.summary.voidLines == static_cast<int>(journal.lines.records.size())) {
+        journal.summary.voidLines == journal.summary.lines) {
       return journal;
     }
     if (!journal.summary.started) {
@@ -207,15 +219,13 @@ class FolderReader {
     }
     const bool placeholder = isPlaceholder(bytes_.answer);
     const bool empty = bytes_.answer.empty();
-    unfinished.standing =
-        journal != nullptr
-            ? runStandingOf(&journal->lines, &journal->summary, journal->locked, placeholder)
-            : runStandingOf(nullptr, nullptr, false, !empty, empty);
+    unfinished.standing = journal != nullptr
+                              ? runStandingOf(&journal->summary, journal->locked, placeholder)
+                              : runStandingOf(nullptr, false, !empty, empty);
     unfinished.ended =
         runStandingText(unfinished.standing, journal != nullptr ? &journal->summary : nullptr);
     if (journal != nullptr) {
-      unfinished.resumeRefused =
-          std::string(resumeRefusalWords(resumeRefusalOf(journal->lines, journal->summary)));
+      unfinished.resumeRefused = std::string(resumeRefusalWords(resumeRefusalOf(journal->summary)));
       if (unfinished.standing == RunStanding::voided) {
         unfinished.voidReason = journal->summary.voidReason;
       }

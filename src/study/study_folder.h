@@ -5,16 +5,20 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "record/journal_reading.h"
+#include "study/journal_items.h"
 #include "study/questionnaire_files.h"
 #include "study/study_runs.h"
 
-// A run's journal, read.
+// A run's journal, folded as it was read line by line: what the run needs of it, held in memory
+// that does not grow with the journal's length.
 struct RunJournal {
-  JournalRecords lines;  // its lines, each the record of its event
-  JournalSummary summary;
-  bool locked = false;  // the run is still going
+  JournalSummary summary;              // with the bad line, if any
+  std::vector<JournalItem> items;      // journalItemsOf
+  std::vector<KeyLineOfRun> keyLines;  // every key line, when the study asks for them
+  bool locked = false;                 // the run is still going
 };
 
 // The bytes of a run's files as read, in buffers kept from run to run; a file that is not

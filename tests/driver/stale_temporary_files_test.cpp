@@ -1,6 +1,7 @@
 // The temporary files that a killed run leaves behind are removed by the next run in the
 // folder, but only those of kvz's own name pattern whose writer is gone: a file whose lock
-// another process holds stays, as do files of other names, links and a file just made.
+// another process holds stays, as do files of other names, links and a file just made. Seen
+// from outside, a run holds the lock of each temporary file until it has renamed it into place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -11,7 +12,9 @@
 
 #include "support/program_run.h"
 #include "support/questionnaire.h"
+#include "support/screens.h"
 #include "support/study_folder.h"
+#include "support/texts.h"
 #include "support/workspace.h"
 
 namespace kvztest {
@@ -69,6 +72,28 @@ TEST(StaleTemporaryFiles, OnlyThoseOfKvzsPatternWhoseLockCanBeTakenAreRemovedAtS
     if (name.starts_with(".kvz-")) {
       EXPECT_EQ(left.count(name), 1u) << "left behind: " << name;
     }
+  }
+}
+
+// The rename shim tries each temporary file's lock from an open file of its own just before
+// kvz renames it: every one is held, so no run starting meanwhile takes it for a leftover.
+TEST(StaleTemporaryFiles, AreLockedByTheirWriterUntilRenamedIntoPlace) {
+  Workspace folder, logFolder;
+  writeStudyQuestionnaire(folder, 3);
+  RunOptions options = withoutTerminal(keyedInput(studyAnswers(3)) + "\r\n");
+  options.fakeClock = "2026-01-05 10:00:00";
+  options.preload = {KVZ_RENAME_LOCK_SHIM};
+  options.environment = {"KVZ_TEST_RENAME_LOG=" + logFolder.pathOf("renames")};
+  ProgramRun run(folder, options);
+  ASSERT_EQ(run.wait(), exitedWith(0)) << printable(run.output());
+  std::set<std::string> renamed;
+  for (const std::string& line : splitLines(logFolder.read("renames"), "\n")) {
+    if (line.empty()) continue;
+    EXPECT_TRUE(line.starts_with("held ")) << line;
+    renamed.insert(line.substr(line.find(' ') + 1));
+  }
+  for (const char* result : {"NovJan.s%1", "NovJan.v%1", "NovJan.h%1", "NovJan.c%1"}) {
+    EXPECT_TRUE(renamed.contains(result)) << result << " was not renamed into place";
   }
 }
 

@@ -1,7 +1,7 @@
 // What kvz-export and kvz-report, run as the real programs, say of inputs they still take or
 // refuse by their content: a key file of another size than the key's, or readable by others;
 // a run's file that is a link out of its folder; and, under --pseudonymize, messages that name
-// no real folder, run or respondent.
+// no real folder, run or respondent, not even when the command line is refused for a folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "study/pseudonym_key.h"
 #include "support/study_folder.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
@@ -167,6 +168,76 @@ TEST(Pseudonymized, AReportOnARunThatCannotBeReadNamesItByItsPseudonym) {
   for (const std::string& real : {spoiled.path(), canonical(spoiled), std::string("NovJan")}) {
     EXPECT_EQ(run.standardError.find(real), std::string::npos) << real << " in:\n"
                                                                << run.standardError;
+  }
+}
+
+// A folder refused on the command line is named by its pseudonym (the one the tables give it),
+// or by its place on the command line where it is not there and so has none; the tool ends as
+// it does without pseudonyms.
+TEST(Pseudonymized, AFolderRefusedOnTheCommandLineIsNamedByItsPseudonymOrItsPlace) {
+  Workspace study, school;
+  writeStudyQuestionnaire(study, items);
+  makeRun(study, jan, studyAnswers(items));
+  const std::string station = "lab1";
+  const PseudonymKey key = PseudonymKey::ofBytes(std::string(32, 'k'));
+  const std::string missing = school.pathOf("NovakSchool");
+  const std::string empty = school.pathOf("NovakEmpty");
+  const std::string above = school.pathOf("NovakAbove");
+  const std::string stationBeneath = above + "/NovakStation";
+  const std::string notes = school.pathOf("NovakNotes.txt");
+  school.makeDirectory("NovakEmpty");
+  school.makeDirectory("NovakAbove");
+  school.makeDirectory("NovakAbove/NovakStation");
+  school.write("NovakAbove/NovakStation/kvz.cfg", study.read("kvz.cfg"));
+  school.write("NovakNotes.txt", "notes");
+  const auto pseudonymOf = [&](const std::string& folder) {
+    return key.ofFolder(station, std::filesystem::canonical(folder).string());
+  };
+  struct Case {
+    const char* title;
+    bool exporting;
+    std::string folder;
+    std::vector<std::string> options;
+    std::string named;  // as the message names it
+  };
+  const Case cases[] = {
+      {"ExportOfAFolderNotThere", true, missing, {}, "folder 2 of the command line: "},
+      {"ReportOfAFolderNotThere", false, missing, {}, "argument 2 of the command line: "},
+      {"ExportOfAFolderWithoutRuns", true, empty, {}, pseudonymOf(empty) + ": "},
+      {"ReportOfAFolderWithoutRuns", false, empty, {}, pseudonymOf(empty) + ": "},
+      {"ExportOfAFolderAboveAStation", true, above, {}, "(" + pseudonymOf(stationBeneath) + ")"},
+      {"ReportOfAFolderAboveAStation", false, above, {}, "(" + pseudonymOf(stationBeneath) + ")"},
+      {"ExportOfNothingBeneath", true, empty, {"--recursive"}, pseudonymOf(empty) + ": "},
+      {"ReportOfNothingBeneath", false, empty, {"--recursive"}, pseudonymOf(empty) + ": "},
+      {"ReportOfAFileNotAnAnswerFile",
+       false,
+       notes,
+       {},
+       pseudonymOf(school.path()) + "/" +
+           key.ofPlace(station, std::filesystem::canonical(school.path()).string(),
+                       "NovakNotes.txt") +
+           ": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Workspace output, keyedOutput;
+    keyedOutput.write("study.key", std::string(32, 'k'));
+    ASSERT_EQ(::chmod(keyedOutput.pathOf("study.key").c_str(), 0600), 0);
+    std::vector<std::string> keyed = {"--pseudonymize", keyedOutput.pathOf("study.key"),
+                                      "--station", station};
+    keyed.insert(keyed.end(), c.options.begin(), c.options.end());
+    const ToolRun plain = runOn(c.exporting, output, c.options, {study.path(), c.folder});
+    const ToolRun pseudonymous = runOn(c.exporting, keyedOutput, keyed, {study.path(), c.folder});
+    EXPECT_NE(plain.status, exitedWith(0)) << plain.standardError;
+    EXPECT_EQ(pseudonymous.status, plain.status) << pseudonymous.standardError;
+    EXPECT_NE(plain.standardError.find("Novak"), std::string::npos) << plain.standardError;
+    EXPECT_NE(pseudonymous.standardError.find(c.named), std::string::npos)
+        << pseudonymous.standardError;
+    for (const std::string& real : {std::string("Novak"), school.path()}) {
+      EXPECT_EQ(pseudonymous.standardError.find(real), std::string::npos)
+          << real << " in:\n"
+          << pseudonymous.standardError;
+    }
   }
 }
 

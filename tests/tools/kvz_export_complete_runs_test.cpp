@@ -179,6 +179,65 @@ TEST(CompleteRuns, WithOneJunkLineInTheJournalAreExportedFromTheirResultFilesFla
             (std::vector<std::vector<std::string>>{{"NovJan.s%1", "1"}}));
 }
 
+// A complete run whose journal is damaged is refused by kvz --resume NAME as complete, in the
+// words a whole complete run gets, whether a results or complete line after the damage or only
+// its four result files tell it; bare kvz --resume leaves it out and kvz --list shows it
+// complete. A damaged run that did not end so is refused as unreadable.
+TEST(CompleteRuns, WithADamagedJournalAreRefusedByResumeAsComplete) {
+  struct Case {
+    const char* title;
+    const char* junk;      // put before line 6, or nullptr
+    bool keepResultLines;  // the results and complete lines stay in the journal
+    const char* removed;   // a result file removed, or nullptr
+    const char* standing;  // of kvz --list
+    const char* refusal;   // of kvz --resume NovJan.s%1
+  };
+  const Case cases[] = {
+      {"Whole", nullptr, true, nullptr, "complete", "the run is complete"},
+      {"JunkBeforeTheResultsLine", "this is no journal line", true, nullptr, "complete",
+       "the run is complete"},
+      {"AnUnknownEscapeBeforeTheResultsLine",
+       "2026-01-05T10:00:00.000+01:00\t1\treply\tsurname\t\\q", true, nullptr, "complete",
+       "the run is complete"},
+      {"JunkAndOnlyTheResultFiles", "this is no journal line", false, nullptr, "complete",
+       "the run is complete"},
+      {"JunkWithoutAResultFile", "this is no journal line", false, "NovJan.v%1", "unreadable",
+       "its journal cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Workspace folder;
+    writeStudyQuestionnaire(folder, items);
+    makeRun(folder, {}, studyAnswers(items));
+    const std::vector<std::string> lines = splitLines(folder.read("NovJan.j%1"), "\n");
+    std::string damaged;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      if (!c.keepResultLines && (lines[i].find("\tresults\t") != std::string::npos ||
+                                 lines[i].find("\tcomplete\t") != std::string::npos)) {
+        continue;
+      }
+      if (i == 5 && c.junk != nullptr) damaged += std::string(c.junk) + "\n";
+      damaged += lines[i] + "\n";
+    }
+    folder.write("NovJan.j%1", damaged);
+    if (c.removed != nullptr) std::filesystem::remove(folder.pathOf(c.removed));
+
+    EXPECT_EQ(listed(folder, "NovJan.s%1").at("standing"), c.standing);
+    const ToolRun resumed = runTool(folder.path(), KVZ_BINARY, {"--resume", "NovJan.s%1"},
+                                    std::chrono::seconds(30), {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(resumed.status, exitedWith(1)) << resumed.standardError;
+    EXPECT_EQ(resumed.standardError, std::string("kvz: NovJan.s%1: ") + c.refusal + "\n");
+    EXPECT_EQ(folder.read("NovJan.j%1"), damaged) << "refused, the journal is as it was";
+    const ToolRun unfinished = runTool(folder.path(), KVZ_BINARY, {"--resume"},
+                                       std::chrono::seconds(30), {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(unfinished.status, exitedWith(0)) << unfinished.standardError;
+    EXPECT_EQ(unfinished.standardOutput.find("NovJan"),
+              std::string(c.standing) == "complete" ? std::string::npos : 0u)
+        << unfinished.standardOutput;
+  }
+}
+
 // A registration that never got its journal leaves an empty answer file: listed, in
 // unfinished.csv without a command to go on with it, and set aside by kvz --void.
 TEST(CompleteRuns, AnEmptyAnswerFileWithoutAJournalIsARegistrationIncomplete) {

@@ -13,49 +13,22 @@ namespace {
 // The file is read in pieces of this size.
 constexpr std::size_t pieceSize = std::size_t{64} << 10;
 
-// The lines of the journal as they come, with what is left of a line cut by a piece's end.
-struct LineReading {
-  JournalRecords& journal;
-  std::string partial;   // the bytes of the line not yet ended
-  int lines = 0;         // the complete lines read
-  bool stopped = false;  // a bad line was read: the lines after it are not the journal's
-
-  void take(std::string_view line) {
-    ++lines;
-    if (stopped) return;
-    std::optional<JournalEntry> entry = parseJournalLine(line);
-    if (!entry) {
-      journal.badLine = lines;
-      stopped = true;
-      return;
-    }
-    journal.records.push_back(journalRecordOf(std::move(*entry)));
-  }
-
-  void add(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const std::size_t end = bytes.find(journalLineEnd);
-      if (end == std::string_view::npos) {
-        if (!stopped) partial.append(bytes);
-        return;
-      }
-      if (partial.empty()) {
-        take(bytes.substr(0, end));
-      } else {
-        partial.append(bytes.substr(0, end));
-        take(partial);
-        partial.clear();
-      }
-      bytes.remove_prefix(end + 1);
-    }
-  }
-};
-
 }  // namespace
 
 bool readJournalLines(const std::string& name, JournalRecords& journal, bool& locked,
                       JournalReadFault& fault, std::string* keptBytes, std::size_t limit) {
   journal = JournalRecords{};
+  JournalPieces pieces;
+  pieces.take = [&](const JournalRecord& record) { journal.records.push_back(record); };
+  const bool read = readJournalLines(name, pieces, locked, fault, keptBytes, limit);
+  journal.endsInCutLine = read && journalEndsInCutLine(pieces);
+  journal.badLine = pieces.badLine;
+  journal.resultsAfterBadLine = pieces.resultsAfterBadLine;
+  return read;
+}
+
+bool readJournalLines(const std::string& name, JournalPieces& pieces, bool& locked,
+                      JournalReadFault& fault, std::string* keptBytes, std::size_t limit) {
   locked = false;
   if (keptBytes != nullptr) keptBytes->clear();
   // Opened without waiting for a FIFO's writer, and refused unread when it is no regular
@@ -70,7 +43,6 @@ bool readJournalLines(const std::string& name, JournalRecords& journal, bool& lo
     result = ::flock(descriptor, LOCK_SH | LOCK_NB);
   } while (result < 0 && errno == EINTR);
   locked = result < 0 && errno == EWOULDBLOCK;
-  LineReading reading{journal, {}, 0, false};
   std::string piece(pieceSize, '\0');
   std::size_t total = 0;
   bool read = true;
@@ -79,8 +51,8 @@ bool readJournalLines(const std::string& name, JournalRecords& journal, bool& lo
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       fault.file = {errno, true, total};
-      fault.line = reading.lines + 1;
-      fault.column = static_cast<int>(reading.partial.size()) + 1;
+      fault.line = pieces.lines + 1;
+      fault.column = static_cast<int>(pieces.partial.size()) + 1;
       read = false;
       break;
     }
@@ -93,9 +65,8 @@ bool readJournalLines(const std::string& name, JournalRecords& journal, bool& lo
     }
     const std::string_view bytes(piece.data(), static_cast<std::size_t>(got));
     if (keptBytes != nullptr) keptBytes->append(bytes);
-    reading.add(bytes);
+    addJournalBytes(pieces, bytes);
   }
   ::close(descriptor);  // a shared lock taken goes with the close
-  journal.endsInCutLine = read && !reading.stopped && !reading.partial.empty();
   return read;
 }

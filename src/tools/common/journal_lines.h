@@ -33,3 +33,8 @@ struct JournalReadFault {
 bool readJournalLines(const std::string& name, JournalRecords& journal, bool& locked,
                       JournalReadFault& fault, std::string* keptBytes = nullptr,
                       std::size_t limit = journalSizeLimit);
+// The same, each record handed to `pieces.take` as it is read and kept nowhere: a journal of any
+// length is read in the memory of its longest line.
+bool readJournalLines(const std::string& name, JournalPieces& pieces, bool& locked,
+                      JournalReadFault& fault, std::string* keptBytes = nullptr,
+                      std::size_t limit = journalSizeLimit);

@@ -405,37 +405,8 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
     }
   }
   if (command.folders.empty()) return usageError(line, translated("no folder of runs given"));
-  for (const std::string& folder : command.folders) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-      std::cerr << "kvz-export: " << folder << ": " << translated("No such directory") << '\n';
-      return exitUsage;
-    }
-    // A folder above the stations' would give no run, silently: it is refused, with the
-    // folders beneath it that hold runs, before any output is made.
-    if (command.recursive) {
-      if (runFoldersBeneath(folder).empty()) {
-        std::cerr << "kvz-export: " << folder << ": "
-                  << translated("no folder at or beneath it holds kvz.cfg or a run's file") << '\n';
-        return exitUnreadableRuns;
-      }
-    } else if (const std::string fault = notRunFolderMessage(folder, folder, "--recursive");
-               !fault.empty()) {
-      std::cerr << "kvz-export: " << fault << '\n';
-      return exitUnreadableRuns;
-    }
-  }
-
-  ExportJob job;
-  job.folders.assign(command.folders.begin(), command.folders.end());
-  job.recursive = command.recursive;
-  job.options.station = command.station ? *command.station : hostName();
-  SecondNorms secondNorms;
-  if (command.norms) {
-    // A norms file that cannot be read is a questionnaire file not read: status 1.
-    if (!readSecondNorms(*command.norms, secondNorms)) return exitUnreadableRuns;
-    job.options.norms = &secondNorms;
-  }
+  const std::string station = command.station ? *command.station : hostName();
+  // The key comes first: under pseudonyms even a folder refused is named by its pseudonym.
   std::optional<Pseudonyms> pseudonyms;
   if (command.keyFile) {
     std::string fault;
@@ -447,8 +418,43 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
       std::cerr << "kvz-export: " << fault << '\n';
       return exitUnreadableRuns;
     }
-    job.keyed = &*pseudonyms;
   }
+  const PathNaming naming =
+      pseudonyms ? pseudonymousPathNaming(*pseudonyms, station, command.folders, true)
+                 : PathNaming{};
+  for (const std::string& folder : command.folders) {
+    const std::string shown = naming ? naming(folder, folder) : folder;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+      std::cerr << "kvz-export: " << shown << ": " << translated("No such directory") << '\n';
+      return exitUsage;
+    }
+    // A folder above the stations' would give no run, silently: it is refused, with the
+    // folders beneath it that hold runs, before any output is made.
+    if (command.recursive) {
+      if (runFoldersBeneath(folder).empty()) {
+        std::cerr << "kvz-export: " << shown << ": "
+                  << translated("no folder at or beneath it holds kvz.cfg or a run's file") << '\n';
+        return exitUnreadableRuns;
+      }
+    } else if (const std::string fault = notRunFolderMessage(folder, folder, "--recursive", naming);
+               !fault.empty()) {
+      std::cerr << "kvz-export: " << fault << '\n';
+      return exitUnreadableRuns;
+    }
+  }
+
+  ExportJob job;
+  job.folders.assign(command.folders.begin(), command.folders.end());
+  job.recursive = command.recursive;
+  job.options.station = station;
+  SecondNorms secondNorms;
+  if (command.norms) {
+    // A norms file that cannot be read is a questionnaire file not read: status 1.
+    if (!readSecondNorms(*command.norms, secondNorms)) return exitUnreadableRuns;
+    job.options.norms = &secondNorms;
+  }
+  if (pseudonyms) job.keyed = &*pseudonyms;
   if (command.csv) {
     job.csv = std::filesystem::absolute(*command.csv);
     job.csvName = *command.csv;

@@ -101,8 +101,26 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
     return usageError(line, translated("no run given: name answer files or folders"));
   }
 
+  // The key comes first: under pseudonyms even a path refused is named by its pseudonym.
+  std::optional<PseudonymKey> key;
+  std::string station;  // the pseudonyms' station
+  if (command.keyFile) {
+    std::string fault;
+    std::string warning;
+    key = PseudonymKey::fromKeyFile(*command.keyFile, fault, warning);
+    if (!warning.empty()) std::cerr << "kvz-report: warning: " << warning << '\n';
+    if (!key) {
+      // A key file refused is an input not read, as a run's file is: nothing is written.
+      std::cerr << "kvz-report: " << fault << '\n';
+      return exitUnreadableRuns;
+    }
+    station = command.station ? *command.station : hostName();
+  }
   std::vector<RunRequest> requests;
-  if (const RequestFault fault = requestsOf(command.runArguments, command.recursive, requests);
+  const PathNaming naming =
+      key ? pseudonymousPathNaming(*key, station, command.runArguments, false) : PathNaming{};
+  if (const RequestFault fault =
+          requestsOf(command.runArguments, command.recursive, requests, naming);
       !fault.message.empty()) {
     std::cerr << "kvz-report: " << fault.message << '\n';
     return fault.noRuns ? exitUnreadableRuns : exitUsage;
@@ -118,20 +136,6 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
                 << '\n';
       return exitUsage;
     }
-  }
-  std::optional<PseudonymKey> key;
-  std::string station;  // the pseudonyms' station
-  if (command.keyFile) {
-    std::string fault;
-    std::string warning;
-    key = PseudonymKey::fromKeyFile(*command.keyFile, fault, warning);
-    if (!warning.empty()) std::cerr << "kvz-report: warning: " << warning << '\n';
-    if (!key) {
-      // A key file refused is an input not read, as a run's file is: nothing is written.
-      std::cerr << "kvz-report: " << fault << '\n';
-      return exitUnreadableRuns;
-    }
-    station = command.station ? *command.station : hostName();
   }
   ScalesFiles scalesFiles;
   std::vector<StudyIssue> scalesIssues;

@@ -37,35 +37,38 @@ bool isQuestionnaireFile(const std::string& file) {
 }  // namespace
 
 RequestFault requestsOf(const std::vector<std::string>& arguments, bool recursive,
-                        std::vector<RunRequest>& requests) {
+                        std::vector<RunRequest>& requests, const PathNaming& naming) {
   for (const std::string& argument : arguments) {
     const std::filesystem::path path(argument);
+    const auto named = [&](const std::string& given) {
+      return naming ? naming(given, given) : given;
+    };
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
       if (!recursive) {
-        if (std::string fault = notRunFolderMessage(path, argument, "--recursive");
+        if (std::string fault = notRunFolderMessage(path, argument, "--recursive", naming);
             !fault.empty()) {
           return {std::move(fault), true};
         }
         requests.push_back({std::filesystem::canonical(path, error).string(), "", argument});
-        if (error) return {argument + ": " + translated("the folder cannot be read")};
+        if (error) return {named(argument) + ": " + translated("the folder cannot be read")};
         continue;
       }
       const std::vector<std::filesystem::path> beneath = runFoldersBeneath(path);
       if (beneath.empty()) {
-        return {argument + ": " +
+        return {named(argument) + ": " +
                     translated("no folder at or beneath it holds kvz.cfg or a run's file"),
                 true};
       }
       for (const std::filesystem::path& folder : beneath) {
         const std::string given = (path / folder.lexically_relative(path)).string();
         requests.push_back({std::filesystem::canonical(folder, error).string(), "", given});
-        if (error) return {given + ": " + translated("the folder cannot be read")};
+        if (error) return {named(given) + ": " + translated("the folder cannot be read")};
       }
       continue;
     }
     if (!std::filesystem::exists(path, error)) {
-      return {argument + ": " + translated("No such file or directory")};
+      return {named(argument) + ": " + translated("No such file or directory")};
     }
     std::string name = path.filename().string();
     // A journal stands for its run: the answer file of the same name.
@@ -73,13 +76,13 @@ RequestFault requestsOf(const std::vector<std::string>& arguments, bool recursiv
       name = siblingName(name, *at, answerFileExtension);
     }
     if (!extensionAt(name, answerFileExtension)) {
-      return {argument + ": " +
+      return {named(argument) + ": " +
               filled(translated("not an answer file (its name holds no {1}) nor a folder"),
                      {answerFileExtension})};
     }
     const std::filesystem::path folder =
         std::filesystem::canonical(std::filesystem::absolute(path).parent_path(), error);
-    if (error) return {argument + ": " + translated("its folder cannot be read")};
+    if (error) return {named(argument) + ": " + translated("its folder cannot be read")};
     requests.push_back({folder.string(), name, argument});
   }
   return {};

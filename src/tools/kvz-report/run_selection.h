@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "study/run_folders.h"
 #include "study/study.h"
 
 struct RunRequest {
@@ -25,8 +26,9 @@ struct RequestFault {
 
 // The requests of the command line's RUN arguments: an answer file, a folder that holds
 // kvz.cfg or a run's file, or with `recursive` every such folder at or beneath a folder.
+// Its messages name the paths of the command line by `naming`, if given.
 RequestFault requestsOf(const std::vector<std::string>& arguments, bool recursive,
-                        std::vector<RunRequest>& requests);
+                        std::vector<RunRequest>& requests, const PathNaming& naming = {});
 
 struct SelectedRuns {
   std::vector<StudyRun> runs;        // each run once, in the order asked for
