@@ -56,6 +56,13 @@ class PostgresqlDialect : public DatabaseDialect {
   void begin(bool changingSchema) override {
     staged_.clear();
     connection_.run("BEGIN");
+    // Every statement of an export reads by a key. The statistics of a table lag far behind
+    // the rows an export is writing into it, and from them the planner would walk the whole
+    // runs table for each batch's lookups: an export would take time as the square of its runs.
+    // A table read whole anyway (a batch staged) then looks costly enough to the planner to
+    // be compiled first, which takes longer than the statement: no compiling.
+    connection_.run("SET LOCAL enable_seqscan = off");
+    connection_.run("SET LOCAL jit = off");
     connection_.run(changingSchema ? "SELECT pg_advisory_xact_lock($1)"
                                    : "SELECT pg_advisory_xact_lock_shared($1)",
                     {std::to_string(schemaLock)});
