@@ -406,7 +406,8 @@ TEST_F(KvzExportPostgresql, ADeadlockIsTriedAgain) {
                               std::vector<std::string>{second.path(), first.path()}}) {
     RunOptions options = withoutTerminal("", Input::devNull);
     options.program = KVZ_EXPORT_BINARY;
-    options.arguments = {"--postgresql", server->connection(), "--station", "lab-1"};
+    // --verify: every run is read and locked, its files unchanged or not.
+    options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", "--verify"};
     options.arguments.insert(options.arguments.end(), folders.begin(), folders.end());
     options.timeout = std::chrono::seconds(60);
     exporters.push_back(std::make_unique<ProgramRun>(output, options));
@@ -428,7 +429,8 @@ TEST_F(KvzExportPostgresql, ADeadlockIsTriedAgain) {
 // An export whose connection goes in the middle (its server process ended, or the whole
 // server stopped) stores nothing of itself and says so; the next export stores everything.
 // The export is caught in the middle for certain: the test holds the lock of the folder's last
-// run, so the export waits there with the runs before it written in its transaction.
+// run, so the export (with --verify, which reads and locks the unchanged runs too) waits there
+// with the runs before it written in its transaction.
 TEST_F(KvzExportPostgresql, InterruptedExportLeavesNothingAndTheNextCompletesIt) {
   for (const bool stopServer : {false, true}) {
     SCOPED_TRACE(stopServer ? "the server stopped" : "the connection ended");
@@ -444,7 +446,8 @@ TEST_F(KvzExportPostgresql, InterruptedExportLeavesNothingAndTheNextCompletesIt)
     server->query("SELECT 1 FROM runs WHERE run = 'NovJan.s%1' FOR UPDATE");
     RunOptions options = withoutTerminal("", Input::devNull);
     options.program = KVZ_EXPORT_BINARY;
-    options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", folder.path()};
+    options.arguments = {"--postgresql", server->connection(), "--station",
+                         "lab-1",        "--verify",           folder.path()};
     options.timeout = std::chrono::seconds(60);
     ProgramRun exporting(output, options);
     std::string waiting;
@@ -603,8 +606,9 @@ TEST_F(KvzExportPostgresql, WatchFeedsTheDatabaseUntilTerminated) {
   makeRun(folder, jan, studyAnswers(36));
   RunOptions options = withoutTerminal("", Input::devNull);
   options.program = KVZ_EXPORT_BINARY;
-  options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", "--watch", "1",
-                       folder.path()};
+  options.arguments = {
+      "--postgresql", server->connection(), "--station", "lab-1", "--verify", "--watch", "1",
+      folder.path()};
   options.timeout = std::chrono::seconds(90);
   ProgramRun watching(output, options);
   const std::string runs = "SELECT count(*) FROM runs WHERE missing = 0";
@@ -643,8 +647,9 @@ TEST_F(KvzExportPostgresql, WatchRollsBackTheExportInProgressOnSigterm) {
   server->query("SELECT 1 FROM runs WHERE run = 'NovJan.s%1' FOR UPDATE");
   RunOptions options = withoutTerminal("", Input::devNull);
   options.program = KVZ_EXPORT_BINARY;
-  options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", "--watch", "1",
-                       folder.path()};
+  options.arguments = {
+      "--postgresql", server->connection(), "--station", "lab-1", "--verify", "--watch", "1",
+      folder.path()};
   options.timeout = std::chrono::seconds(60);
   ProgramRun watching(output, options);
   for (int wait = 0; wait < 3000 && exportsWaitingForALock(*server) < 1; ++wait) usleep(10000);

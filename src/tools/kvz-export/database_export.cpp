@@ -95,6 +95,15 @@ Table runPlacesColumns() {
        {},
        "",
        "SHA-256 souborů výsledků a deníku kopie (s pseudonymy HMAC-SHA-256 klíčem)"},
+      {"file_facts",
+       "co o souborech kopie řekl souborový systém, když je export četl",
+       ColumnType::text,
+       "",
+       {},
+       "",
+       "pro soubor odpovědí, hrubých skórů, norem, časů a deník (oddělené \";\") velikost, čas "
+       "změny obsahu, i-uzel a čas změny i-uzlu (ns od 1970), \"-\" pro soubor, který chybí; "
+       "běh se stejnými údaji export znovu nečte (kromě --verify)"},
       {"first_seen",
        "kdy export místo poprvé našel",
        ColumnType::time,
@@ -161,7 +170,8 @@ Table placeRowsTable() {
            {"run", ColumnType::text},
            {"run_id", ColumnType::integer},
            {"digest", ColumnType::text},
-           {"first_seen", ColumnType::time}}) {
+           {"first_seen", ColumnType::time},
+           {"file_facts", ColumnType::text}}) {
     columns.push_back({name, "", type, "", {}, "", ""});
   }
   return tableWith("run_places", "", std::move(columns));
@@ -377,6 +387,15 @@ void DatabaseExport::createTables() {
     }
     sql += "PRIMARY KEY (station, folder, run))";
     dialect_->run(sql);
+    // A table made by an earlier export gains the columns of this one.
+    std::set<std::string> present;
+    for (const auto& [column, type] : dialect_->columnsOf(places.name)) present.insert(column);
+    for (const Column& column : places.columns) {
+      if (present.count(column.name) == 0) {
+        dialect_->run("ALTER TABLE run_places ADD COLUMN " + sqlName(column.name) + " " +
+                      dialect_->typeOf(column.type));
+      }
+    }
     dialect_->run("CREATE INDEX IF NOT EXISTS run_places_run ON run_places (run_id)");
   }
   // Each column with its label, where the database keeps one (the views' columns too).
@@ -548,7 +567,31 @@ std::string DatabaseExport::folderKey(const std::string& folder) const {
 }
 
 void DatabaseExport::beginFolder(const std::string& folder) {
-  unfinishedOf_[folderKey(folder)].clear();
+  const std::string key = folderKey(folder);
+  unfinishedOf_[key].clear();
+  // What is known of the files of each copy stored from the folder, but of runs marked missing
+  // (their answer file was gone: what is there now is read); none when every run is to be
+  // read and compared.
+  knownFacts_.clear();
+  if (readEveryRun_ || replaceAll_) return;
+  const std::string station = stationKey();
+  std::set<std::string> missing;
+  for (DatabaseRow& row : dialect_->run("SELECT run_id FROM runs WHERE missing <> 0")) {
+    missing.insert(std::move(row[0]));
+  }
+  for (DatabaseRow& row : dialect_->run(
+           "SELECT run, run_id, file_facts FROM run_places WHERE station = ? AND folder = ?",
+           {station, key})) {
+    if (row[2].empty() || missing.count(row[1]) > 0) continue;
+    knownFacts_.emplace(std::move(row[0]), std::move(row[2]));
+  }
+}
+
+bool DatabaseExport::knows(const std::string& folder, const std::string& run,
+                           const std::string& facts) const {
+  const auto known = knownFacts_.find(
+      pseudonyms_ != nullptr ? pseudonyms_->ofPlace(options_.station, folder, run) : run);
+  return known != knownFacts_.end() && known->second == facts;
 }
 
 std::string DatabaseExport::stationKey() const {
@@ -584,11 +627,21 @@ std::optional<DatabaseRow> DatabaseExport::storedRunLike(const StoredRun& run) {
 }
 
 void DatabaseExport::notePlace(const std::string& number, const StoredRun& run) {
-  std::string& known = placeNumbers_[placeKeyOf(run.place)];
-  if (known == number) return;
-  known = number;
+  const std::string key = placeKeyOf(run.place);
+  std::string& known = placeNumbers_[key];
+  std::string& facts = placeFacts_[key];
+  if (known == number && (facts == run.fileFacts || run.fileFacts.empty())) return;
   const std::string seen = pseudonyms_ != nullptr ? std::string() : timeNow();
-  pendingPlaces_.rows.addRow({run.place[0], run.place[1], run.place[2], number, run.digest, seen});
+  if (known == number) {
+    // The same copy, its files touched: only what is known of them changes.
+    dialect_->run("UPDATE run_places SET file_facts = ? WHERE " + std::string(identityCondition),
+                  {run.fileFacts, run.place[0], run.place[1], run.place[2]});
+  } else {
+    pendingPlaces_.rows.addRow(
+        {run.place[0], run.place[1], run.place[2], number, run.digest, seen, run.fileFacts});
+  }
+  known = number;
+  facts = run.fileFacts;
 }
 
 void DatabaseExport::writePlaces() {
@@ -599,17 +652,20 @@ void DatabaseExport::writePlaces() {
 void DatabaseExport::readPlaces(const std::vector<StoredRun>& runs) {
   // The numbers that the batch's places hold, in one statement for each station and folder.
   placeNumbers_.clear();
+  placeFacts_.clear();
   std::map<std::pair<std::string, std::string>, std::vector<const StoredRun*>> byFolder;
   for (const StoredRun& run : runs) byFolder[{run.place[0], run.place[1]}].push_back(&run);
   for (const auto& [folder, inFolder] : byFolder) {
     std::vector<DatabaseValue> values = {folder.first, folder.second};
     for (const StoredRun* run : inFolder) values.emplace_back(run->place[2]);
     for (const DatabaseRow& row :
-         dialect_->run("SELECT run, run_id FROM run_places WHERE station = ? AND folder = ? AND "
-                       "run IN (" +
+         dialect_->run("SELECT run, run_id, file_facts FROM run_places WHERE station = ? AND "
+                       "folder = ? AND run IN (" +
                            parameterList(inFolder.size()) + ")",
                        values)) {
-      placeNumbers_[placeKeyOf({folder.first, folder.second, row[0]})] = row[1];
+      const std::string key = placeKeyOf({folder.first, folder.second, row[0]});
+      placeNumbers_[key] = row[1];
+      placeFacts_[key] = row[2];
     }
   }
 }
@@ -688,6 +744,7 @@ void DatabaseExport::addRuns(const Study& study) {
   std::vector<bool> replacing;
   std::vector<StoredRun> changedStored;
   std::vector<std::string> formerNumbers;  // of a run replaced, "" for a new one
+  counts_.unchanged += study.knownRuns;
   std::vector<StoredRun> batch;
   batch.reserve(study.runs.size());
   for (const StudyRun& run : study.runs) {
