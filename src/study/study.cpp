@@ -57,13 +57,20 @@ class FolderReader {
     std::string facts;
     if (folder_.reading().fileFacts) {
       // Before a byte is read: a file changed while it is read has other facts next time.
-      facts = fileFactsOf(folder_.pathOf(run));
+      // Facts of a file changed just now are not kept: a change within the same tick of the
+      // clock would not change them.
+      FileFacts file = fileFactsOf(folder_.pathOf(run));
+      facts = std::move(file.text);
+      bool settled = file.settled;
       for (const std::string_view extension : {rawScoreFileExtension, normScoreFileExtension,
                                                timeFileExtension, journalFileExtension}) {
-        facts += ';' + fileFactsOf(folder_.pathOf(siblingName(run, at, extension)));
+        file = fileFactsOf(folder_.pathOf(siblingName(run, at, extension)));
+        facts += ';' + file.text;
+        settled = settled && file.settled;
       }
+      if (!settled) facts.clear();
       const StudyReading& reading = folder_.reading();
-      if (reading.known && reading.known(folder_.folder(), run, facts)) {
+      if (settled && reading.known && reading.known(folder_.folder(), run, facts)) {
         ++folder_.study().knownRuns;
         return;
       }

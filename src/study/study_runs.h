@@ -143,9 +143,9 @@ struct StudyReading {
   bool contentDigests = false;
   bool keyLines = false;  // StudyRun::keyLines
   // StudyRun::fileFacts: the facts (tools/common/file_facts.h) of the same five files, in the
-  // same order, separated by ';'. With `known`, each answer file is first asked about by its
-  // folder, name and the facts: a run it knows is not read, only counted (Study::knownRuns).
-  // It is asked from several threads at once.
+  // same order, separated by ';' ("" while a file has just changed). With `known`, each answer file
+  // is first asked about by its folder, name and the facts: a run it knows is not read, only
+  // counted (Study::knownRuns). It is asked from several threads at once.
   bool fileFacts = false;
   std::function<bool(const std::string& folder, const std::string& run, const std::string& facts)>
       known;

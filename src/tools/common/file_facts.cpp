@@ -1,19 +1,25 @@
 #include "tools/common/file_facts.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
-std::string nanoseconds(const timespec& time) {
-  return std::to_string(static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec);
+long long nanosecondsOf(const timespec& time) {
+  return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
 }
 
 }  // namespace
 
-std::string fileFactsOf(const std::string& path) {
+FileFacts fileFactsOf(const std::string& path) {
   struct stat facts {};
-  if (stat(path.c_str(), &facts) != 0) return "-";
-  return std::to_string(static_cast<long long>(facts.st_size)) + ' ' + nanoseconds(facts.st_mtim) +
-         ' ' + std::to_string(static_cast<unsigned long long>(facts.st_ino)) + ' ' +
-         nanoseconds(facts.st_ctim);
+  if (stat(path.c_str(), &facts) != 0) return {"-", true};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long changed = nanosecondsOf(facts.st_ctim);
+  return {std::to_string(static_cast<long long>(facts.st_size)) + ' ' +
+              std::to_string(nanosecondsOf(facts.st_mtim)) + ' ' +
+              std::to_string(static_cast<unsigned long long>(facts.st_ino)) + ' ' +
+              std::to_string(changed),
+          changed <= nanosecondsOf(now) - settledSeconds * 1000000000LL};
 }
