@@ -367,6 +367,8 @@ void DatabaseExport::createTables() {
       // A run is found by its identity, and a copy without its journal by its files.
       dialect_->run("CREATE INDEX IF NOT EXISTS runs_identity ON runs (identity)");
       dialect_->run("CREATE INDEX IF NOT EXISTS runs_files_digest ON runs (files_digest)");
+      // The runs marked missing, and a folder's runs not marked, without reading their rows.
+      dialect_->run("CREATE INDEX IF NOT EXISTS runs_missing ON runs (missing, station, folder)");
     }
     if (rowTable == nullptr) continue;
     std::string view = "CREATE VIEW " + sqlName(table.name) +
@@ -576,7 +578,7 @@ void DatabaseExport::beginFolder(const std::string& folder) {
   if (readEveryRun_ || replaceAll_) return;
   const std::string station = stationKey();
   std::set<std::string> missing;
-  for (DatabaseRow& row : dialect_->run("SELECT run_id FROM runs WHERE missing <> 0")) {
+  for (DatabaseRow& row : dialect_->run("SELECT run_id FROM runs WHERE missing = 1")) {
     missing.insert(std::move(row[0]));
   }
   for (DatabaseRow& row : dialect_->run(
