@@ -21,6 +21,7 @@
 #include "study/questionnaire_files.h"
 #include "study/result_line.h"
 #include "study/study_folder.h"
+#include "tools/common/file_facts.h"
 #include "tools/common/journal_lines.h"
 #include "tools/common/processors.h"
 #include "tools/common/whole_file.h"
@@ -53,6 +54,35 @@ class FolderReader {
   // One answer file (or placeholder) and the journal beside it.
   void readRun(const std::string& run, std::size_t at, bool journalPresent) {
     const std::string journalName = siblingName(run, at, journalFileExtension);
+    std::string facts;
+    if (folder_.reading().fileFacts) {
+      // Before a byte is read: a file changed while it is read has other facts next time.
+      // Facts of a file changed just now are not kept: a change within the same tick of the
+      // clock would not change them.
+      FileFacts file = fileFactsOf(folder_.pathOf(run));
+      facts = std::move(file.text);
+      bool settled = file.settled;
+      for (const std::string_view extension : {rawScoreFileExtension, normScoreFileExtension,
+                                               timeFileExtension, journalFileExtension}) {
+        file = fileFactsOf(folder_.pathOf(siblingName(run, at, extension)));
+        facts += ';' + file.text;
+        settled = settled && file.settled;
+      }
+      if (!settled) facts.clear();
+      const StudyReading& reading = folder_.reading();
+      if (settled && reading.known && reading.known(folder_.folder(), run, facts)) {
+        ++folder_.study().knownRuns;
+        return;
+      }
+    }
+    std::vector<StudyRun>& runs = folder_.study().runs;
+    const std::size_t before = runs.size();
+    readRunFiles(run, at, journalPresent, journalName);
+    if (runs.size() > before) runs.back().fileFacts = std::move(facts);
+  }
+
+  void readRunFiles(const std::string& run, std::size_t at, bool journalPresent,
+                    const std::string& journalName) {
     std::optional<RunJournal> journal;
     bytes_.journalRead = false;
     if (journalPresent) {
@@ -434,6 +464,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
       for (UnfinishedRun& run : outcome.unfinished) study.unfinished.push_back(std::move(run));
       for (StudyIssue& issue : outcome.issues) study.issues.push_back(std::move(issue));
       study.unreadableRuns += outcome.unreadableRuns;
+      study.knownRuns += outcome.knownRuns;
       if (progress != nullptr) progress(++done, total);
       if (study.runs.size() + study.unfinished.size() >= studyBatchRuns) handOver(study, sink);
     };

@@ -97,6 +97,7 @@ struct StudyRun {
   // Only when StudyReading asks for them.
   std::string contentDigest;           // SHA-256 of the run's four result files and journal
   std::vector<KeyLineOfRun> keyLines;  // every key line of the journal, in order
+  std::string fileFacts;               // the facts of the same files, as they were read
 };
 
 // What a run is known by wherever it is found: its run id, else its files' digest.
@@ -125,6 +126,7 @@ struct Study {
   std::vector<UnfinishedRun> unfinished;
   std::vector<StudyIssue> issues;
   int unreadableRuns = 0;  // runs left out for an error
+  int knownRuns = 0;       // runs not read: StudyReading::known knew their files
 };
 
 // Called after each file with the number of files done, for a progress line.
@@ -143,4 +145,11 @@ struct StudyReading {
   // file to another changes it too.
   bool contentDigests = false;
   bool keyLines = false;  // StudyRun::keyLines
+  // StudyRun::fileFacts: the facts (tools/common/file_facts.h) of the same five files, in the
+  // same order, separated by ';' ("" while a file has just changed). With `known`, each answer file
+  // is first asked about by its folder, name and the facts: a run it knows is not read, only
+  // counted (Study::knownRuns). It is asked from several threads at once.
+  bool fileFacts = false;
+  std::function<bool(const std::string& folder, const std::string& run, const std::string& facts)>
+      known;
 };

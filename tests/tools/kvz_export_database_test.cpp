@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -80,7 +81,8 @@ class Backend {
 class SqliteBackend : public Backend {
  public:
   using Backend::query;
-  explicit SqliteBackend(const Workspace& output) : file_(output.pathOf("study.sqlite")) {}
+  explicit SqliteBackend(const Workspace& output, const std::string& name = "study.sqlite")
+      : file_(output.pathOf(name)) {}
   std::vector<std::string> target() const override { return {"--sqlite", file_}; }
   Rows query(const std::string& sql, const std::vector<std::string>& parameters) override {
     return SqliteFile(file_).query(sql, parameters);
@@ -194,6 +196,30 @@ struct Fixture {
   Workspace folder;
   Workspace output;
   std::unique_ptr<Backend> database;
+  // Another database of the same kind, its file (if any) in `output`.
+  std::function<std::unique_ptr<Backend>(const Workspace& output)> another;
+
+  // An export into `into` (the fixture's database by default) on a clock an hour ahead, so
+  // that every file has stood still long enough for its facts to count.
+  ToolRun exportLater(const std::vector<std::string>& options, Backend* into = nullptr) {
+    RunOptions run = withoutTerminal("", Input::devNull);
+    run.program = KVZ_EXPORT_BINARY;
+    run.arguments = (into != nullptr ? into : database.get())->target();
+    run.arguments.insert(run.arguments.end(), {"--station", "lab-1"});
+    run.arguments.insert(run.arguments.end(), options.begin(), options.end());
+    run.arguments.push_back(folder.path());
+    run.timeout = std::chrono::seconds(60);
+    const std::time_t later = std::time(nullptr) + 3600;
+    std::tm utc{};
+    gmtime_r(&later, &utc);
+    char clock[32];
+    std::strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", &utc);
+    run.fakeClock = clock;
+    run.environment = {"NO_FAKE_STAT=1"};  // the files' own times, not moved with the clock
+    ProgramRun exporting(output, run);
+    const ExitStatus status = exporting.wait();
+    return {status, "", exporting.errorOutput()};
+  }
 
   ToolRun exportStudy(const std::vector<std::string>& folders,
                       const std::vector<std::string>& options = {}) {
@@ -702,6 +728,55 @@ void pseudonymousSecondSchemaRebuilt(Fixture& f) {
   EXPECT_EQ(f.database->value("SELECT count(*) FROM answers"), "72");
 }
 
+// A database alone reads only the runs whose files are not those it knows: a changed, an
+// added and a removed run are each seen, and the tables end as those of an export that read
+// and compared every run (--verify).
+void readsOnlyWhatChanged(Fixture& f) {
+  const std::unique_ptr<Backend> full = f.another(f.output);
+  for (Backend* database : {f.database.get(), full.get()}) {
+    EXPECT_TRUE(exported(f.exportLater({"--verify"}, database), ": 2 runs added"));
+  }
+  EXPECT_TRUE(
+      exported(f.exportLater({}), ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
+
+  f.folder.remove("MalIda.s%2");
+  makeRun(f.folder, ida, studyAnswers(36));
+  std::string times = f.folder.read("DvoEva.c%2");
+  times.replace(0, 1, times[0] == '9' ? "8" : "9");
+  f.folder.write("DvoEva.c%2", times);
+  removeRun(f.folder, "NovJan", "1");
+  EXPECT_TRUE(
+      exported(f.exportLater({}), ": 1 runs added, 1 replaced, 0 unchanged, 1 newly missing"));
+  EXPECT_TRUE(exported(f.exportLater({"--verify"}, full.get()),
+                       ": 1 runs added, 1 replaced, 0 unchanged, 1 newly missing"));
+  EXPECT_EQ(analystsView(*f.database), analystsView(*full));
+  EXPECT_TRUE(
+      exported(f.exportLater({}), ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
+}
+
+// The facts kept of a run's files are what lets an export pass it by: made to match files
+// whose content changed, they hide the change, which --verify finds.
+void verifyFindsWhatTheFactsHide(Fixture& f) {
+  EXPECT_TRUE(exported(f.exportLater({}), ": 2 runs added"));
+  std::string times = f.folder.read("DvoEva.c%2");
+  times.replace(0, 1, times[0] == '9' ? "8" : "9");
+  f.folder.write("DvoEva.c%2", times);
+  // The facts of the changed files, as an export into a database of its own keeps them.
+  const std::unique_ptr<Backend> fresh = f.another(f.output);
+  EXPECT_TRUE(exported(f.exportLater({}, fresh.get()), ": 2 runs added"));
+  const std::string facts =
+      fresh->value("SELECT file_facts FROM run_places WHERE run = 'DvoEva.s%2'");
+  ASSERT_NE(facts, f.database->value("SELECT file_facts FROM run_places WHERE run = 'DvoEva.s%2'"));
+  f.database->query("UPDATE run_places SET file_facts = ? WHERE run = 'DvoEva.s%2'", {facts});
+
+  EXPECT_TRUE(
+      exported(f.exportLater({}), ": 0 runs added, 0 replaced, 2 unchanged, 0 newly missing"));
+  EXPECT_NE(analystsView(*f.database), analystsView(*fresh));
+  EXPECT_TRUE(exported(f.exportLater({"--verify"}),
+                       ": 0 runs added, 1 replaced, 1 unchanged, 0 newly missing"));
+  EXPECT_EQ(analystsView(*f.database), analystsView(*fresh));
+}
+
 struct DatabaseCase {
   const char* name;
   std::function<void(Fixture&)> run;
@@ -720,6 +795,8 @@ const DatabaseCase databaseCases[] = {
     {"CopyWithAnEditedAnswerFile", copyWithAnEditedAnswerFile},
     {"SecondSchemaRunsGivenTheirIdentity", secondSchemaRunsGivenTheirIdentity},
     {"PseudonymousSecondSchemaRebuilt", pseudonymousSecondSchemaRebuilt},
+    {"ReadsOnlyWhatChanged", readsOnlyWhatChanged},
+    {"VerifyFindsWhatTheFactsHide", verifyFindsWhatTheFactsHide},
 };
 
 enum class Kind { sqlite, postgresql };
@@ -737,6 +814,10 @@ class KvzExportDatabase : public testing::TestWithParam<std::tuple<Kind, Databas
 TEST_P(KvzExportDatabase, Case) {
   const auto& [kind, databaseCase] = GetParam();
   Fixture fixture;
+  fixture.another = [kind = kind](const Workspace& output) -> std::unique_ptr<Backend> {
+    if (kind == Kind::sqlite) return std::make_unique<SqliteBackend>(output, "another.sqlite");
+    return std::make_unique<PostgresqlBackend>();
+  };
   if (kind == Kind::sqlite) {
     fixture.database = std::make_unique<SqliteBackend>(fixture.output);
   } else {

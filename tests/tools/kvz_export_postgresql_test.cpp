@@ -406,7 +406,8 @@ TEST_F(KvzExportPostgresql, ADeadlockIsTriedAgain) {
                               std::vector<std::string>{second.path(), first.path()}}) {
     RunOptions options = withoutTerminal("", Input::devNull);
     options.program = KVZ_EXPORT_BINARY;
-    options.arguments = {"--postgresql", server->connection(), "--station", "lab-1"};
+    // --verify: every run is read and locked, its files unchanged or not.
+    options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", "--verify"};
     options.arguments.insert(options.arguments.end(), folders.begin(), folders.end());
     options.timeout = std::chrono::seconds(60);
     exporters.push_back(std::make_unique<ProgramRun>(output, options));
@@ -428,7 +429,8 @@ TEST_F(KvzExportPostgresql, ADeadlockIsTriedAgain) {
 // An export whose connection goes in the middle (its server process ended, or the whole
 // server stopped) stores nothing of itself and says so; the next export stores everything.
 // The export is caught in the middle for certain: the test holds the lock of the folder's last
-// run, so the export waits there with the runs before it written in its transaction.
+// run, so the export (with --verify, which reads and locks the unchanged runs too) waits there
+// with the runs before it written in its transaction.
 TEST_F(KvzExportPostgresql, InterruptedExportLeavesNothingAndTheNextCompletesIt) {
   for (const bool stopServer : {false, true}) {
     SCOPED_TRACE(stopServer ? "the server stopped" : "the connection ended");
@@ -444,7 +446,8 @@ TEST_F(KvzExportPostgresql, InterruptedExportLeavesNothingAndTheNextCompletesIt)
     server->query("SELECT 1 FROM runs WHERE run = 'NovJan.s%1' FOR UPDATE");
     RunOptions options = withoutTerminal("", Input::devNull);
     options.program = KVZ_EXPORT_BINARY;
-    options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", folder.path()};
+    options.arguments = {"--postgresql", server->connection(), "--station",
+                         "lab-1",        "--verify",           folder.path()};
     options.timeout = std::chrono::seconds(60);
     ProgramRun exporting(output, options);
     std::string waiting;
@@ -486,19 +489,20 @@ TEST_F(KvzExportPostgresql, InterruptedExportLeavesNothingAndTheNextCompletesIt)
   }
 }
 
-// A station's name and a folder's name with quotes, a semicolon and Czech letters, and a
-// respondent's Czech name, arrive as they are.
+// A station's name and a folder's name with quotes, a semicolon, Czech letters, a tab, a line
+// break, a carriage return and backslashes (the escapes of COPY's text), and a respondent's
+// Czech name, arrive as they are.
 TEST_F(KvzExportPostgresql, NamesArriveUnchanged) {
   Workspace made;
   writeStudyQuestionnaire(made, 36);
   makeRun(made, eva, studyAnswers(36));
   Workspace parent;
-  const std::string folderName = "složka 'Jih'; \"B\" -- ěščřžýáíé";
+  const std::string folderName = "složka 'Jih'; \"B\" -- ěščřžýáíé\tA\nB\rC\\N\\t\\";
   parent.makeDirectory(folderName);
   for (const std::string& name : made.files()) {
     std::filesystem::copy_file(made.pathOf(name), parent.pathOf(folderName + "/" + name));
   }
-  const std::string station = "Lab 'U Lípy'; DROP TABLE runs; -- Žluťoučký kůň \"2\"";
+  const std::string station = "Lab 'U Lípy'; DROP TABLE runs; -- Žluťoučký kůň \"2\"\t\\\n\\N";
   const std::string folder = std::filesystem::canonical(parent.pathOf(folderName)).string();
   const ToolRun run = exportAs(station, {folder});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
@@ -506,6 +510,50 @@ TEST_F(KvzExportPostgresql, NamesArriveUnchanged) {
             (Rows{{station, folder, "Dvořáková Eva"}}));
   EXPECT_EQ(server->query("SELECT DISTINCT station, folder FROM answers"),
             (Rows{{station, folder}}));
+}
+
+// An export killed while the server takes in one of its COPYs stores nothing of itself; the
+// next export stores every run.
+TEST_F(KvzExportPostgresql, AnExportKilledInTheMiddleOfACopyLeavesNothing) {
+  Workspace folder;
+  writeStudyQuestionnaire(folder, 36);
+  makeRun(folder, jan, studyAnswers(36));
+  ASSERT_EQ(exportAs("lab-1", {folder.path()}).status, exitedWith(0));
+  const Rows stored = server->sortedRows("answers");
+  copyRun(folder, "NovJan", "1", 3000);  // many batches, each with its COPYs
+
+  RunOptions options = withoutTerminal("", Input::devNull);
+  options.program = KVZ_EXPORT_BINARY;
+  options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", folder.path()};
+  options.timeout = std::chrono::seconds(120);
+  ProgramRun exporting(output, options);
+  bool copying = false;
+  for (int look = 0; look < 100000 && !copying && !exporting.ended(); ++look) {
+    server->query("SELECT pg_stat_clear_snapshot()");
+    copying = !server
+                   ->query(
+                       "SELECT 1 FROM pg_stat_activity WHERE application_name = 'kvz-export' "
+                       "AND state = 'active' AND query LIKE 'COPY %'")
+                   .empty();
+  }
+  ASSERT_TRUE(copying) << "the export was never seen in a COPY; " << exporting.errorOutput();
+  exporting.sendSignal(SIGKILL);
+  EXPECT_EQ(exporting.wait(), killedBy(SIGKILL));
+  for (int wait = 0; wait < 1000; ++wait) {
+    server->query("SELECT pg_stat_clear_snapshot()");
+    if (server->query("SELECT 1 FROM pg_stat_activity WHERE application_name = 'kvz-export'")
+            .empty()) {
+      break;
+    }
+    usleep(10000);
+  }
+  EXPECT_EQ(count("runs"), "1");
+  EXPECT_EQ(server->sortedRows("answers"), stored);
+
+  const ToolRun again = exportAs("lab-1", {folder.path()});
+  EXPECT_EQ(again.status, exitedWith(0)) << again.standardError;
+  EXPECT_EQ(count("runs"), "3001");
+  EXPECT_EQ(count("answers"), std::to_string(3001 * 36));
 }
 
 // A value in a key=value connection string: in single quotes, quote and backslash escaped.
@@ -603,8 +651,9 @@ TEST_F(KvzExportPostgresql, WatchFeedsTheDatabaseUntilTerminated) {
   makeRun(folder, jan, studyAnswers(36));
   RunOptions options = withoutTerminal("", Input::devNull);
   options.program = KVZ_EXPORT_BINARY;
-  options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", "--watch", "1",
-                       folder.path()};
+  options.arguments = {
+      "--postgresql", server->connection(), "--station", "lab-1", "--verify", "--watch", "1",
+      folder.path()};
   options.timeout = std::chrono::seconds(90);
   ProgramRun watching(output, options);
   const std::string runs = "SELECT count(*) FROM runs WHERE missing = 0";
@@ -643,8 +692,9 @@ TEST_F(KvzExportPostgresql, WatchRollsBackTheExportInProgressOnSigterm) {
   server->query("SELECT 1 FROM runs WHERE run = 'NovJan.s%1' FOR UPDATE");
   RunOptions options = withoutTerminal("", Input::devNull);
   options.program = KVZ_EXPORT_BINARY;
-  options.arguments = {"--postgresql", server->connection(), "--station", "lab-1", "--watch", "1",
-                       folder.path()};
+  options.arguments = {
+      "--postgresql", server->connection(), "--station", "lab-1", "--verify", "--watch", "1",
+      folder.path()};
   options.timeout = std::chrono::seconds(60);
   ProgramRun watching(output, options);
   for (int wait = 0; wait < 3000 && exportsWaitingForALock(*server) < 1; ++wait) usleep(10000);

@@ -95,6 +95,15 @@ Table runPlacesColumns() {
        {},
        "",
        "SHA-256 souborů výsledků a deníku kopie (s pseudonymy HMAC-SHA-256 klíčem)"},
+      {"file_facts",
+       "co o souborech kopie řekl souborový systém, když je export četl",
+       ColumnType::text,
+       "",
+       {},
+       "",
+       "pro soubor odpovědí, hrubých skórů, norem, časů a deník (oddělené \";\") velikost, čas "
+       "změny obsahu, i-uzel a čas změny i-uzlu (ns od 1970), \"-\" pro soubor, který chybí; "
+       "běh se stejnými údaji export znovu nečte (kromě --verify)"},
       {"first_seen",
        "kdy export místo poprvé našel",
        ColumnType::time,
@@ -141,6 +150,33 @@ std::string labelOf(const Column& column) {
   return column.unit.empty() ? column.label : column.label + " [" + column.unit + "]";
 }
 
+// "?, ?, ?" for `count` values.
+std::string parameterList(std::size_t count) {
+  std::string list;
+  for (std::size_t i = 0; i < count; ++i) list += i > 0 ? ", ?" : "?";
+  return list;
+}
+
+std::string placeKeyOf(const std::vector<std::string>& place) {
+  return place[0] + '\0' + place[1] + '\0' + place[2];
+}
+
+// The run_places rows that an export writes, their key first.
+Table placeRowsTable() {
+  std::vector<Column> columns;
+  for (const auto& [name, type] : std::initializer_list<std::pair<const char*, ColumnType>>{
+           {"station", ColumnType::text},
+           {"folder", ColumnType::text},
+           {"run", ColumnType::text},
+           {"run_id", ColumnType::integer},
+           {"digest", ColumnType::text},
+           {"first_seen", ColumnType::time},
+           {"file_facts", ColumnType::text}}) {
+    columns.push_back({name, "", type, "", {}, "", ""});
+  }
+  return tableWith("run_places", "", std::move(columns));
+}
+
 std::vector<DatabaseValue> identityValues(const std::vector<std::string>& identity) {
   return {identity[0], identity[1], identity[2]};
 }
@@ -164,7 +200,10 @@ std::vector<Table> databaseTables(const ExportOptions& options) {
 
 DatabaseExport::DatabaseExport(std::unique_ptr<DatabaseDialect> dialect,
                                const ExportOptions& options, const Pseudonyms* pseudonyms)
-    : dialect_(std::move(dialect)), options_(options), pseudonyms_(pseudonyms) {
+    : dialect_(std::move(dialect)),
+      options_(options),
+      pseudonyms_(pseudonyms),
+      pendingPlaces_(placeRowsTable()) {
   // Most exports find the tables as they should be and share them with other exports; one
   // that must change them holds them alone, and looks again, as another export may have
   // changed them meanwhile.
@@ -328,6 +367,8 @@ void DatabaseExport::createTables() {
       // A run is found by its identity, and a copy without its journal by its files.
       dialect_->run("CREATE INDEX IF NOT EXISTS runs_identity ON runs (identity)");
       dialect_->run("CREATE INDEX IF NOT EXISTS runs_files_digest ON runs (files_digest)");
+      // The runs marked missing, and a folder's runs not marked, without reading their rows.
+      dialect_->run("CREATE INDEX IF NOT EXISTS runs_missing ON runs (missing, station, folder)");
     }
     if (rowTable == nullptr) continue;
     std::string view = "CREATE VIEW " + sqlName(table.name) +
@@ -348,6 +389,15 @@ void DatabaseExport::createTables() {
     }
     sql += "PRIMARY KEY (station, folder, run))";
     dialect_->run(sql);
+    // A table made by an earlier export gains the columns of this one.
+    std::set<std::string> present;
+    for (const auto& [column, type] : dialect_->columnsOf(places.name)) present.insert(column);
+    for (const Column& column : places.columns) {
+      if (present.count(column.name) == 0) {
+        dialect_->run("ALTER TABLE run_places ADD COLUMN " + sqlName(column.name) + " " +
+                      dialect_->typeOf(column.type));
+      }
+    }
     dialect_->run("CREATE INDEX IF NOT EXISTS run_places_run ON run_places (run_id)");
   }
   // Each column with its label, where the database keeps one (the views' columns too).
@@ -519,7 +569,31 @@ std::string DatabaseExport::folderKey(const std::string& folder) const {
 }
 
 void DatabaseExport::beginFolder(const std::string& folder) {
-  unfinishedOf_[folderKey(folder)].clear();
+  const std::string key = folderKey(folder);
+  unfinishedOf_[key].clear();
+  // What is known of the files of each copy stored from the folder, but of runs marked missing
+  // (their answer file was gone: what is there now is read); none when every run is to be
+  // read and compared.
+  knownFacts_.clear();
+  if (readEveryRun_ || replaceAll_) return;
+  const std::string station = stationKey();
+  std::set<std::string> missing;
+  for (DatabaseRow& row : dialect_->run("SELECT run_id FROM runs WHERE missing = 1")) {
+    missing.insert(std::move(row[0]));
+  }
+  for (DatabaseRow& row : dialect_->run(
+           "SELECT run, run_id, file_facts FROM run_places WHERE station = ? AND folder = ?",
+           {station, key})) {
+    if (row[2].empty() || missing.count(row[1]) > 0) continue;
+    knownFacts_.emplace(std::move(row[0]), std::move(row[2]));
+  }
+}
+
+bool DatabaseExport::knows(const std::string& folder, const std::string& run,
+                           const std::string& facts) const {
+  const auto known = knownFacts_.find(
+      pseudonyms_ != nullptr ? pseudonyms_->ofPlace(options_.station, folder, run) : run);
+  return known != knownFacts_.end() && known->second == facts;
 }
 
 std::string DatabaseExport::stationKey() const {
@@ -542,32 +616,124 @@ std::optional<DatabaseRow> DatabaseExport::storedRunLike(const StoredRun& run) {
                : dialect_->run(select + "files_digest = ?" + lock, {run.filesDigest});
   }
   if (rows.empty()) {
-    rows = dialect_->run(
-        "SELECT r.run_id, r.digest, r.missing, r.files_digest, r.station, r.folder, r.run, "
-        "r.identity FROM runs AS r JOIN run_places AS p ON p.run_id = r.run_id WHERE "
-        "p.station = ? AND p.folder = ? AND p.run = ? AND r.station = p.station AND r.folder = "
-        "p.folder" +
-            lock,
-        identityValues(run.place));
+    // By the number its place holds, then the run by its number: a join would have the
+    // server walk every run of the folder for each run.
+    const auto known = placeNumbers_.find(placeKeyOf(run.place));
+    if (known != placeNumbers_.end()) {
+      rows = dialect_->run(select + "run_id = ?" + lock, {known->second});
+      if (!rows.empty() && (rows[0][4] != run.place[0] || rows[0][5] != run.place[1])) rows.clear();
+    }
   }
   if (rows.empty()) return std::nullopt;
   return rows[0];
 }
 
 void DatabaseExport::notePlace(const std::string& number, const StoredRun& run) {
-  const auto known =
-      dialect_->run("SELECT run_id FROM run_places WHERE " + std::string(identityCondition),
-                    identityValues(run.place));
-  if (!known.empty() && known[0][0] == number) return;
-  if (!known.empty()) {
-    dialect_->run("DELETE FROM run_places WHERE " + std::string(identityCondition),
-                  identityValues(run.place));
+  const std::string key = placeKeyOf(run.place);
+  std::string& known = placeNumbers_[key];
+  std::string& facts = placeFacts_[key];
+  if (known == number && (facts == run.fileFacts || run.fileFacts.empty())) return;
+  const std::string seen = pseudonyms_ != nullptr ? std::string() : timeNow();
+  if (known == number) {
+    // The same copy, its files touched: only what is known of them changes.
+    dialect_->run("UPDATE run_places SET file_facts = ? WHERE " + std::string(identityCondition),
+                  {run.fileFacts, run.place[0], run.place[1], run.place[2]});
+  } else {
+    pendingPlaces_.rows.addRow(
+        {run.place[0], run.place[1], run.place[2], number, run.digest, seen, run.fileFacts});
   }
-  const DatabaseValue seen = pseudonyms_ != nullptr ? DatabaseValue() : DatabaseValue(timeNow());
-  dialect_->run(
-      "INSERT INTO run_places (run_id, station, folder, run, digest, first_seen) VALUES (?, ?, ?, "
-      "?, ?, ?)",
-      {number, run.place[0], run.place[1], run.place[2], run.digest, seen});
+  known = number;
+  facts = run.fileFacts;
+}
+
+void DatabaseExport::writePlaces() {
+  dialect_->upsert(pendingPlaces_, identityColumnCount);
+  pendingPlaces_.rows.clear();
+}
+
+void DatabaseExport::readPlaces(const std::vector<StoredRun>& runs) {
+  // The numbers that the batch's places hold, in one statement for each station and folder.
+  placeNumbers_.clear();
+  placeFacts_.clear();
+  std::map<std::pair<std::string, std::string>, std::vector<const StoredRun*>> byFolder;
+  for (const StoredRun& run : runs) byFolder[{run.place[0], run.place[1]}].push_back(&run);
+  for (const auto& [folder, inFolder] : byFolder) {
+    std::vector<DatabaseValue> values = {folder.first, folder.second};
+    for (const StoredRun* run : inFolder) values.emplace_back(run->place[2]);
+    for (const DatabaseRow& row :
+         dialect_->run("SELECT run, run_id, file_facts FROM run_places WHERE station = ? AND "
+                       "folder = ? AND run IN (" +
+                           parameterList(inFolder.size()) + ")",
+                       values)) {
+      const std::string key = placeKeyOf({folder.first, folder.second, row[0]});
+      placeNumbers_[key] = row[1];
+      placeFacts_[key] = row[2];
+    }
+  }
+}
+
+std::vector<std::optional<DatabaseRow>> DatabaseExport::storedRunsLike(
+    const std::vector<StoredRun>& runs) {
+  // The lookups of storedRunLike, each in one statement for the whole batch. The same as one
+  // run after another when no two runs of the batch share an identity, their files or the
+  // stored run they find; else each run is looked up once the one before it is written.
+  std::vector<std::optional<DatabaseRow>> found(runs.size());
+  std::set<std::string> identities, files;
+  for (const StoredRun& run : runs) {
+    if (!identities.insert(run.identity).second || !files.insert(run.filesDigest).second) {
+      return {};
+    }
+  }
+  const std::string lock = dialect_->lockingRead();
+  const std::string select(storedRunColumns);
+  // The rows of `column` IN the values of the runs not found yet (those `which` takes), by
+  // that column's value.
+  const auto lookUp = [&](const std::string& condition, std::size_t column, const auto& valueOf,
+                          const auto& which, bool ownPlace = false) {
+    std::vector<DatabaseValue> values;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (!found[i] && which(runs[i])) values.emplace_back(valueOf(runs[i]));
+    }
+    if (values.empty()) return;
+    std::map<std::string, DatabaseRow> rows;
+    for (DatabaseRow& row : dialect_->run(
+             select + condition + " IN (" + parameterList(values.size()) + ")" + lock, values)) {
+      const std::string key = row[column];
+      rows.emplace(key, std::move(row));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (found[i] || !which(runs[i])) continue;
+      const auto row = rows.find(valueOf(runs[i]));
+      if (row == rows.end()) continue;
+      // Found by its place's number: only a run whose own place it is.
+      if (ownPlace && (row->second[4] != runs[i].place[0] || row->second[5] != runs[i].place[1])) {
+        continue;
+      }
+      found[i] = row->second;
+    }
+  };
+  const auto every = [](const StoredRun&) { return true; };
+  lookUp(
+      "identity", 7, [](const StoredRun& run) { return run.identity; }, every);
+  lookUp(
+      "identity = files_digest AND files_digest", 3,
+      [](const StoredRun& run) { return run.filesDigest; },
+      [](const StoredRun& run) { return run.hasRunId; });
+  lookUp(
+      "files_digest", 3, [](const StoredRun& run) { return run.filesDigest; },
+      [](const StoredRun& run) { return !run.hasRunId; });
+  lookUp(
+      "run_id", 0,
+      [&](const StoredRun& run) {
+        const auto known = placeNumbers_.find(placeKeyOf(run.place));
+        return known != placeNumbers_.end() ? known->second : std::string();
+      },
+      [&](const StoredRun& run) { return placeNumbers_.count(placeKeyOf(run.place)) > 0; }, true);
+  std::set<std::string> numbers;
+  for (const std::optional<DatabaseRow>& row : found) {
+    if (row && !numbers.insert((*row)[0]).second) return {};
+  }
+  return found;
 }
 
 void DatabaseExport::addRuns(const Study& study) {
@@ -580,10 +746,21 @@ void DatabaseExport::addRuns(const Study& study) {
   std::vector<bool> replacing;
   std::vector<StoredRun> changedStored;
   std::vector<std::string> formerNumbers;  // of a run replaced, "" for a new one
+  counts_.unchanged += study.knownRuns;
+  std::vector<StoredRun> batch;
+  batch.reserve(study.runs.size());
+  for (const StudyRun& run : study.runs) {
+    batch.push_back(storedRunOf(run, options_.station, pseudonyms_));
+  }
+  readPlaces(batch);
+  std::vector<std::optional<DatabaseRow>> prefound = storedRunsLike(batch);
+  const bool oneByOne = prefound.empty() && !batch.empty();
   for (std::size_t index = 0; index < study.runs.size(); ++index) {
     const StudyRun& run = study.runs[index];
-    StoredRun stored = storedRunOf(run, options_.station, pseudonyms_);
-    const std::optional<DatabaseRow> found = storedRunLike(stored);
+    StoredRun stored = std::move(batch[index]);
+    if (oneByOne) writePlaces();
+    const std::optional<DatabaseRow> found =
+        oneByOne ? storedRunLike(stored) : std::move(prefound[index]);
     if (found) {
       const DatabaseRow& row = *found;
       const std::string& number = row[0];
@@ -626,6 +803,7 @@ void DatabaseExport::addRuns(const Study& study) {
     changedStored.push_back(std::move(stored));
     changedRuns.push_back(index);
   }
+  writePlaces();
   // The runs to make rows of: the batch itself when every run in it is new or changed, as in a
   // new database, else a copy of those that are.
   Study copy;
@@ -667,10 +845,14 @@ void DatabaseExport::addRuns(const Study& study) {
     const std::string made = std::to_string(number->second);
     if (!formerNumbers[i].empty()) {
       dialect_->run("UPDATE run_places SET run_id = ? WHERE run_id = ?", {made, formerNumbers[i]});
+      for (auto& [place, held] : placeNumbers_) {
+        if (held == formerNumbers[i]) held = made;
+      }
     }
     notePlace(made, changedStored[i]);
     ++(replacing[i] ? counts_.replaced : counts_.added);
   }
+  writePlaces();
   dialect_->insertRunRows(scores, dataTableOf(scores.name), numbers);
   dialect_->insertRunRows(answers, dataTableOf(answers.name), numbers);
   dialect_->insertRunRows(keys, dataTableOf(keys.name), numbers);
@@ -703,12 +885,18 @@ void DatabaseExport::endFolder(const std::string& folder) {
   const std::set<std::string> there = answerFilesIn(folder, options_.station, pseudonyms_);
   const std::string key = folderKey(folder);
   const std::string station = stationKey();
-  const std::string unmarked =
-      "SELECT p.run_id, p.run FROM run_places AS p JOIN runs AS r ON r.run_id = p.run_id "
-      "WHERE p.station = ? AND p.folder = ? AND r.station = p.station AND r.folder = p.folder "
-      "AND r.missing = 0";
-  for (const DatabaseRow& row : dialect_->run(unmarked, {station, key})) {
-    if (there.count(row[1]) > 0) continue;
+  // The folder's places and its runs not marked, each read along its key and joined here:
+  // a join in the database would have the server walk the folder's runs for every place.
+  std::set<std::string> unmarked;
+  for (DatabaseRow& row :
+       dialect_->run("SELECT run_id FROM runs WHERE station = ? AND folder = ? AND missing = 0",
+                     {station, key})) {
+    unmarked.insert(std::move(row[0]));
+  }
+  for (const DatabaseRow& row : dialect_->run(
+           "SELECT run_id, run FROM run_places WHERE station = ? AND folder = ?", {station, key})) {
+    if (unmarked.count(row[0]) == 0 || there.count(row[1]) > 0) continue;
+    unmarked.erase(row[0]);
     dialect_->run("UPDATE runs SET missing = 1 WHERE run_id = ?", {row[0]});
     ++counts_.missing;
   }

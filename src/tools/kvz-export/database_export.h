@@ -121,6 +121,11 @@ class DatabaseExport {
   // of the folder's runs (read with databaseReading), then endFolder, which marks the runs
   // whose answer file is gone and removes the unfinished runs that are no more.
   void beginFolder(const std::string& folder);
+  // Whether the run `run` of the folder is stored from there with files of these facts
+  // (StudyReading::known; read by many threads at once, between beginFolder and endFolder).
+  bool knows(const std::string& folder, const std::string& run, const std::string& facts) const;
+  // Every run is read again and compared by its content (--verify), whatever its files' facts.
+  void readEveryRun() { readEveryRun_ = true; }
   void addRuns(const Study& batch);
   void endFolder(const std::string& folder);
   // Writes the codebook and meta and commits.
@@ -156,8 +161,13 @@ class DatabaseExport {
   // The stored run that `run` is (its row: run_id, digest, missing, files_digest, station,
   // folder, run, identity), if any.
   std::optional<DatabaseRow> storedRunLike(const StoredRun& run);
-  // The run numbered `number` found at the run's place.
+  // storedRunLike of every run of a batch; none when they must be looked up one by one.
+  std::vector<std::optional<DatabaseRow>> storedRunsLike(const std::vector<StoredRun>& runs);
+  // The run numbered `number` found at the run's place (written by writePlaces).
   void notePlace(const std::string& number, const StoredRun& run);
+  void writePlaces();
+  // The numbers stored for the places of the batch's runs, into placeNumbers_.
+  void readPlaces(const std::vector<StoredRun>& runs);
   std::string folderKey(const std::string& folder) const;
   std::string stationKey() const;
 
@@ -165,6 +175,11 @@ class DatabaseExport {
   ExportOptions options_;
   const Pseudonyms* pseudonyms_;
   std::vector<Table> batchTables_;  // runs, answers, unfinished, scores, key_events of a batch
+  std::map<std::string, std::string> placeNumbers_;  // a batch's places -> run numbers
+  std::map<std::string, std::string> placeFacts_;    // and -> their files' facts
+  std::map<std::string, std::string> knownFacts_;    // the folder's stored runs -> facts
+  bool readEveryRun_ = false;
+  Table pendingPlaces_;                                        // places noted, not yet written
   std::map<std::string, std::set<std::string>> unfinishedOf_;  // folder key -> runs seen
   bool replaceAll_ = false;  // the second norms changed: every run is written again
   bool committed_ = false;

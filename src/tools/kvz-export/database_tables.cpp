@@ -36,6 +36,7 @@ StoredRun storedRunOf(const StudyRun& run, const std::string& station,
   stored.identity = keyed(identityOf(run));
   stored.filesDigest = keyed(run.filesDigest);
   stored.digest = keyed(run.contentDigest);
+  stored.fileFacts = run.fileFacts;
   stored.hasRunId = !run.runId.empty();
   return stored;
 }

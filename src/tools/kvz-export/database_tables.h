@@ -16,8 +16,9 @@ struct DatabaseExportCounts {
   int added = 0, replaced = 0, unchanged = 0, missing = 0;
 };
 
-// What a database needs of a study's reading: the runs' content digests and key lines.
-inline constexpr StudyReading databaseReading{true, true};
+// What a database needs of a study's reading: the runs' content digests, key lines and the
+// facts of their files.
+inline const StudyReading databaseReading{true, true, true, nullptr};
 
 // The tables of the database, with no rows, in the order they are written: runs (with digest
 // and missing), scores, answers, key_events, unfinished.
@@ -34,6 +35,7 @@ std::string storedFolderOf(const std::string& folder, const std::string& station
 struct StoredRun {
   std::vector<std::string> place;  // station, folder, run
   std::string identity, filesDigest, digest;
+  std::string fileFacts;  // of the files at the place, as read
   bool hasRunId = false;  // the identity is the journal's run id
 };
 StoredRun storedRunOf(const StudyRun& run, const std::string& station,

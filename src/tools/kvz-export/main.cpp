@@ -137,6 +137,7 @@ struct ExportJob {
   std::optional<std::string> postgresql;       // --postgresql ("" for libpq's defaults)
   DataFiles dataFiles;                         // --sav, --dta, --xlsx
   bool watching = false;                       // --watch
+  bool verify = false;                         // --verify
 };
 
 // Under --watch: a stop was asked between two batches; what was not committed is rolled back.
@@ -221,7 +222,10 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
     if (database) step(*database);
     if (shared) step(*shared);
   };
-  eachDatabase([&](auto& output) { tellMessages(reporting, output); });
+  eachDatabase([&](auto& output) {
+    tellMessages(reporting, output);
+    if (job.verify) output.readEveryRun();
+  });
   // The SPSS, Stata and Excel files need the row count and the values' ranges before the
   // first row: their tables' rows are spooled beside them until every folder is read.
   const bool dataFiles = anyDataFile(job.dataFiles);
@@ -242,6 +246,16 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
   const StudyProgress progress = [&](std::size_t done, std::size_t total) {
     showProgress(reporting, done, total);
   };
+  // Alone, the databases read only the runs whose files are not those they know; the CSV
+  // tables, the data files and the item analysis are made whole, from every run.
+  StudyReading reading = database || shared ? databaseReading : StudyReading{};
+  if ((database || shared) && !csv && !dataFiles && !items) {
+    reading.known = [&](const std::string& folder, const std::string& run,
+                        const std::string& facts) {
+      return (!database || database->knows(folder, run, facts)) &&
+             (!shared || shared->knows(folder, run, facts));
+    };
+  }
   for (const std::string& folder : folders) {
     ++reporting.folderNumber;
     eachDatabase([&](auto& output) { output.beginFolder(folder); });
@@ -269,7 +283,7 @@ int exportOnce(const ExportJob& job, ExportReporting& reporting) {
           });
           if (job.watching && stopRequested()) throw ExportStopped{};
         },
-        database || shared ? databaseReading : StudyReading{});
+        reading);
     unreadableRuns += study.unreadableRuns;
     eachDatabase([&](auto& output) { output.endFolder(folder); });
   }
@@ -358,7 +372,7 @@ int watch(const ExportJob& job, std::chrono::seconds interval, ExportReporting& 
 struct ExportCommand {
   std::optional<std::string> csv, sqlite, postgresql, sav, dta, xlsx, items;
   std::optional<std::string> station, norms, keyFile, watch;
-  bool recursive = false;
+  bool recursive = false, verify = false;
   std::vector<std::string> folders;
 };
 
@@ -479,6 +493,10 @@ int exportAsAsked(const ExportCommand& command, const CommandLine& line) {
   job.sqliteFile = command.sqlite.value_or("");
   job.postgresql = command.postgresql;
   job.watching = command.watch.has_value();
+  job.verify = command.verify;
+  if (job.verify && !command.sqlite && !command.postgresql) {
+    return usageError(line, translated("--verify is for --sqlite and --postgresql"));
+  }
   ExportReporting reporting;
   if (job.watching) return watch(job, std::chrono::seconds(watchSeconds), reporting);
   try {
@@ -527,6 +545,11 @@ int main(int argc, char** argv) {
                             "the same time"),
        .value = &command.postgresql,
        .notBuilt = withoutPostgresql},
+      {.name = "--verify",
+       .help = translatable("read every run again and compare it with the database's,\n"
+                            "not only the runs whose files' size, times or inode\n"
+                            "changed"),
+       .flag = &command.verify},
       {.name = "--sav",
        .argument = "FILE",
        .help = translatable("write the runs table as the SPSS system file FILE, with\n"

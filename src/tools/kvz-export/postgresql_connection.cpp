@@ -3,6 +3,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -159,4 +160,58 @@ std::vector<PostgresqlRow> PostgresqlConnection::run(
   std::vector<const char*> pointers;
   for (const std::string& value : values) pointers.push_back(value.c_str());
   return run(sql, pointers);
+}
+
+void appendCopyText(std::string& row, std::string_view value) {
+  for (const char c : value) {
+    switch (c) {
+      case '\\':
+        row += "\\\\";
+        break;
+      case '\t':
+        row += "\\t";
+        break;
+      case '\n':
+        row += "\\n";
+        break;
+      case '\r':
+        row += "\\r";
+        break;
+      default:
+        row += c;
+    }
+  }
+}
+
+void PostgresqlConnection::copyIn(std::string_view sql, std::string_view data) {
+  struct ResultClear {
+    void operator()(PGresult* result) const { PQclear(result); }
+  };
+  const std::string text(sql);
+  {
+    const std::unique_ptr<PGresult, ResultClear> started(PQexec(handle_, text.c_str()));
+    if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN) {
+      fail(started ? PQresultErrorMessage(started.get()) : PQerrorMessage(handle_),
+           started ? PQresultErrorField(started.get(), PG_DIAG_SQLSTATE) : nullptr);
+    }
+  }
+  // In pieces of a few MiB: libpq buffers what it is given, and each piece is sent on.
+  constexpr std::size_t piece = std::size_t{4} << 20;
+  bool sent = true;
+  for (std::size_t at = 0; sent && at < data.size(); at += piece) {
+    const std::size_t length = std::min(piece, data.size() - at);
+    sent = PQputCopyData(handle_, data.data() + at, static_cast<int>(length)) == 1;
+  }
+  if (sent) sent = PQputCopyEnd(handle_, nullptr) == 1;
+  // The COPY's outcome (a row the server refused, a connection lost), then the end of it.
+  std::unique_ptr<PGresult, ResultClear> result(PQgetResult(handle_));
+  const bool copied = sent && result && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
+  std::string message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(handle_);
+  std::string state;
+  if (result) {
+    if (const char* field = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) state = field;
+  }
+  if (message.empty()) message = PQerrorMessage(handle_);
+  while (result) result.reset(PQgetResult(handle_));
+  if (!copied) fail(message.c_str(), state.empty() ? nullptr : state.c_str());
 }

@@ -29,6 +29,10 @@ struct PostgresqlError : std::runtime_error {
 // out; "" for a string that libpq cannot read (whose pieces are then never shown).
 std::string printableConnection(const std::string& connection);
 
+// `value` appended to a row of COPY's text format: backslash, tab, line break and carriage
+// return escaped; the NULL value is written as \N by the caller.
+void appendCopyText(std::string& row, std::string_view value);
+
 // One row of a result: each value as text, "" for NULL.
 using PostgresqlRow = std::vector<std::string>;
 
@@ -46,6 +50,10 @@ class PostgresqlConnection {
   std::vector<PostgresqlRow> run(std::string_view sql, const std::vector<const char*>& parameters);
   std::vector<PostgresqlRow> run(std::string_view sql,
                                  std::initializer_list<std::string_view> parameters = {});
+
+  // Runs `COPY ... FROM STDIN` (in text format) with `data` as what it reads: rows of
+  // tab-separated values, each ended by a line break, escaped as copyText does.
+  void copyIn(std::string_view sql, std::string_view data);
 
   // The connection as messages name it.
   const std::string& name() const { return name_; }

@@ -1,7 +1,7 @@
 #include "postgresql_export.h"
 
-#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "postgresql_connection.h"
 
@@ -10,12 +10,6 @@ namespace {
 // The advisory lock of the schema: held exclusive while tables are made or migrated, shared
 // by every export. The number spells "kvz-tabl".
 constexpr long long schemaLock = 0x6b767a2d7461626cLL;
-
-// Statements carry at most this many parameters (the protocol's limit is 65535).
-constexpr std::size_t parametersPerStatement = 30000;
-// A table of at most this many columns goes in as one array per column (unnest takes at most
-// 100 arguments); a wider one row by row.
-constexpr std::size_t arraysPerStatement = 100;
 
 std::string sqlName(const std::string& identifier) {
   return "\"" + identifier + "\"";
@@ -32,17 +26,6 @@ std::string sqlText(const std::string& text) {
   std::string literal = "'";
   for (const char c : text) literal += c == '\'' ? std::string("''") : std::string(1, c);
   return literal + "'";
-}
-
-// A value as an element of an array that PostgreSQL reads from a parameter: in double quotes,
-// with quote and backslash escaped.
-void appendArrayElement(std::string& array, std::string_view value) {
-  array += '"';
-  for (const char c : value) {
-    if (c == '"' || c == '\\') array += '\\';
-    array += c;
-  }
-  array += '"';
 }
 
 // The statement with PostgreSQL's $1, $2, ... for each `?` (the statements are the program's
@@ -71,7 +54,15 @@ class PostgresqlDialect : public DatabaseDialect {
   }
 
   void begin(bool changingSchema) override {
+    staged_.clear();
     connection_.run("BEGIN");
+    // Every statement of an export reads by a key. The statistics of a table lag far behind
+    // the rows an export is writing into it, and from them the planner would walk the whole
+    // runs table for each batch's lookups: an export would take time as the square of its runs.
+    // A table read whole anyway (a batch staged) then looks costly enough to the planner to
+    // be compiled first, which takes longer than the statement: no compiling.
+    connection_.run("SET LOCAL enable_seqscan = off");
+    connection_.run("SET LOCAL jit = off");
     connection_.run(changingSchema ? "SELECT pg_advisory_xact_lock($1)"
                                    : "SELECT pg_advisory_xact_lock_shared($1)",
                     {std::to_string(schemaLock)});
@@ -153,10 +144,24 @@ class PostgresqlDialect : public DatabaseDialect {
   }
 
   RunNumbers insertRuns(const Table& runs, const std::vector<std::string>& digests) override {
+    // Through a table of the transaction's own: a run that another export stored meanwhile is
+    // left out by the key, which COPY straight into runs would fail on.
     RunNumbers numbers;
-    for (const PostgresqlRow& stored : insertRows(
-             runs, runs.name, &digests,
-             " ON CONFLICT (station, folder, run) DO NOTHING RETURNING folder, run, run_id")) {
+    if (runs.rows.empty()) return numbers;
+    std::string data;
+    for (std::size_t row = 0; row < runs.rows.size(); ++row) {
+      appendRow(data, runs, runs.rows[row], 0);
+      data.back() = '\t';
+      appendCopyText(data, digests[row]);
+      data += "\t0\n";
+    }
+    const std::string names = namesOf(runs, 0) + ", digest, missing";
+    const std::string staging = staged("runs", names, data);
+    for (const PostgresqlRow& stored :
+         connection_.run("INSERT INTO runs (" + names + ") SELECT " + names + " FROM " + staging +
+                             " ON CONFLICT (station, folder, run) DO NOTHING RETURNING folder, "
+                             "run, run_id",
+                         {})) {
       numbers[runKeyOf(stored[0], stored[1])] = std::stoll(stored[2]);
     }
     return numbers;
@@ -164,11 +169,10 @@ class PostgresqlDialect : public DatabaseDialect {
 
   void insertRunRows(const Table& table, const std::string& target,
                      const RunNumbers& numbers) override {
-    // The run's number in place of station, folder and run, in a table of its own for the
-    // insert; rows of runs another export stored are left out.
-    std::vector<Column> columns = {{"run_id", "", ColumnType::integer, "", {}, "", ""}};
-    columns.insert(columns.end(), table.columns.begin() + identityColumnCount, table.columns.end());
-    Table rows = tableWith(target, "", std::move(columns));
+    // The run's number in place of station, folder and run; rows of runs another export
+    // stored are left out. Straight into the table: every number is one this transaction
+    // has just made, so no row of it can be there already.
+    std::string data;
     std::string number;
     bool stored = false;
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
@@ -176,14 +180,16 @@ class PostgresqlDialect : public DatabaseDialect {
       if (row == 0 || values[1] != table.rows[row - 1][1] || values[2] != table.rows[row - 1][2]) {
         const auto found = numbers.find(runKeyOf(values[1], values[2]));
         stored = found != numbers.end();
-        if (stored) number = std::to_string(found->second);
+        if (stored) number = std::to_string(found->second) + '\t';
       }
       if (!stored) continue;
-      rows.rows.add(number);
-      for (std::size_t i = identityColumnCount; i < values.size(); ++i) rows.rows.add(values[i]);
-      rows.rows.endRow();
+      data += number;
+      appendRow(data, table, values, identityColumnCount);
     }
-    insertRows(rows, target, nullptr, "");
+    if (data.empty()) return;
+    connection_.copyIn("COPY " + sqlName(target) + " (run_id, " +
+                           namesOf(table, identityColumnCount) + ") FROM STDIN",
+                       data);
   }
 
   void upsert(const Table& table, std::size_t keyColumns) override {
@@ -197,89 +203,59 @@ class PostgresqlDialect : public DatabaseDialect {
         update += (update.empty() ? "" : ", ") + name + " = EXCLUDED." + name;
       }
     }
-    insertRows(table, table.name, nullptr,
-               " ON CONFLICT (" + key + ") DO " +
-                   (update.empty() ? std::string("NOTHING") : "UPDATE SET " + update));
+    std::string data;
+    for (const TableRows::Row values : table.rows) appendRow(data, table, values, 0);
+    const std::string names = namesOf(table, 0);
+    const std::string staging = staged(table.name, names, data);
+    connection_.run("INSERT INTO " + sqlName(table.name) + " (" + names + ") SELECT " + names +
+                        " FROM " + staging + " ON CONFLICT (" + key + ") DO " +
+                        (update.empty() ? std::string("NOTHING") : "UPDATE SET " + update),
+                    {});
   }
 
  private:
-  // Rows of a table, many to a statement; the runs table's with their digests, not missing.
-  // The rows the statements give back.
-  std::vector<PostgresqlRow> insertRows(const Table& table, const std::string& target,
-                                        const std::vector<std::string>* digests,
-                                        const std::string& conflict) {
-    std::vector<PostgresqlRow> returned;
-    if (table.rows.empty()) return returned;
-    const std::size_t width = table.columns.size() + (digests != nullptr ? 1 : 0);
+  // The names of the table's columns from `first` on, for a statement.
+  static std::string namesOf(const Table& table, std::size_t first) {
     std::string names;
-    for (const Column& column : table.columns) {
-      names += (names.empty() ? "" : ", ") + sqlName(column.name);
+    for (std::size_t i = first; i < table.columns.size(); ++i) {
+      names += (names.empty() ? "" : ", ") + sqlName(table.columns[i].name);
     }
-    if (digests != nullptr) names += ", digest, missing";
-    if (digests == nullptr && width <= arraysPerStatement) {
-      return insertColumns(table, target, names, conflict);
-    }
-    const std::size_t rowsPerStatement = std::max<std::size_t>(1, parametersPerStatement / width);
-    for (std::size_t first = 0; first < table.rows.size(); first += rowsPerStatement) {
-      const std::size_t last = std::min(table.rows.size(), first + rowsPerStatement);
-      std::string sql = "INSERT INTO " + sqlName(target) + " (" + names + ") VALUES ";
-      std::vector<const char*> parameters;
-      parameters.reserve((last - first) * width);
-      // libpq takes each value as a text of its own, ended by NUL.
-      std::vector<std::string> texts;
-      texts.reserve((last - first) * table.columns.size());
-      for (std::size_t row = first; row < last; ++row) {
-        sql += row > first ? ", (" : "(";
-        const TableRows::Row values = table.rows[row];
-        for (std::size_t i = 0; i < table.columns.size(); ++i) {
-          texts.emplace_back(values[i]);
-          parameters.push_back(
-              emptyIsNull(table.columns[i]) && values[i].empty() ? nullptr : texts.back().c_str());
-          sql += (i > 0 ? ", $" : "$") + std::to_string(parameters.size());
-        }
-        if (digests != nullptr) {
-          parameters.push_back((*digests)[row].c_str());
-          sql += ", $" + std::to_string(parameters.size()) + ", 0";
-        }
-        sql += ")";
-      }
-      sql += conflict;
-      for (PostgresqlRow& row : connection_.run(sql, parameters))
-        returned.push_back(std::move(row));
-    }
-    return returned;
+    return names;
   }
 
-  // The same for a table of few columns, all rows in one statement of one array per column.
-  std::vector<PostgresqlRow> insertColumns(const Table& table, const std::string& target,
-                                           const std::string& names, const std::string& conflict) {
-    // One array of values per column: the statement stays short whatever the number of rows,
-    // so the server parses and plans it once for thousands of rows.
-    std::vector<std::string> arrays(table.columns.size(), "{");
-    for (const TableRows::Row row : table.rows) {
-      for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        std::string& array = arrays[i];
-        if (array.size() > 1) array += ',';
-        if (emptyIsNull(table.columns[i]) && row[i].empty()) {
-          array += "NULL";
-        } else {
-          appendArrayElement(array, row[i]);
-        }
+  // A row's values from `first` on as a line of COPY's text format; an empty number or time
+  // is NULL.
+  static void appendRow(std::string& data, const Table& table, const TableRows::Row values,
+                        std::size_t first) {
+    for (std::size_t i = first; i < values.size(); ++i) {
+      if (i > first) data += '\t';
+      if (emptyIsNull(table.columns[i]) && values[i].empty()) {
+        data += "\\N";
+      } else {
+        appendCopyText(data, values[i]);
       }
     }
-    std::string sql = "INSERT INTO " + sqlName(target) + " (" + names + ") SELECT * FROM unnest(";
-    std::vector<const char*> parameters;
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-      arrays[i] += '}';
-      parameters.push_back(arrays[i].c_str());
-      sql += (i > 0 ? ", $" : "$") + std::to_string(i + 1) + "::" + typeOf(table.columns[i].type) +
-             "[]";
+    data += '\n';
+  }
+
+  // `data` copied into the transaction's own table beside `table` (made when first needed,
+  // with the columns `names` as `table` types them, gone at the end of the transaction,
+  // emptied for each batch); its name.
+  std::string staged(const std::string& table, const std::string& names, const std::string& data) {
+    const std::string staging = sqlName("kvz_staged_" + table);
+    if (staged_.insert(table).second) {
+      connection_.run("CREATE TEMPORARY TABLE " + staging + " ON COMMIT DROP AS SELECT " + names +
+                          " FROM " + sqlName(table) + " WITH NO DATA",
+                      {});
+    } else {
+      connection_.run("TRUNCATE " + staging, {});
     }
-    sql += ")" + conflict;
-    return connection_.run(sql, parameters);
+    connection_.copyIn("COPY " + staging + " (" + names + ") FROM STDIN", data);
+    return staging;
   }
 
   PostgresqlConnection connection_;
+  std::set<std::string> staged_;  // the tables staged into in this transaction
 };
 
 }  // namespace
