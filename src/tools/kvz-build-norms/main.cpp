@@ -12,6 +12,7 @@
 #include "norms_building.h"
 #include "norms_output.h"
 #include "platform/messages.h"
+#include "record/norms_blocks.h"
 #include "results/norms_file.h"
 #include "study/run_folders.h"
 #include "study_tally.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/messages.h"
+#include "record/norms_blocks.h"
 #include "record/scale_labels.h"
 
 namespace {
@@ -22,13 +23,6 @@ std::string decimal(const std::optional<double>& value) {
   return text;
 }
 
-bool isWomen(int block) {
-  return block < ageGroupsPerGender;
-}
-int ageGroupOfBlock(int block) {
-  return block % ageGroupsPerGender + 1;
-}
-
 }  // namespace
 
 std::string normsFileText(const std::array<NormsTable, normsBlocks>& blocks) {
@@ -46,20 +40,6 @@ std::string normsFileText(const std::array<NormsTable, normsBlocks>& blocks) {
   return text;
 }
 
-std::string normsBlockName(int block) {
-  // The words kvz-check names the blocks with.
-  static constexpr std::array<std::string_view, ageGroupsPerGender> womenAged = {
-      translatable("women aged 19 or less"), translatable("women aged 20-24"),
-      translatable("women aged 25-33"), translatable("women aged 34-45"),
-      translatable("women aged 46 or more")};
-  static constexpr std::array<std::string_view, ageGroupsPerGender> menAged = {
-      translatable("men aged 19 or less"), translatable("men aged 20-24"),
-      translatable("men aged 25-33"), translatable("men aged 34-45"),
-      translatable("men aged 46 or more")};
-  const auto group = static_cast<std::size_t>(ageGroupOfBlock(block) - 1);
-  return std::string(translated(isWomen(block) ? womenAged[group] : menAged[group]));
-}
-
 std::string_view methodWord(NormsMethod method) {
   return method == NormsMethod::sten ? "sten" : "percentile";
 }
@@ -70,7 +50,7 @@ std::string normsReportCsv(const StudyTally& tally, const NormsBuilt& built) {
     const BlockTally& counts = tally.blocks[static_cast<std::size_t>(block)];
     const bool fromOld = built.fromOld[static_cast<std::size_t>(block)];
     for (int scale = 1; scale <= primaryScales; ++scale) {
-      csv += std::to_string(block + 1) + ',' + (isWomen(block) ? "woman" : "man") + ',' +
+      csv += std::to_string(block + 1) + ',' + (isWomenBlock(block) ? "woman" : "man") + ',' +
              std::to_string(ageGroupOfBlock(block)) + ',' + std::to_string(counts.runs) + ',' +
              (fromOld ? "from" : "study") + ',' +
              (fromOld ? std::string() : std::string(methodWord(built.method))) + ',' +

@@ -15,9 +15,6 @@
 // each row as in the files kvz is given.
 std::string normsFileText(const std::array<NormsTable, normsBlocks>& blocks);
 
-// A block's name for people: "women aged 20-24".
-std::string normsBlockName(int block);
-
 // Where each block's norms came from, for the report.
 struct NormsBuilt {
   NormsMethod method = NormsMethod::sten;

@@ -2,6 +2,7 @@
 
 #include "check_steps.h"
 #include "platform/text_reader.h"
+#include "record/norms_blocks.h"
 #include "record/norms_layout.h"
 #include "results/norms_file.h"
 
@@ -12,22 +13,9 @@ using NormsBlocks = std::array<NormsTable, normsBlocks>;
 using EntryFlags =
     std::array<std::array<std::array<bool, maxRawScore + 1>, primaryScales + 1>, normsBlocks>;
 
-std::string blockName(int block) {
-  static constexpr std::array<std::string_view, ageGroupsPerGender> womenAged = {
-      translatable("women aged 19 or less"), translatable("women aged 20-24"),
-      translatable("women aged 25-33"), translatable("women aged 34-45"),
-      translatable("women aged 46 or more")};
-  static constexpr std::array<std::string_view, ageGroupsPerGender> menAged = {
-      translatable("men aged 19 or less"), translatable("men aged 20-24"),
-      translatable("men aged 25-33"), translatable("men aged 34-45"),
-      translatable("men aged 46 or more")};
-  const auto age = static_cast<std::size_t>(block % (normsBlocks / 2));
-  return std::string(translated(block < normsBlocks / 2 ? womenAged[age] : menAged[age]));
-}
-
 std::string entryName(int block, int scale, int rawScore) {
   return filled(translated("scale {1}, raw score {2}, {3}"),
-                {scaleLabel(scale), std::to_string(rawScore), blockName(block)});
+                {scaleLabel(scale), std::to_string(rawScore), normsBlockName(block)});
 }
 
 std::string columns(std::size_t first) {
@@ -73,7 +61,7 @@ void checkRow(CheckContext& context, const CheckedFile& file, std::size_t line,
     addLineDiagnostic(
         context, file, line, 1, Severity::error, "empty-row",
         filled(translated("empty row: the 16 norm scores of raw score {1}, {2}, read 0"),
-               {std::to_string(rawScore), blockName(block)}));
+               {std::to_string(rawScore), normsBlockName(block)}));
     return;
   }
   for (int scale = 1; scale <= primaryScales; ++scale) {
@@ -88,7 +76,7 @@ void checkRow(CheckContext& context, const CheckedFile& file, std::size_t line,
                                   "scores of scales {2} to {3} for raw score {4}, "
                                   "{5}, read 0"),
                  {std::to_string(text.size()), scaleLabel(scale), scaleLabel(primaryScales),
-                  std::to_string(rawScore), blockName(block)}));
+                  std::to_string(rawScore), normsBlockName(block)}));
       return;
     }
     numbers[block][scale][rawScore] =
@@ -118,7 +106,7 @@ void checkFallingScores(CheckContext& context, const CheckedFile& file, const No
             filled(translated("the norm score falls from {1} to {2} as the raw score rises to {3} "
                               "(scale {4}, {5})"),
                    {std::to_string(before), std::to_string(now), std::to_string(rawScore),
-                    scaleLabel(scale), blockName(block)}));
+                    scaleLabel(scale), normsBlockName(block)}));
       }
     }
   }
@@ -144,7 +132,7 @@ void checkNorms(CheckContext& context, const CheckedFile& file) {
                                           "group, read 0")
                              : translated("the file ends after {1} of its 270 lines: the norm "
                                           "scores from raw score {2}, {3}, read 0"),
-                         {std::to_string(lines), std::to_string(rawScore), blockName(block)}));
+                         {std::to_string(lines), std::to_string(rawScore), normsBlockName(block)}));
   }
   EntryFlags numbers{};
   for (std::size_t line = 1; line <= lines && line <= normsFileLines; ++line) {
