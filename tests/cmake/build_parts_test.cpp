@@ -68,7 +68,7 @@ TEST(BuildParts, OnlyNettleBuildsKvzAndItsCheckingToolsAndNamesWhatIsLeftOut) {
            "kvz-export: libsqlite3-dev not found: kvz-export is not built",
            "kvz-export: libpq-dev not found: --postgresql is not built",
            "kvz-export: libreadstat-dev not found: --sav and --dta are not built",
-           "kvz-export: libxlsxwriter-dev not found: --xlsx is not built",
+           "kvz-export: libminizip-dev not found: --xlsx is not built",
        }) {
     EXPECT_NE(configured.standardError.find(message), std::string::npos)
         << message << " in:\n"
@@ -86,7 +86,7 @@ TEST(BuildParts, OnlyNettleBuildsKvzAndItsCheckingToolsAndNamesWhatIsLeftOut) {
       << required.standardError;
 }
 
-TEST(BuildParts, KvzExportWithoutLibpqReadStatAndLibxlsxwriterRefusesTheirOutputsInOneLine) {
+TEST(BuildParts, KvzExportWithoutLibpqReadStatAndMinizipRefusesTheirOutputsInOneLine) {
   Workspace workspace;
   showOnly(workspace, {"nettle", "libsodium", "sqlite3"});
   const ToolRun configured = configure(workspace, "build", {"-DCMAKE_BUILD_TYPE=Release"});
@@ -111,8 +111,8 @@ TEST(BuildParts, KvzExportWithoutLibpqReadStatAndLibxlsxwriterRefusesTheirOutput
             "kvz-export: --dta: built without ReadStat: install libreadstat-dev and "
             "build again\n"},
            {"--xlsx",
-            "kvz-export: --xlsx: built without libxlsxwriter: install "
-            "libxlsxwriter-dev and build again\n"},
+            "kvz-export: --xlsx: built without minizip: install libminizip-dev and "
+            "build again\n"},
        }) {
     const ToolRun run = runTool(workspace.path(), program, {refusal.option, "out.file", "study"});
     EXPECT_EQ(run.status, exitedWith(2)) << refusal.option;

@@ -569,7 +569,7 @@ int main(int argc, char** argv) {
                             "workbook FILE"),
        .value = &command.xlsx,
        .whenEmpty = translatable("--xlsx needs a file name"),
-       .notBuilt = withoutXlsxWriter},
+       .notBuilt = withoutWorkbook},
       {.name = "--items",
        .argument = "DIR",
        .help = translatable("write the item analysis into DIR: item_stats.csv (each\n"

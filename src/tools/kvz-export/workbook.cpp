@@ -1,8 +1,6 @@
 #include "workbook.h"
 #include "platform/messages.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <charconv>
 #include <memory>
@@ -270,7 +268,7 @@ std::string writeSheet(WorkbookZip& zip, const std::string& file, std::size_t in
     layout->types.push_back(columns[c].type);
   }
   const auto tooLong = [&] {
-    return file + ": " + lxw_strerror(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED);
+    return file + ": " + translated("a value exceeds Excel's limit of 32,767 characters in a cell");
   };
   if (!columns.empty()) {
     xml += "<row r=\"1\">";
@@ -451,7 +449,8 @@ std::string writeWorkbook(const std::vector<SpooledTable*>& tables,
       sheet.rows = std::min(table->size(), first + rowsPerSheet) - first;
       for (const Sheet& other : sheets) {
         if (other.name == sheet.name) {
-          return file.string() + ": " + lxw_strerror(LXW_ERROR_SHEETNAME_ALREADY_USED);
+          return file.string() + ": " +
+                 filled(translated("the sheet name {1} is already in use"), {sheet.name});
         }
       }
       sheets.push_back(sheet);

@@ -1,7 +1,7 @@
-// The tables of an export as one Excel workbook (.xlsx), written through libxlsxwriter: a sheet
-// per table with a frozen header row of the column names and a filter on it, whole numbers of
-// integer and flag columns stored as numbers, texts as texts, and no cell where the CSV field is
-// empty.
+// The tables of an export as one Excel workbook (.xlsx), its parts' XML written here and zipped
+// by workbook_zip: a sheet per table with a frozen header row of the column names and a filter
+// on it, whole numbers of integer and flag columns stored as numbers, texts as texts, and no
+// cell where the CSV field is empty.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,8 @@
 // written in order, so that the text is never held whole and the deflating keeps pace with the
 // making. The pieces' deflate streams end on a byte boundary and only the last one is final, so
 // that together they are one deflate stream; their checksums are combined into the member's.
+// The container itself (headers, central directory, 64-bit extensions) is minizip's, which is
+// handed each member's deflated bytes as they are.
 //
 //   WorkbookZip zip(file, file, false);         // zip.fault() says why not
 //   zip.beginMember("xl/workbook.xml");
@@ -16,7 +18,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -27,8 +28,8 @@
 class WorkbookZip {
  public:
   // A new archive in `file` (opened for writing, as it is named), called `shownName` in a
-  // fault; with `zip64` every member carries the 64-bit sizes and offsets, as members or
-  // archives of 4 GiB and more need.
+  // fault; with `zip64` every member carries the 64-bit sizes, as members of 4 GiB and more
+  // need (offsets beyond 4 GiB get them in any case).
   WorkbookZip(const std::string& file, const std::string& shownName, bool zip64);
   ~WorkbookZip();
   WorkbookZip(const WorkbookZip&) = delete;
@@ -57,24 +58,21 @@ class WorkbookZip {
     std::uint32_t crc = 0;
     std::size_t length = 0;  // of the text
   };
-  struct Member {
-    std::string name;
-    std::uint64_t offset = 0;  // of its local header
-    std::uint32_t crc = 0;
-    std::uint64_t deflated = 0, length = 0;
-  };
 
   void deflateLater(std::function<void(std::string&)> make, bool final);
-  void writeBytes(const std::string& bytes);
   void takeOldestPiece();
+  // Notes a fault unless `status` is minizip's ZIP_OK; whether it was.
+  bool succeeded(int status);
   void noteFault();
 
   std::string file_;
   bool zip64_;
-  std::ofstream out_;
+  void* archive_;  // minizip's zipFile; null once closed, or if it could not be made
+  bool memberOpen_ = false;
   std::string fault_;
-  std::uint64_t written_ = 0;
-  std::vector<Member> members_;
+  // The member being written: its checksum and length so far.
+  std::uint32_t crc_ = 0;
+  std::uint64_t length_ = 0;
   std::deque<std::future<Piece>> pending_;  // pieces being deflated, in order
   std::size_t inFlight_;                    // the most pieces deflated at once
   std::function<void(std::string&)> held_;  // makes the latest piece, deflated once the next

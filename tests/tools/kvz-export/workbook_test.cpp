@@ -1,6 +1,7 @@
 // The workbook writer on a small table, read back with unzip: a table longer than a sheet goes
 // on over further sheets, each with the header; a text in an integer column stays a text.
-// Skipped where unzip is missing.
+// What no sheet can hold is refused, naming the workbook, and leaves no file. Skipped where
+// unzip is missing.
 #include "workbook.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,36 @@ TEST(Workbook, GoesOnOverFurtherSheetsWithTheHeaderOnEach) {
     }
     EXPECT_EQ(cells, c.cells) << "sheet " << c.sheet << "\n" << xml;
     EXPECT_NE(xml.find("state=\"frozen\""), std::string::npos) << c.sheet;
+  }
+}
+
+TEST(Workbook, RefusesWhatNoSheetCanHoldAndLeavesNoFile) {
+  const Column note{"note", "poznámka", ColumnType::text, "", {}, "", ""};
+  Table tooLong = tableWith("runs", "", {note});
+  tooLong.rows.addRow({"ok"});
+  tooLong.rows.addRow({std::string(32768, 'x')});
+  Table fitting = tableWith("runs", "", {note});
+  fitting.rows.addRow({std::string(32767, 'x')});
+  Table split = tableWith("answers", "", {note});  // answers, answers_2 at one row a sheet
+  split.rows.addRow({"1"});
+  split.rows.addRow({"2"});
+  Table clashing = tableWith("answers_2", "", {note});
+  struct Case {
+    std::vector<const Table*> tables;
+    std::string fault;  // after the file's name
+  };
+  for (const Case& c : std::vector<Case>{
+           {{&tooLong}, "a value exceeds Excel's limit of 32,767 characters in a cell"},
+           {{&fitting, &split}, ""},
+           {{&split, &clashing}, "the sheet name answers_2 is already in use"},
+       }) {
+    Workspace workspace;
+    const std::string file = workspace.pathOf("book.xlsx");
+    const std::string fault = writeWorkbook(c.tables, file, 1);
+    EXPECT_EQ(fault, c.fault.empty() ? "" : file + ": " + c.fault);
+    EXPECT_EQ(workspace.files(),
+              c.fault.empty() ? std::vector<std::string>{"book.xlsx"} : std::vector<std::string>{})
+        << c.fault;
   }
 }
 
