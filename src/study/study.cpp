@@ -415,7 +415,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
     if (error) {
       study.issues.push_back(
-          {folder.string(), 0, 0, true, translated("the folder cannot be found"), false, {}});
+          {folder.string(), 0, 0, true, translated("the folder cannot be found"), false, {}, {}});
       ++study.unreadableRuns;
       continue;
     }
@@ -425,7 +425,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     const std::size_t count = fileNamesIn(absolute, error).size();
     if (error) {
       study.issues.push_back(
-          {absolute.string(), 0, 0, true, translated("the folder cannot be read"), false, {}});
+          {absolute.string(), 0, 0, true, translated("the folder cannot be read"), false, {}, {}});
       ++study.unreadableRuns;
       continue;
     }
@@ -439,7 +439,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     const Listed entry{folder, fileNamesIn(folder, error)};
     if (error) {
       study.issues.push_back(
-          {folder, 0, 0, true, translated("the folder cannot be read"), false, {}});
+          {folder, 0, 0, true, translated("the folder cannot be read"), false, {}, {}});
       ++study.unreadableRuns;
       continue;
     }
@@ -481,7 +481,7 @@ Study readRunsOf(const std::filesystem::path& folder, const std::vector<std::str
   const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
   if (error) {
     study.issues.push_back(
-        {folder.string(), 0, 0, true, translated("the folder cannot be found"), false, {}});
+        {folder.string(), 0, 0, true, translated("the folder cannot be found"), false, {}, {}});
     ++study.unreadableRuns;
     return study;
   }

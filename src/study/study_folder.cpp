@@ -45,13 +45,15 @@ void StudyFolder::warn(const std::string& name, int line, int column, std::strin
 }
 
 void StudyFolder::fail(const std::string& name, int line, int column, std::string message) {
-  study_->issues.push_back({pathOf(name), line, column, true, std::move(message), false, folder_});
+  study_->issues.push_back(
+      {pathOf(name), line, column, true, std::move(message), false, folder_, {}});
   ++study_->unreadableRuns;
 }
 
 void StudyFolder::warnUnreadable(const std::string& name, int line, int column,
                                  std::string message) {
-  study_->issues.push_back({pathOf(name), line, column, false, std::move(message), true, folder_});
+  study_->issues.push_back(
+      {pathOf(name), line, column, false, std::move(message), true, folder_, {}});
 }
 
 namespace {
