@@ -99,3 +99,11 @@ std::size_t SpoolFile::read(char* into, std::size_t size) {
   }
   return 0;
 }
+
+void SpoolFile::copyTo(std::ostream& out) {
+  rewind();
+  std::string piece(std::size_t{1} << 20, '\0');
+  while (const std::size_t count = read(piece.data(), piece.size())) {
+    out.write(piece.data(), static_cast<std::streamsize>(count));
+  }
+}

@@ -7,10 +7,12 @@
 //   spool.write(bytes);
 //   spool.rewind();           // from the first byte again
 //   while (std::size_t n = spool.read(buffer, sizeof buffer)) use(buffer, n);
+//   spool.copyTo(out);        // or all of it onto a stream
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,8 @@ class SpoolFile {
   void rewind();
   // Up to `size` bytes into `into`; 0 at the end or after a fault.
   std::size_t read(char* into, std::size_t size);
+  // Every byte written so far, from the first, onto `out` (a piece at a time).
+  void copyTo(std::ostream& out);
 
  private:
   void flush();

@@ -57,18 +57,10 @@ std::string writeStudyPage(const std::filesystem::path& file, const StudyTally& 
   }
   const std::filesystem::path temporary = temporaryBeside(file);
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  std::string piece(studyRowsHeld, '\0');
-  const auto copy = [&](SpoolFile& spool) {
-    spool.rewind();
-    while (const std::size_t count = spool.read(piece.data(), piece.size())) {
-      out.write(piece.data(), static_cast<std::streamsize>(count));
-    }
-  };
   out << studyPageHead(tally, options);
-  copy(rows);
-  out << tally.rows << studyPageMiddle(tally, options);
-  copy(unfinishedRows);
-  out << tally.unfinishedRows << studyPageTail(tally, options);
+  rows.copyTo(out);
+  out << tally.rows;
+  writeStudyPageEnd(out, tally, unfinishedRows, options);
   out.close();
   for (const SpoolFile* spool : {&rows, &unfinishedRows}) {
     if (!spool->fault().empty()) {

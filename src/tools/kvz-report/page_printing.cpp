@@ -63,6 +63,13 @@ std::string printJob(BrowserPrinting& printing, const PrintJob& job) {
   return joinIntoPlace({printed}, job.stamp, folder.path, job.pdf);
 }
 
+void writeStudyPageEnd(std::ostream& out, const StudyTally& tally, SpoolFile& unfinishedRows,
+                       const StudyPageOptions& options) {
+  out << studyPageMiddle(tally, options);
+  unfinishedRows.copyTo(out);
+  out << tally.unfinishedRows << studyPageTail(tally, options);
+}
+
 std::string printStudyInParts(BrowserPrinting& printing, const StudyTally& tally, SpoolFile& rows,
                               SpoolFile& unfinishedRows, const StudyParts& parts,
                               const StudyPageOptions& options, const std::filesystem::path& pdf) {
@@ -89,12 +96,7 @@ std::string printStudyInParts(BrowserPrinting& printing, const StudyTally& tally
       // The page's tail (what follows the runs table: the unfinished runs) closes the last
       // part only.
       if (part + 1 == parts.ends.size()) {
-        out << studyPageMiddle(tally, options);
-        unfinishedRows.rewind();
-        while (const std::size_t count = unfinishedRows.read(piece.data(), piece.size())) {
-          out.write(piece.data(), static_cast<std::streamsize>(count));
-        }
-        out << tally.unfinishedRows << studyPageTail(tally, options);
+        writeStudyPageEnd(out, tally, unfinishedRows, options);
       } else {
         out << partEnd;
       }

@@ -35,6 +35,11 @@ struct StudyParts {
   std::vector<std::size_t> rows;    // the rows of each part
 };
 
+// The study page after its runs table's last row: the unfinished runs (their rows spooled,
+// then those still in the tally) and the page's end.
+void writeStudyPageEnd(std::ostream& out, const StudyTally& tally, SpoolFile& unfinishedRows,
+                       const StudyPageOptions& options);
+
 // Prints the study (its tally, its rows and unfinished rows spooled whole) into `pdf` in its parts,
 // joined; "" on success, else the reason.
 std::string printStudyInParts(BrowserPrinting& printing, const StudyTally& tally, SpoolFile& rows,
