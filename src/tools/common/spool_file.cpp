@@ -47,8 +47,12 @@ SpoolFile::~SpoolFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
+std::string SpoolFile::faultOf(int error) const {
+  return folder_.string() + ": " + ::strerror(error);
+}
+
 void SpoolFile::fail() {
-  if (fault_.empty()) fault_ = folder_.string() + ": " + ::strerror(errno);
+  if (fault_.empty()) fault_ = faultOf(errno);
 }
 
 void SpoolFile::flush() {
@@ -106,4 +110,18 @@ void SpoolFile::copyTo(std::ostream& out) {
   while (const std::size_t count = read(piece.data(), piece.size())) {
     out.write(piece.data(), static_cast<std::streamsize>(count));
   }
+}
+
+int SpoolFile::readAt(std::uint64_t offset, char* into, std::size_t size) const {
+  if (descriptor_ < 0) return EBADF;
+  while (size > 0) {
+    const ssize_t count = ::pread(descriptor_, into, size, static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) return EIO;
+    into += count;
+    size -= static_cast<std::size_t>(count);
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return 0;
 }

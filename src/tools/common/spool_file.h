@@ -1,16 +1,19 @@
 // A file that holds bytes for a while during a tool's work (rows waiting for a writer that
 // needs their count first): made in a given folder without a name (O_TMPFILE; where the file
 // system has none, under a unique name removed at once), so that no link can be planted at it
-// and nothing is left behind however the tool ends. Written in order, then read back in order.
+// and nothing is left behind however the tool ends. Written in order, then read back in order,
+// or in stretches from several threads at once.
 //
 //   SpoolFile spool(folder);  // spool.fault() says why it could not be made
 //   spool.write(bytes);
 //   spool.rewind();           // from the first byte again
 //   while (std::size_t n = spool.read(buffer, sizeof buffer)) use(buffer, n);
 //   spool.copyTo(out);        // or all of it onto a stream
+//   spool.readAt(offset, buffer, size);  // or a stretch, after rewind
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -33,6 +36,11 @@ class SpoolFile {
   std::size_t read(char* into, std::size_t size);
   // Every byte written so far, from the first, onto `out` (a piece at a time).
   void copyTo(std::ostream& out);
+  // The `size` bytes from `offset` into `into`, after rewind; from any thread, as it changes
+  // nothing: 0, or the error number of why not (EIO where the file ends before them).
+  int readAt(std::uint64_t offset, char* into, std::size_t size) const;
+  // The fault of the error number `error` (as readAt gives it), naming the folder.
+  std::string faultOf(int error) const;
 
  private:
   void flush();

@@ -2,6 +2,7 @@
 #include "platform/messages.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "codebook.h"
@@ -28,36 +29,64 @@ std::string checkDataFiles(const DataFiles& files) {
   return {};
 }
 
+namespace {
+
+// Whether the workbook holds the sheet of the table `name`: every table's, or with
+// KVZ_EXPORT_SHEETS only those it names (separated by commas), to measure what a sheet costs.
+bool sheetWanted(std::string_view name) {
+  const char* given = std::getenv("KVZ_EXPORT_SHEETS");
+  if (given == nullptr) return true;
+  std::string_view rest(given);
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    if (rest.substr(0, comma) == name) return true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 DataFileRows beginDataFileRows(const std::vector<Table>& described, const DataFiles& files,
                                std::string& fault) {
   DataFileRows rows;
   rows.described = described;
+  rows.batch = described;
   const std::string& first = !files.sav.empty()   ? files.sav
                              : !files.dta.empty() ? files.dta
                                                   : files.xlsx;
   const std::filesystem::path folder = std::filesystem::path(first).parent_path();
   for (const Table& table : described) {
-    const bool needed = !files.xlsx.empty() || table.name == "runs";
-    rows.tables.push_back(needed ? std::make_unique<SpooledTable>(table, folder, sheetRowLimit)
+    const bool needed = (!files.xlsx.empty() && sheetWanted(table.name)) || table.name == "runs";
+    rows.tables.push_back(needed ? std::make_unique<SpoolingThread>(
+                                       std::make_unique<SpooledTable>(table, folder, sheetRowLimit))
                                  : nullptr);
     if (needed && fault.empty()) fault = rows.tables.back()->fault();
   }
   return rows;
 }
 
-std::string addDataFileRows(DataFileRows& rows, const std::vector<Table>& batch, int items) {
+std::string addDataFileRows(DataFileRows& rows, int items) {
   rows.items = std::max(rows.items, items);
-  for (std::size_t i = 0; i < batch.size() && i < rows.tables.size(); ++i) {
+  for (std::size_t i = 0; i < rows.batch.size() && i < rows.tables.size(); ++i) {
     if (!rows.tables[i]) continue;
-    rows.tables[i]->add(batch[i].rows);
-    if (!rows.tables[i]->fault().empty()) return rows.tables[i]->fault();
+    rows.tables[i]->add(rows.batch[i].rows);
+    if (std::string fault = rows.tables[i]->fault(); !fault.empty()) return fault;
   }
   return {};
 }
 
 std::string writeDataFiles(DataFileRows& rows, const DataFiles& files) {
+  std::vector<SpooledTable*> spooled;
+  for (const std::unique_ptr<SpoolingThread>& table : rows.tables) {
+    spooled.push_back(table ? &table->finish() : nullptr);
+    if (spooled.back() != nullptr && !spooled.back()->fault().empty()) {
+      return spooled.back()->fault();
+    }
+  }
   // The runs table's item columns beyond the largest item count are left out, as in runs.csv.
-  SpooledTable& runs = *rows.tables[0];
+  SpooledTable& runs = *spooled[0];
   const std::size_t first = firstItemColumn(runs.described());
   runs.dropColumns(first + static_cast<std::size_t>(std::clamp(rows.items, 0, itemColumnSlots)),
                    first + static_cast<std::size_t>(itemColumnSlots));
@@ -78,8 +107,11 @@ std::string writeDataFiles(DataFileRows& rows, const DataFiles& files) {
     SpooledTable codebook(codebookTable(rows.described, ""),
                           std::filesystem::path(files.xlsx).parent_path());
     std::vector<SpooledTable*> sheets;
-    for (const std::unique_ptr<SpooledTable>& table : rows.tables) sheets.push_back(table.get());
-    sheets.push_back(&codebook);
+    for (std::size_t t = 0; t < spooled.size(); ++t) {
+      if (spooled[t] != nullptr && sheetWanted(rows.described[t].name))
+        sheets.push_back(spooled[t]);
+    }
+    if (sheetWanted("codebook")) sheets.push_back(&codebook);
     return writeWorkbook(sheets, files.xlsx);
   }
   return {};

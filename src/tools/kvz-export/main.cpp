@@ -88,13 +88,13 @@ void writeIssue(ExportReporting& reporting, const StudyIssue& issue) {
 // Adds the batch's rows, pseudonyms in place, to the data files' spooled tables.
 void holdRows(DataFileRows& held, const Study& batch, const ExportOptions& options,
               const Pseudonyms* keyed) {
-  std::vector<Table> tables = exportTables(batch, options);
+  for (Table& table : held.batch) table.rows.clear();
+  addExportRows(held.batch, batch, options);
   const RunPseudonyms runs = keyed != nullptr ? keyed->runsOf(batch) : RunPseudonyms();
   if (keyed != nullptr) {
-    for (Table& table : tables) keyed->applyToRows(table, runs);
+    for (Table& table : held.batch) keyed->applyToRows(table, runs);
   }
-  if (const std::string fault = addDataFileRows(held, tables, itemColumnsOf(batch));
-      !fault.empty()) {
+  if (const std::string fault = addDataFileRows(held, itemColumnsOf(batch)); !fault.empty()) {
     throw ExportFileError(fault);
   }
 }

@@ -1,6 +1,7 @@
 #include "spooled_table.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/codepage.h"
 #include "utc_time.h"
@@ -10,6 +11,12 @@ namespace {
 
 // The spool is read back in pieces of this size.
 constexpr std::size_t readSize = std::size_t{1} << 20;
+// A stretch ends after the row that takes its reckoned size to this; a value that is not
+// empty is reckoned its bytes and this allowance.
+constexpr std::size_t stretchSize = std::size_t{1} << 20;
+constexpr std::size_t valueAllowance = 30;
+// The most characters an Excel cell holds.
+constexpr std::size_t longestCellText = 32767;
 
 std::size_t charactersOf(std::string_view text) {
   std::size_t count = 0;
@@ -25,6 +32,10 @@ void countValue(ColumnRange& range, ColumnType type, std::string_view value, std
                 const std::optional<long long>& number) {
   range.bytes = std::max(range.bytes, value.size());
   range.characters = std::max(range.characters, characters);
+  // Excel counts a text's characters as UTF-8's lead bytes.
+  if (value.size() > longestCellText && utf8CharacterCount(value) > longestCellText) {
+    range.fitsACell = false;
+  }
   if (value.empty()) return;
   if (type == ColumnType::time && range.times && !utcTimeOf(value)) range.times = false;
   if (type != ColumnType::integer && type != ColumnType::flag) return;
@@ -64,6 +75,14 @@ void SpooledTable::add(const TableRows& rows) {
   for (const TableRows::Row row : rows) {
     const std::size_t part = rows_ / rowsPerPart_;
     if (part == parts_.size()) parts_.emplace_back(types_.size());
+    if (stretches_.empty() || stretchWeight_ >= stretchSize || rows_ % rowsPerPart_ == 0) {
+      Stretch stretch;
+      stretch.offset = spooled_ + encoded_.size();
+      stretch.firstRow = rows_;
+      stretches_.push_back(stretch);
+      stretchWeight_ = 0;
+    }
+    const std::size_t rowStart = encoded_.size();
     for (std::size_t c = 0; c < row.size(); ++c) {
       const std::string_view value = row[c];
       const std::size_t characters = charactersOf(value);
@@ -75,11 +94,15 @@ void SpooledTable::add(const TableRows& rows) {
       appendLength(encoded_, value.size());
       encoded_.append(value);
       valueBytes_ += value.size();
+      if (!value.empty()) stretchWeight_ += value.size() + valueAllowance;
     }
     valueCount_ += row.size();
     ++rows_;
+    ++stretches_.back().rows;
+    stretches_.back().bytes += encoded_.size() - rowStart;
   }
   spool_->write(encoded_);
+  spooled_ += encoded_.size();
 }
 
 void SpooledTable::dropColumns(std::size_t first, std::size_t last) {
@@ -131,4 +154,34 @@ bool SpooledTable::next(TableRows& row) {
   row.endRow();
   ++rowsRead_;
   return true;
+}
+
+int SpooledTable::valuesOf(const Stretch& stretch, std::string& values,
+                           std::vector<std::uint32_t>& ends) const {
+  values.clear();
+  ends.clear();
+  std::string encoded(stretch.bytes, '\0');
+  if (const int error = spool_->readAt(stretch.offset, encoded.data(), encoded.size())) {
+    return error;
+  }
+  const std::string_view bytes = encoded;
+  std::size_t at = 0;
+  for (std::size_t r = 0; r < stretch.rows; ++r) {
+    for (std::size_t c = 0; c < types_.size(); ++c) {
+      std::size_t length = 0;
+      for (int shift = 0;; shift += 7) {
+        if (at == bytes.size()) return EIO;
+        const auto byte = static_cast<unsigned char>(bytes[at++]);
+        length |= static_cast<std::size_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) break;
+      }
+      if (bytes.size() - at < length) return EIO;
+      if (c < dropFirst_ || c >= dropLast_) {
+        values.append(bytes.substr(at, length));
+        ends.push_back(static_cast<std::uint32_t>(values.size()));
+      }
+      at += length;
+    }
+  }
+  return 0;
 }

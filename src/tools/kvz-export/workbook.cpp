@@ -2,6 +2,7 @@
 #include "platform/messages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <memory>
 
@@ -220,17 +221,17 @@ void appendRowsXml(std::string& xml, const SheetColumns& columns, const RowBatch
   }
 }
 
-// The XML a cell adds to its value, about, when it makes a batch's size.
-constexpr std::size_t cellXml = 30;
-
 struct Sheet {
   std::string name;
-  std::string lastColumn;  // letters; empty for a sheet with no columns
-  std::size_t rows = 0;    // data rows, below the header
+  std::string lastColumn;    // letters; empty for a sheet with no columns
+  std::size_t rows = 0;      // data rows, below the header
+  std::size_t firstRow = 0;  // the table's row number of its first row, from 0 (a table goes
+                             // on over more sheets)
 };
 
-// One sheet's XML: the layout, the header, then the table's next `sheet.rows` rows, whose
-// ranges are `ranges`; "" on success, else why not, naming the workbook `file`.
+// One sheet's XML: the layout, the header, then the table's `sheet.rows` rows from
+// `sheet.firstRow`, whose ranges are `ranges`; "" on success, else why not, naming the
+// workbook `file`.
 std::string writeSheet(WorkbookZip& zip, const std::string& file, std::size_t index,
                        const Sheet& sheet, SpooledTable& table,
                        const std::vector<ColumnRange>& ranges) {
@@ -281,31 +282,26 @@ std::string writeSheet(WorkbookZip& zip, const std::string& file, std::size_t in
   }
   zip.add(std::move(xml));
   xml.clear();
-  // The rows go in batches to the processors that make their XML and deflate it.
-  TableRows rows(columns.size());
-  RowBatch batch;
-  batch.firstRow = 2;
-  std::size_t batchXml = 0;  // the XML the batch makes, about: a piece
-  const auto handOver = [&] {
-    batchXml = 0;
-    zip.addMade(
-        [layout, made = std::move(batch)](std::string& xml) { appendRowsXml(xml, *layout, made); });
-    batch = RowBatch();
-  };
-  for (std::size_t r = 0; r < sheet.rows && table.next(rows); ++r) {
-    if (columns.empty()) continue;
-    const TableRows::Row values = rows[0];
-    if (batch.ends.empty()) batch.firstRow = r + 2;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      const std::string_view value = values[c];
-      if (!fitsInACell(value)) return tooLong();
-      batch.values += value;
-      batch.ends.push_back(static_cast<std::uint32_t>(batch.values.size()));
-      if (!value.empty()) batchXml += value.size() + cellXml;
-    }
-    if (batchXml >= WorkbookZip::pieceSize) handOver();
+  // The rows go a stretch at a time to the processors, each of which reads its stretch from the
+  // spool, makes the XML and deflates it.
+  for (std::size_t c = 0; c < columns.size() && sheet.rows > 0; ++c) {
+    if (!ranges[c].fitsACell) return tooLong();
   }
-  if (!batch.ends.empty()) handOver();
+  const std::size_t firstRow = sheet.firstRow;
+  auto unread = std::make_shared<std::atomic<int>>(0);  // an error number, once a stretch is not
+  for (const SpooledTable::Stretch& stretch : table.stretches()) {
+    if (columns.empty() || stretch.firstRow < firstRow) continue;
+    if (stretch.firstRow >= firstRow + sheet.rows) break;
+    zip.addMade([layout, &table, stretch, firstRow, unread](std::string& xml) {
+      RowBatch batch;
+      batch.firstRow = stretch.firstRow - firstRow + 2;
+      if (const int error = table.valuesOf(stretch, batch.values, batch.ends)) {
+        *unread = error;
+        return;
+      }
+      appendRowsXml(xml, *layout, batch);
+    });
+  }
   xml += "</sheetData>";
   if (!columns.empty()) xml += "<autoFilter ref=\"" + range + "\"/>";
   xml +=
@@ -313,6 +309,7 @@ std::string writeSheet(WorkbookZip& zip, const std::string& file, std::size_t in
       "footer=\"0.3\"/></worksheet>";
   zip.add(std::move(xml));
   zip.endMember();
+  if (const int error = *unread) return table.faultOf(error);
   return {};
 }
 
@@ -447,6 +444,7 @@ std::string writeWorkbook(const std::vector<SpooledTable*>& tables,
                              : table->described().name + "_" + std::to_string(part + 1);
       sheet.lastColumn = columns == 0 ? std::string() : columnLetters(columns - 1);
       sheet.rows = std::min(table->size(), first + rowsPerSheet) - first;
+      sheet.firstRow = first;
       for (const Sheet& other : sheets) {
         if (other.name == sheet.name) {
           return file.string() + ": " +

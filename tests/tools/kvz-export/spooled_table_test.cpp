@@ -74,7 +74,48 @@ TEST(SpooledTable, GivesBackEveryValueAndCountsItsRanges) {
     }
     EXPECT_FALSE(spooled.next(row));
   }
+  // In stretches, read from their places in any order: each part begins one, and together
+  // they give every row once, the dropped column left out.
+  const std::vector<SpooledTable::Stretch>& stretches = spooled.stretches();
+  ASSERT_EQ(stretches.size(), 3u);
+  for (std::size_t s = stretches.size(); s-- > 0;) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(stretches[s].firstRow, 2 * s);
+    std::string values;
+    std::vector<std::uint32_t> ends;
+    ASSERT_EQ(spooled.valuesOf(stretches[s], values, ends), 0);
+    ASSERT_EQ(ends.size(), 2 * stretches[s].rows);
+    for (std::size_t r = 0; r < stretches[s].rows; ++r) {
+      const Row& expected = rows[stretches[s].firstRow + r];
+      const std::size_t begin = r == 0 ? 0 : ends[2 * r - 1];
+      EXPECT_EQ(values.substr(begin, ends[2 * r] - begin), expected[0]);
+      EXPECT_EQ(values.substr(ends[2 * r], ends[2 * r + 1] - ends[2 * r]), expected[2]);
+    }
+  }
   EXPECT_EQ(spooled.fault(), "");
+}
+
+TEST(SpooledTable, EndsAStretchOnceItsValuesReachAMebibyte) {
+  Workspace folder;
+  SpooledTable spooled(tableWith("t", "", {{"text", "", ColumnType::text, "", {}, "", ""}}),
+                       folder.path());
+  TableRows batch(1);
+  // 20,000 bytes and 30 for the cell each: the 53rd row takes a stretch past 1 MiB.
+  for (int r = 0; r < 100; ++r) batch.addRow({std::string(20000, static_cast<char>('a' + r % 26))});
+  batch.addRow({""});  // an empty value weighs nothing
+  spooled.add(batch);
+  spooled.rewind();
+  const std::vector<SpooledTable::Stretch>& stretches = spooled.stretches();
+  ASSERT_EQ(stretches.size(), 2u);
+  EXPECT_EQ(stretches[0].rows, 53u);
+  EXPECT_EQ(stretches[1].firstRow, 53u);
+  EXPECT_EQ(stretches[1].rows, 48u);
+  std::string values;
+  std::vector<std::uint32_t> ends;
+  ASSERT_EQ(spooled.valuesOf(stretches[1], values, ends), 0);
+  ASSERT_EQ(ends.size(), 48u);
+  EXPECT_EQ(values.substr(0, 20000), std::string(20000, static_cast<char>('a' + 53 % 26)));
+  EXPECT_EQ(ends[46], ends[47]);
 }
 
 TEST(SpooledTable, MarksValuesThatAreNoNumberOrNoTime) {

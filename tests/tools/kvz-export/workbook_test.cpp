@@ -1,5 +1,6 @@
-// The workbook writer on a small table, read back with unzip: a table longer than a sheet goes
-// on over further sheets, each with the header; a text in an integer column stays a text.
+// The workbook writer on small and long tables, read back with unzip: a table longer than a
+// sheet goes on over further sheets, each with the header; a text in an integer column stays a
+// text; rows made into XML apart come back in order.
 // What no sheet can hold is refused, naming the workbook, and leaves no file. Skipped where
 // unzip is missing.
 #include "workbook.h"
@@ -67,6 +68,38 @@ TEST(Workbook, GoesOnOverFurtherSheetsWithTheHeaderOnEach) {
     EXPECT_EQ(cells, c.cells) << "sheet " << c.sheet << "\n" << xml;
     EXPECT_NE(xml.find("state=\"frozen\""), std::string::npos) << c.sheet;
   }
+}
+
+// Rows are made into XML a stretch of the spool at a time, on every processor: however the
+// stretches fall, each sheet holds its rows in order, numbered from 2, and no row twice.
+TEST(Workbook, HoldsEveryRowInItsPlaceWhereItsRowsAreMadeApart) {
+  const std::string unzip = programOnPath("unzip");
+  if (unzip.empty()) GTEST_SKIP() << "unzip is not installed";
+  Table table = tableWith("answers", "", {{"note", "", ColumnType::text, "", {}, "", ""}});
+  constexpr int rows = 150000, perSheet = 70000;  // about 28,000 rows a stretch
+  for (int r = 0; r < rows; ++r) table.rows.addRow({std::string(1, 'v').append(std::to_string(r))});
+  Workspace workspace;
+  const std::string file = workspace.pathOf("book.xlsx");
+  ASSERT_EQ(writeWorkbook({&table}, file, perSheet), "");
+  int next = 0;  // the value the next row holds
+  for (int sheet = 1; sheet <= 3; ++sheet) {
+    SCOPED_TRACE(sheet);
+    const ToolRun run =
+        runTool(workspace.path(), unzip,
+                {"-p", file, "xl/worksheets/sheet" + std::to_string(sheet) + ".xml"});
+    ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+    const std::string& xml = run.standardOutput;
+    int number = 2;
+    for (std::size_t at = xml.find("<row r=\"2\""); at != std::string::npos;
+         at = xml.find("<row r=\"", at + 1), ++number, ++next) {
+      const std::string expected = "<row r=\"" + std::to_string(number) + "\"><c r=\"A" +
+                                   std::to_string(number) + "\" t=\"inlineStr\"><is><t>v" +
+                                   std::to_string(next) + "</t></is></c></row>";
+      ASSERT_EQ(xml.compare(at, expected.size(), expected), 0) << xml.substr(at, 100);
+    }
+    EXPECT_EQ(number - 2, sheet < 3 ? perSheet : rows - 2 * perSheet);
+  }
+  EXPECT_EQ(next, rows);
 }
 
 TEST(Workbook, RefusesWhatNoSheetCanHoldAndLeavesNoFile) {
