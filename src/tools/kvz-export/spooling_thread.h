@@ -1,11 +1,11 @@
 // A spooled table filled on a thread of its own: the batches' rows are handed over as the study
 // is read, and their counting, encoding and writing to the spool go on beside the reading of
-// the next batch. At most a few batches wait, so that memory stays that of a few batches.
+// the next batch. One batch waits at most, so that memory stays that of a few batches.
 //
 //   SpoolingThread answers(std::make_unique<SpooledTable>(described, "/data/out"));
-//   answers.add(batchTables[1].rows);   // batch by batch, given back empty; answers.fault() says
-//                                       // why not
-//   SpooledTable& whole = answers.finish();        // every row spooled
+//   answers.add(batchTables[1].rows);        // batch by batch, given back empty
+//   answers.fault();                         // "" while every batch could be spooled
+//   SpooledTable& whole = answers.finish();  // every row spooled
 #pragma once
 
 #include <condition_variable>
