@@ -50,16 +50,22 @@ std::optional<FixedText<Capacity>> codePageText(std::string_view utf8) {
   failStartup(message, resumeRefusedStatus);
 }
 
-// A journal that cannot be read, or holds a line that is no journal line: a run whose four result
-// files are there is refused as complete, as kvz --list shows it; any other as unreadable.
-[[noreturn]] void refuseUnreadable(std::string_view name, const std::string& journalName) {
+// Whether the run of a journal that cannot be read whole is complete all the same, as kvz --list
+// shows it: its four result files are there.
+bool completeByItsFiles(const std::string& journalName) {
   FolderRun run;
   run.answerFile = answerFileNameFor(journalName);
   run.journalFile = journalName;
   run.journalPresent = true;
   run.answerFilePresent = canOpenFileAtName(run.answerFile);
   readFolderRun(run);
-  if (run.standing == RunStanding::complete) refuse(name, translated("the run is complete"));
+  return run.standing == RunStanding::complete;
+}
+
+// A journal that cannot be read, or holds a line that is no journal line: a run whose four result
+// files are there is refused as complete; any other as unreadable.
+[[noreturn]] void refuseUnreadable(std::string_view name, const std::string& journalName) {
+  if (completeByItsFiles(journalName)) refuse(name, translated("the run is complete"));
   refuse(name, translated("its journal cannot be read"));
 }
 
@@ -127,16 +133,8 @@ void listUnfinishedRuns() {
     bool locked = false;
     if (!summarizeJournalFile(journalName, summary, locked)) continue;
     if (!summary.started || journalSaysComplete(summary)) continue;
-    if (summary.badLine != 0) {
-      // A damaged journal beside the four result files: the run is complete all the same.
-      FolderRun run;
-      run.answerFile = answerFileNameFor(journalName);
-      run.journalFile = journalName;
-      run.journalPresent = true;
-      run.answerFilePresent = canOpenFileAtName(run.answerFile);
-      readFolderRun(run);
-      if (run.standing == RunStanding::complete) continue;
-    }
+    // A damaged journal beside the four result files: the run is complete all the same.
+    if (summary.badLine != 0 && completeByItsFiles(journalName)) continue;
     list.append(answerFileNameFor(journalName)).append("\t");
     list.append(summary.surname).append(" ").append(summary.firstName).append("\t");
     list.append(std::to_string(summary.answeredItems)).append("/");
