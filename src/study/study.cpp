@@ -28,6 +28,13 @@
 
 namespace {
 
+// A folder given that cannot be found or read (`why`, in English): an issue in the user's
+// language, counted as an unreadable run.
+void addFolderIssue(Study& study, const std::string& folder, std::string_view why) {
+  study.issues.push_back({folder, 0, 0, true, std::string(translated(why)), false, {}, {}});
+  ++study.unreadableRuns;
+}
+
 class FolderReader {
  public:
   FolderReader(Study& study, std::string folder, const StudyReading& reading)
@@ -414,9 +421,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
     if (error) {
-      study.issues.push_back(
-          {folder.string(), 0, 0, true, translated("the folder cannot be found"), false, {}, {}});
-      ++study.unreadableRuns;
+      addFolderIssue(study, folder.string(), translatable("the folder cannot be found"));
       continue;
     }
     // A folder named twice (or by two paths) is read once.
@@ -424,9 +429,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     if (seen) continue;
     const std::size_t count = fileNamesIn(absolute, error).size();
     if (error) {
-      study.issues.push_back(
-          {absolute.string(), 0, 0, true, translated("the folder cannot be read"), false, {}, {}});
-      ++study.unreadableRuns;
+      addFolderIssue(study, absolute.string(), translatable("the folder cannot be read"));
       continue;
     }
     total += count;
@@ -438,9 +441,7 @@ Study readStudy(const std::vector<std::filesystem::path>& folders, StudyProgress
     std::error_code error;
     const Listed entry{folder, fileNamesIn(folder, error)};
     if (error) {
-      study.issues.push_back(
-          {folder, 0, 0, true, translated("the folder cannot be read"), false, {}, {}});
-      ++study.unreadableRuns;
+      addFolderIssue(study, folder, translatable("the folder cannot be read"));
       continue;
     }
     FolderReader reader(study, entry.folder, reading);
@@ -480,9 +481,7 @@ Study readRunsOf(const std::filesystem::path& folder, const std::vector<std::str
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
   if (error) {
-    study.issues.push_back(
-        {folder.string(), 0, 0, true, translated("the folder cannot be found"), false, {}, {}});
-    ++study.unreadableRuns;
+    addFolderIssue(study, folder.string(), translatable("the folder cannot be found"));
     return study;
   }
   FolderReader reader(study, absolute.string(), reading);
