@@ -18,6 +18,16 @@ namespace kvztest {
 // Whether the program is in one of the folders of PATH.
 bool hasProgram(const std::string& name);
 
+// Skips the test where Chromium, pdfinfo or pdftotext is missing (a macro, as only the test's
+// own body can skip it).
+#define SKIP_WITHOUT_BROWSER_AND_PDF_TOOLS()                           \
+  do {                                                                 \
+    for (const char* program : {"chromium", "pdfinfo", "pdftotext"}) { \
+      if (!kvztest::hasProgram(program))                               \
+        GTEST_SKIP() << program << " is not installed (see .ci/run)";  \
+    }                                                                  \
+  } while (false)
+
 // Headless Chromium on the page (an absolute path), with a profile of its own that is removed
 // afterwards, no network and a window of A4's size at 96 dpi.
 ToolRun renderPdf(const std::string& page, const std::string& pdf);

@@ -119,4 +119,14 @@ std::vector<std::map<std::string, std::string>> rowsWhere(const CsvTable& table,
   return found;
 }
 
+std::map<std::string, std::string> scoresOf(const std::map<std::string, std::string>& row) {
+  std::map<std::string, std::string> scores;
+  for (const auto& [column, value] : row) {
+    if (column.starts_with("raw_") || column.starts_with("norm_") || column.starts_with("sec_")) {
+      scores[column] = value;
+    }
+  }
+  return scores;
+}
+
 }  // namespace kvztest

@@ -47,5 +47,7 @@ std::string withCrLf(const std::string& text);
 std::vector<std::map<std::string, std::string>> rowsWhere(const CsvTable& table,
                                                           const std::string& column,
                                                           const std::string& value);
+// The score columns of a runs.csv row: the raw and norm scores and the scale times.
+std::map<std::string, std::string> scoresOf(const std::map<std::string, std::string>& row);
 
 }  // namespace kvztest

@@ -28,4 +28,10 @@ std::string printable(std::string_view bytes);
 
 inline constexpr std::string_view crlf = "\r\n";
 
+// The labels of the 28 scales as the program shows them, in their order: the 16 primary scales,
+// then X and T1 to T11.
+inline const std::vector<std::string> scaleLabels = {
+    "A",  "B",  "C", "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",  "Q1",  "Q2",
+    "Q3", "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
+
 }  // namespace kvztest

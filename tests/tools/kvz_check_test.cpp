@@ -126,9 +126,7 @@ const std::string tooLong(81, 'x');
 // (lines 2 to 29: A on line 2, X on line 18, T11 on line 29), with `edit` applied to the lines
 // and CR LF line ends.
 std::string scalesFile(const std::function<void(std::vector<std::string>&)>& edit = nullptr) {
-  const std::vector<std::string> labels = {
-      "A",  "B",  "C", "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",  "Q1",  "Q2",
-      "Q3", "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
+  const std::vector<std::string>& labels = kvztest::scaleLabels;
   std::vector<std::string> lines = {"# názvy škál"};
   for (std::size_t i = 0; i < labels.size(); ++i) {
     lines.push_back(labels[i] + "\tškála " + labels[i] +

@@ -57,17 +57,6 @@ std::map<std::string, std::string> listed(const Workspace& folder, const std::st
   return {};
 }
 
-// The score columns of a row: the raw and norm scores and the scale times.
-std::map<std::string, std::string> scoresOf(const std::map<std::string, std::string>& row) {
-  std::map<std::string, std::string> scores;
-  for (const auto& [column, value] : row) {
-    if (column.starts_with("raw_") || column.starts_with("norm_") || column.starts_with("sec_")) {
-      scores[column] = value;
-    }
-  }
-  return scores;
-}
-
 // A run at a pseudo-terminal up to its final screen; then ENTER, or the terminal hung up.
 void runAtTerminal(const Workspace& folder, bool hangUp) {
   RunOptions options = inPlainTerminal();

@@ -19,23 +19,14 @@
 #include "support/questionnaire.h"
 #include "support/screens.h"
 #include "support/study_folder.h"
+#include "support/texts.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace kvztest {
 namespace {
 
-const std::vector<std::string> scaleNames = {
-    "A",  "B",  "C", "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",  "Q1",  "Q2",
-    "Q3", "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
-
-// Skips the test where one of the programs is missing.
-#define SKIP_WITHOUT_BROWSER_AND_PDF_TOOLS()                                                  \
-  do {                                                                                        \
-    for (const char* program : {"chromium", "pdfinfo", "pdftotext"}) {                        \
-      if (!hasProgram(program)) GTEST_SKIP() << program << " is not installed (see .ci/run)"; \
-    }                                                                                         \
-  } while (false)
+const std::vector<std::string>& scaleNames = scaleLabels;
 
 // A norms file whose every score lies between 1 and 10.
 std::string normsFromOneToTen() {

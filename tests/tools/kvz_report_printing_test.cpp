@@ -49,13 +49,6 @@ void wrapBrowser(Browser& browser) {
   browser.path = "PATH=" + browser.bin.path() + ":" + (path != nullptr ? path : "/usr/bin");
 }
 
-#define SKIP_WITHOUT_BROWSER()                                                                \
-  do {                                                                                        \
-    for (const char* program : {"chromium", "pdfinfo", "pdftotext"}) {                        \
-      if (!hasProgram(program)) GTEST_SKIP() << program << " is not installed (see .ci/run)"; \
-    }                                                                                         \
-  } while (false)
-
 ToolRun report(const std::string& folder, const std::vector<std::string>& arguments,
                const std::vector<std::string>& environment) {
   return runTool(folder, KVZ_REPORT_BINARY, arguments, std::chrono::seconds(120), environment);
@@ -70,7 +63,7 @@ std::string runIdOf(const std::string& page) {
 // Twenty clients in one call: the browser starts once, each PDF is one page with its own
 // respondent's name and no other's, stamped with the run its page carries.
 TEST(KvzReportPrinting, PrintsManyClientsInOneBrowserStart) {
-  SKIP_WITHOUT_BROWSER();
+  SKIP_WITHOUT_BROWSER_AND_PDF_TOOLS();
   Browser browser;
   wrapBrowser(browser);
   Workspace lab;
@@ -109,7 +102,7 @@ TEST(KvzReportPrinting, PrintsManyClientsInOneBrowserStart) {
 // A study of more rows than a part holds: one PDF of the first part's pages and one page for
 // each further part, every run's row once and in the page's order, from one browser start.
 TEST(KvzReportPrinting, PrintsTheStudyInPartsJoinedIntoOnePdf) {
-  SKIP_WITHOUT_BROWSER();
+  SKIP_WITHOUT_BROWSER_AND_PDF_TOOLS();
   Workspace lab, firstPart;
   writeStudyQuestionnaire(lab, 36);
   writeStudyQuestionnaire(firstPart, 36);
@@ -160,7 +153,7 @@ TEST(KvzReportPrinting, PrintsTheStudyInPartsJoinedIntoOnePdf) {
 // A second call without --pdf prints the PDF of the same run again, so that it is not older
 // than its new page; without Chromium it keeps the PDF and says so.
 TEST(KvzReportPrinting, LeavesNoPdfOlderThanItsPage) {
-  SKIP_WITHOUT_BROWSER();
+  SKIP_WITHOUT_BROWSER_AND_PDF_TOOLS();
   Browser browser;
   wrapBrowser(browser);
   Workspace lab;

@@ -16,23 +16,15 @@
 #include "support/markup.h"
 #include "support/questionnaire.h"
 #include "support/study_folder.h"
+#include "support/texts.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace kvztest {
 namespace {
 
-const std::vector<std::string> labels = {"A", "B", "C", "E", "F",  "G",  "H",  "I",
-                                         "L", "M", "N", "O", "Q1", "Q2", "Q3", "Q4"};
-const std::vector<std::string> furtherLabels = {"X",  "T1", "T2", "T3", "T4",  "T5",
-                                                "T6", "T7", "T8", "T9", "T10", "T11"};
-
-#define SKIP_WITHOUT_BROWSER_AND_PDF_TOOLS()                                                  \
-  do {                                                                                        \
-    for (const char* program : {"chromium", "pdfinfo", "pdftotext"}) {                        \
-      if (!hasProgram(program)) GTEST_SKIP() << program << " is not installed (see .ci/run)"; \
-    }                                                                                         \
-  } while (false)
+const std::vector<std::string> labels(scaleLabels.begin(), scaleLabels.begin() + 16);
+const std::vector<std::string> furtherLabels(scaleLabels.begin() + 16, scaleLabels.end());
 
 // A text of `count` characters from the words of `word` (Czech letters, so that characters,
 // not bytes, count).

@@ -13,15 +13,14 @@
 #include "support/program_run.h"
 #include "support/questionnaire.h"
 #include "support/study_folder.h"
+#include "support/texts.h"
 #include "support/tool_run.h"
 #include "support/workspace.h"
 
 namespace kvztest {
 namespace {
 
-const std::vector<std::string> labels = {
-    "A",  "B",  "C", "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",  "Q1",  "Q2",
-    "Q3", "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
+const std::vector<std::string>& labels = scaleLabels;
 
 const Respondent jan{"Novák", "Jan", "1", "30", "2", "11.1.2000"};
 

@@ -28,9 +28,7 @@
 namespace kvztest {
 namespace {
 
-const std::vector<std::string> scaleNames = {
-    "A",  "B",  "C", "E",  "F",  "G",  "H",  "I",  "L",  "M",  "N",  "O",  "Q1",  "Q2",
-    "Q3", "Q4", "X", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"};
+const std::vector<std::string>& scaleNames = scaleLabels;
 
 const Respondent jan{"Novák", "Jan", "1", "30", "2", "11.1.2000"};
 const Respondent eva{"Dvořáková", "Eva", "2", "19", "1", "22.2.2002"};

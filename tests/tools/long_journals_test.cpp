@@ -39,17 +39,6 @@ std::vector<std::string> environment(std::vector<std::string> variables = {}) {
   return variables;
 }
 
-// The score columns of a row: the raw and norm scores and the scale times.
-std::map<std::string, std::string> scoresOf(const std::map<std::string, std::string>& row) {
-  std::map<std::string, std::string> scores;
-  for (const auto& [column, value] : row) {
-    if (column.starts_with("raw_") || column.starts_with("norm_") || column.starts_with("sec_")) {
-      scores[column] = value;
-    }
-  }
-  return scores;
-}
-
 struct Filler {
   const char* title;
   // The line repeated after the journal's first line that holds `after`, made from that line.
