@@ -12,6 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "measured_command.h"
+
 enum { maxProcesses = 65536 };
 
 static int parents[maxProcesses];
@@ -66,15 +68,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "Usage: kvz-bench-report-measure COMMAND [ARGUMENT...]\n");
     return 2;
   }
-  struct timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  const pid_t child = fork();
+  struct timespec start;
+  const pid_t child = startCommand(argv, &start);
   if (child < 0) return 2;
-  if (child == 0) {
-    execvp(argv[1], argv + 1);
-    perror(argv[1]);
-    _exit(127);
-  }
   long peak = 0;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
@@ -87,13 +83,6 @@ int main(int argc, char** argv) {
     const struct timespec pause = {0, 50 * 1000 * 1000};
     nanosleep(&pause, NULL);
   }
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  const double seconds =
-      (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-  printf("%.3f %ld\n", seconds, peak);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-    fprintf(stderr, "kvz-bench-report-measure: %s ended with status %d\n", argv[1], status);
-    return 1;
-  }
-  return 0;
+  printf("%.3f %ld\n", secondsSince(&start), peak);
+  return commandOutcome("kvz-bench-report-measure", argv[1], status);
 }
