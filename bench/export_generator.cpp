@@ -14,11 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "generated_run.h"
 #include "items/item_scoring.h"
-#include "record/journal_layout.h"
-#include "record/journal_line.h"
 #include "record/norms_layout.h"
-#include "record/result_file_name.h"
 #include "record/result_layout.h"
 #include "study/recomputation.h"
 
@@ -81,124 +79,42 @@ void writeQuestionnaire(const std::filesystem::path& folder, NormsTable blocks[n
   writeFile(folder / "norms.dat", norms);
 }
 
-void addValue(std::string& line, std::string_view value) {
-  line.append(value);
-  line.append(resultSeparator);
+// The items with their scale and key lines, not yet answered.
+std::vector<ReplayedItem> unansweredItems() {
+  std::vector<ReplayedItem> replayed(items);
+  for (int item = 1; item <= items; ++item) {
+    replayed[item - 1].scaleLine = std::to_string(scaleOf(item));
+    replayed[item - 1].keyLine = std::to_string(keyOf(item));
+  }
+  return replayed;
 }
 
-struct Respondent {
-  std::string surname, firstName, code, genderText, ageText, date;
-  int gender = 0, biologist = 2;
-};
-
-std::string journalOf(const Respondent& who, const std::string& folder,
-                      const std::vector<ReplayedItem>& replayed, const std::string& stem) {
-  std::string journal;
-  JournalLine line;
-  WallTime time{1767610800000, 3600, 36000};  // 2026-01-05 10:00 local
-  std::int64_t ms = 0;
-  const auto begin = [&](std::string_view event) { beginJournalLine(line, time, ms, event); };
-  const auto end = [&] {
-    endJournalLine(line);
-    journal.append(journalLineText(line));
-  };
-  begin(JournalEvent::start);
-  for (const std::string& field :
-       {std::to_string(journalFormatVersion), std::string("1.0.0"), folder, std::to_string(items),
-        std::string("0"), std::string("items.dat"), std::string("instr.dat"),
-        std::string("norms.dat"), std::string(64, '0')}) {
-    addJournalField(line, field);
-  }
-  end();
-  for (const auto& [question, reply] : std::vector<std::pair<std::string_view, std::string>>{
-           {JournalQuestion::surname, who.surname},
-           {JournalQuestion::firstName, who.firstName},
-           {JournalQuestion::gender, who.genderText},
-           {JournalQuestion::age, who.ageText},
-           {JournalQuestion::biologist, std::to_string(who.biologist)},
-           {JournalQuestion::date, who.date}}) {
-    begin(JournalEvent::reply);
-    addJournalField(line, question);
-    addJournalField(line, reply);
-    addJournalHexField(line, reply);
-    end();
-  }
-  int second = time.daySeconds;
-  for (std::size_t i = 0; i < replayed.size(); ++i) {
-    const int item = static_cast<int>(i + 1);
-    begin(JournalEvent::shown);
-    addJournalNumber(line, item);
-    addJournalNumber(line, scaleOf(item));
-    addJournalNumber(line, keyOf(item));
-    addJournalNumber(line, second);
-    end();
-    ms += replayed[i].seconds * 1000 + 400;
-    time.unixMilliseconds += replayed[i].seconds * 1000 + 400;
-    begin(JournalEvent::key);
-    addJournalNumber(line, item);
-    addJournalNumber(line, '0' + replayed[i].answer);
-    addJournalField(line, JournalValue::accepted);
-    addJournalNumber(line, second);
-    addJournalNumber(line, second + replayed[i].seconds);
-    addJournalNumber(line, replayed[i].seconds);
-    addJournalNumber(line, replayed[i].seconds * 1000 + 400);
-    end();
-    second += replayed[i].seconds;
-  }
-  begin(JournalEvent::complete);
-  for (const std::string_view extension :
-       {answerFileExtension, rawScoreFileExtension, normScoreFileExtension, timeFileExtension}) {
-    addJournalField(line, stem + std::string(extension) + who.genderText);
-  }
-  end();
-  return journal;
+// The respondent of run `r` of a folder, named by `letter` and `firstName`, of gender 1 and 2
+// in turn, who typed the date of the month's day `r` mod 28 + 1.
+GeneratedRespondent respondentOf(int r, const std::string& letter, const std::string& firstName,
+                                 int age) {
+  GeneratedRespondent who;
+  const std::string number = std::to_string(100000 + r).substr(1);
+  who.surname = letter + number;
+  who.firstName = firstName;
+  who.code = who.surname.substr(0, 3) + firstName + number;
+  who.genderText = std::to_string(r % 2 + 1);
+  who.ageText = std::to_string(age);
+  who.date = std::to_string(r % 28 + 1) + ".1.2026";
+  return who;
 }
 
 // Writes one run's four result files, with the scores kvz's own booking and norms conversion
-// give for its answers, and its journal when `withJournal`.
+// give for its answers (by the norms block of its gender and age), and its journal when
+// `withJournal`.
 void writeRun(const std::filesystem::path& folder, const std::string& absolute,
-              const Respondent& who, const std::vector<ReplayedItem>& replayed,
+              const GeneratedRespondent& who, const std::vector<ReplayedItem>& replayed,
               const NormsTable blocks[normsBlocks], bool withJournal) {
-  const NormsTable& block = blocks[normsBlockOf(who.gender, ageGroupOf(std::stoi(who.ageText)))];
-  const RecomputedScores scores = recomputeScores(replayed, &block);
-
-  std::string answers;
-  for (int slot = 1; slot <= items; ++slot) addValue(answers, scores.marks[slot]);
-  for (const std::string& value :
-       {who.surname + " " + who.firstName, who.genderText, who.ageText, who.date, who.code}) {
-    addValue(answers, value);
-  }
-  const std::string closing = std::to_string(who.biologist) + std::string(resultSeparator) +
-                              std::to_string(scores.speedClass) + std::string(resultSeparator) +
-                              std::string(resultSeparator) + std::to_string(scores.totalSeconds) +
-                              std::string(resultSeparator) + std::string(resultLineEnd);
-  addValue(answers, blankValue);
-  addValue(answers, constantValue);
-  answers += closing;
-  const auto scaleFile = [&](const std::array<int, maxScale + 1>& values) {
-    std::string text;
-    for (int scale = 1; scale <= maxScale; ++scale) {
-      addValue(text, std::to_string(values[scale]));
-    }
-    for (const std::string& value :
-         {who.code, std::string(), who.genderText, who.ageText, std::string(constantValue)}) {
-      addValue(text, value);
-    }
-    return text + closing;
-  };
-  const std::string stem = who.code;
-  const std::string suffix = who.genderText;
-  writeFile(folder / (stem + std::string(answerFileExtension) + suffix), answers);
-  writeFile(folder / (stem + std::string(rawScoreFileExtension) + suffix),
-            scaleFile(scores.rawScores));
-  std::array<int, maxScale + 1> norms = scores.rawScores;
-  for (int scale = 1; scale <= maxScale; ++scale) norms[scale] = (*scores.normScores)[scale];
-  writeFile(folder / (stem + std::string(normScoreFileExtension) + suffix), scaleFile(norms));
-  writeFile(folder / (stem + std::string(timeFileExtension) + suffix),
-            scaleFile(scores.scaleSeconds));
-  if (withJournal) {
-    writeFile(folder / (stem + std::string(journalFileExtension) + suffix),
-              journalOf(who, absolute, replayed, stem));
+  const NormsTable& block =
+      blocks[normsBlockOf(std::stoi(who.genderText), ageGroupOf(std::stoi(who.ageText)))];
+  for (const GeneratedFile& file :
+       generatedRunFiles(who, replayed, block, withJournal ? absolute : std::string())) {
+    writeFile(folder / file.name, file.bytes);
   }
 }
 
@@ -217,23 +133,12 @@ int writeDemoStudy(const std::filesystem::path& folder, int runs) {
   const std::string absolute = std::filesystem::canonical(folder).string();
   std::mt19937 random(20261226);
   std::normal_distribution<double> normal(0.0, 1.0);
-  std::vector<ReplayedItem> replayed(items);
-  for (int item = 1; item <= items; ++item) {
-    replayed[item - 1].scaleLine = std::to_string(scaleOf(item));
-    replayed[item - 1].keyLine = std::to_string(keyOf(item));
-  }
+  std::vector<ReplayedItem> replayed = unansweredItems();
   for (int r = 0; r < runs; ++r) {
-    Respondent who;
-    const std::string number = std::to_string(100000 + r).substr(1);
-    who.surname = "D" + number;
-    who.firstName = "Eva";
-    who.code = who.surname.substr(0, 3) + "Eva" + number;
-    who.gender = r % 2 + 1;
-    who.genderText = std::to_string(who.gender);
     const int group = r / 2 % ageGroupsPerGender;
     const int span = groupAges[group][1] - groupAges[group][0] + 1;
-    who.ageText = std::to_string(groupAges[group][0] + r / normsBlocks % span);
-    who.date = std::to_string(r % 28 + 1) + ".1.2026";
+    const GeneratedRespondent who =
+        respondentOf(r, "D", "Eva", groupAges[group][0] + r / normsBlocks % span);
     double trait[maxScale + 1] = {};
     for (double& value : trait) value = normal(random);
     for (int item = 1; item <= items; ++item) {
@@ -272,11 +177,7 @@ int main(int argc, char** argv) {
   const int runs = std::stoi(argv[3]);
   const int journalEvery = std::stoi(argv[4]);
   std::mt19937 random(20261224);
-  std::vector<ReplayedItem> replayed(items);
-  for (int item = 1; item <= items; ++item) {
-    replayed[item - 1].scaleLine = std::to_string(scaleOf(item));
-    replayed[item - 1].keyLine = std::to_string(keyOf(item));
-  }
+  std::vector<ReplayedItem> replayed = unansweredItems();
   for (int f = 1; f <= folders; ++f) {
     const std::filesystem::path folder = top / ("lab" + std::to_string(f));
     std::filesystem::create_directories(folder);
@@ -284,15 +185,7 @@ int main(int argc, char** argv) {
     writeQuestionnaire(folder, blocks);
     const std::string absolute = std::filesystem::canonical(folder).string();
     for (int r = 0; r < runs; ++r) {
-      Respondent who;
-      const std::string number = std::to_string(100000 + r).substr(1);
-      who.surname = "R" + number;
-      who.firstName = "Jan";
-      who.code = who.surname.substr(0, 3) + "Jan" + number;
-      who.gender = r % 2 + 1;
-      who.genderText = std::to_string(who.gender);
-      who.ageText = std::to_string(18 + r % 50);
-      who.date = std::to_string(r % 28 + 1) + ".1.2026";
+      const GeneratedRespondent who = respondentOf(r, "R", "Jan", 18 + r % 50);
       for (ReplayedItem& item : replayed) {
         item.answer = static_cast<int>(random() % 3) + 1;
         item.seconds = static_cast<int>(random() % 9) + 1;

@@ -1,6 +1,7 @@
-// A study folder of many complete runs written directly by the result files' layout (with the
-// scores kvz's own booking gives their answers) and a journal each: for the tests that need a
-// few hundred runs of a known answer structure, more than running kvz for each would allow.
+// A study folder of many complete runs, their files made as kvz makes them (generatedRunFiles
+// of bench/generated_run.h, with the scores kvz's own booking gives their answers) and a
+// journal each: for the tests that need a few hundred runs of a known answer structure, more
+// than running kvz for each would allow.
 //
 //   GeneratedQuestionnaire questionnaire{{1, 1, 3}, {1, 3, 1}};  // scales and keys by item
 //   writeGeneratedQuestionnaire(folder, questionnaire);
