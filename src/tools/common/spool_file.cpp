@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include "tools/common/open_uninterrupted.h"
@@ -109,6 +110,20 @@ void SpoolFile::copyTo(std::ostream& out) {
   std::string piece(std::size_t{1} << 20, '\0');
   while (const std::size_t count = read(piece.data(), piece.size())) {
     out.write(piece.data(), static_cast<std::streamsize>(count));
+  }
+}
+
+void SpoolFile::copyTo(std::ostream& out, std::uint64_t from, std::uint64_t to) {
+  flush();
+  std::string piece(std::size_t{1} << 20, '\0');
+  while (fault_.empty() && from < to) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), to - from));
+    if (const int error = readAt(from, piece.data(), size)) {
+      fault_ = faultOf(error);
+      break;
+    }
+    out.write(piece.data(), static_cast<std::streamsize>(size));
+    from += size;
   }
 }
 

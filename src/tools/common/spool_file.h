@@ -36,6 +36,9 @@ class SpoolFile {
   std::size_t read(char* into, std::size_t size);
   // Every byte written so far, from the first, onto `out` (a piece at a time).
   void copyTo(std::ostream& out);
+  // The bytes [from, to) written so far onto `out` (a piece at a time); where they cannot be
+  // read, that is the spool's fault.
+  void copyTo(std::ostream& out, std::uint64_t from, std::uint64_t to);
   // The `size` bytes from `offset` into `into`, after rewind; from any thread, as it changes
   // nothing: 0, or the error number of why not (EIO where the file ends before them).
   int readAt(std::uint64_t offset, char* into, std::size_t size) const;

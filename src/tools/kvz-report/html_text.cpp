@@ -34,9 +34,9 @@ std::string numberText(const std::optional<int>& value) {
   return value ? std::to_string(*value) : std::string();
 }
 
-std::string decimalText(double value, bool decimalComma) {
+std::string decimalText(double value, bool decimalComma, int decimals) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", value);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   std::string text = buffer;
   if (decimalComma) {
     for (char& c : text) {

@@ -12,8 +12,8 @@ std::string escapedHtml(std::string_view text);
 // A whole number, or "" for none.
 std::string numberText(const std::optional<int>& value);
 
-// A number with one decimal, with the decimal comma of Czech or the point of English.
-std::string decimalText(double value, bool decimalComma);
+// A number with `decimals` decimals, with the decimal comma of Czech or the point of English.
+std::string decimalText(double value, bool decimalComma, int decimals = 1);
 
 // A number for an SVG attribute: at most two decimals, a point, no trailing zeros.
 std::string svgNumber(double value);

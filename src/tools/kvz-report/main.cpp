@@ -46,8 +46,8 @@ std::string writePage(const std::filesystem::path& file, const std::string& byte
 // The study page's runs table is kept in memory up to about this many bytes at a time.
 constexpr std::size_t studyRowsHeld = std::size_t{1} << 20;
 
-// Writes the study page under a temporary name, its runs table's rows from the spool and the
-// tally, and renames it into place; "" on success, else the reason.
+// Writes the study page under a temporary name, its runs table's rows from the spool (the
+// tally holds none of them by now), and renames it into place; "" on success, else the reason.
 std::string writeStudyPage(const std::filesystem::path& file, const StudyTally& tally,
                            SpoolFile& rows, SpoolFile& unfinishedRows,
                            const StudyPageOptions& options) {
@@ -59,7 +59,6 @@ std::string writeStudyPage(const std::filesystem::path& file, const StudyTally& 
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   out << studyPageHead(tally, options);
   rows.copyTo(out);
-  out << tally.rows;
   writeStudyPageEnd(out, tally, unfinishedRows, options);
   out.close();
   for (const SpoolFile* spool : {&rows, &unfinishedRows}) {
@@ -171,8 +170,14 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
   }
   // Where the printed study's parts end: after every so many rows.
   const std::size_t rowsPerPart = studyRowsPerPart();
-  StudyParts parts;
+  std::vector<std::uint64_t> partEnds;  // in the rows' spool
   std::uint64_t spooled = 0;
+  // The runs table's rows held so far, onto the spool.
+  const auto spoolRows = [&] {
+    studyRows->write(tally.rows);
+    spooled += tally.rows.size();
+    tally.rows.clear();
+  };
   std::vector<PrintJob> jobs;  // the PDFs to print, by one browser start
   std::size_t pagesWritten = 0, suffixed = 0;
   std::set<std::string> taken = {"index"};  // page names without .html
@@ -208,15 +213,8 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
       if (!stem.empty()) page = stem + ".html";
     }
     tallyRun(tally, run, studyOptions, page);
-    if (tally.runs % rowsPerPart == 0) {
-      parts.ends.push_back(spooled + tally.rows.size());
-      parts.rows.push_back(rowsPerPart);
-    }
-    if (tally.rows.size() >= studyRowsHeld) {
-      studyRows->write(tally.rows);
-      spooled += tally.rows.size();
-      tally.rows.clear();
-    }
+    if (tally.runs % rowsPerPart == 0) partEnds.push_back(spooled + tally.rows.size());
+    if (tally.rows.size() >= studyRowsHeld) spoolRows();
   };
   const auto talliedUnfinished = [&](UnfinishedRun& run) {
     tallyUnfinished(tally, key ? pseudonymousUnfinished(run, *key, station) : run, studyOptions);
@@ -263,13 +261,8 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
 
   // The pages, each written; then their PDFs, printed by one browser start.
   if (command.study) {
-    studyRows->write(tally.rows);
-    spooled += tally.rows.size();
-    tally.rows.clear();
-    if (parts.ends.empty() || parts.ends.back() < spooled) {
-      parts.rows.push_back(tally.runs - parts.rows.size() * rowsPerPart);
-      parts.ends.push_back(spooled);
-    }
+    spoolRows();
+    if (partEnds.empty() || partEnds.back() < spooled) partEnds.push_back(spooled);
     if (const std::string fault =
             writeStudyPage(output / "index.html", tally, *studyRows, *unfinishedRows, studyOptions);
         !fault.empty()) {
@@ -323,7 +316,7 @@ int reportAsAsked(const ReportCommand& command, const CommandLine& line) {
                   << std::flush;
       }
       fault = command.study && job.page == output / "index.html"
-                  ? printStudyInParts(printing, tally, *studyRows, *unfinishedRows, parts,
+                  ? printStudyInParts(printing, tally, *studyRows, *unfinishedRows, partEnds,
                                       studyOptions, job.pdf)
                   : printJob(printing, job);
       if (fault.empty()) ++pdfsWritten;

@@ -99,19 +99,21 @@ std::string pageStemFor(const std::string& plain, const PageIdentity& identity,
     candidates.push_back(plain + "." + own.substr(0, digits));
   }
   if (!own.empty()) candidates.push_back(plain + "." + own);
-  // Where the run's pages are already, they stay; else the first name nobody holds.
+  // Where the run's pages are already, they stay; else the first name nobody holds (each name
+  // asked about once: a PDF there is read to tell). A name given in this call is another run's.
+  std::vector<NameHolder> holders;
   for (const std::string& candidate : candidates) {
-    if (taken.count(candidate) == 0 &&
-        holderOf(folder, candidate, identity) == NameHolder::thisRun) {
+    holders.push_back(taken.count(candidate) != 0 ? NameHolder::anotherRun
+                                                  : holderOf(folder, candidate, identity));
+    if (holders.back() == NameHolder::thisRun) {
       taken.insert(candidate);
       return candidate;
     }
   }
-  for (const std::string& candidate : candidates) {
-    if (taken.count(candidate) == 0 &&
-        holderOf(folder, candidate, identity) == NameHolder::nobody) {
-      taken.insert(candidate);
-      return candidate;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (holders[i] == NameHolder::nobody) {
+      taken.insert(candidates[i]);
+      return candidates[i];
     }
   }
   // Every name is held by another run's page (or given in this call): the run's whole identity

@@ -17,9 +17,6 @@ namespace {
 // (measured by scripts/bench-report).
 constexpr std::size_t defaultRowsPerPart = 500;
 
-// The end of a part of the study that another part follows: the runs table closed.
-constexpr std::string_view partEnd = "</tbody>\n</table>\n</body>\n</html>\n";
-
 // A private folder beside `pdf`, removed with all in it when the printing is done.
 struct PrivateFolder {
   std::filesystem::path path;
@@ -71,34 +68,25 @@ void writeStudyPageEnd(std::ostream& out, const StudyTally& tally, SpoolFile& un
 }
 
 std::string printStudyInParts(BrowserPrinting& printing, const StudyTally& tally, SpoolFile& rows,
-                              SpoolFile& unfinishedRows, const StudyParts& parts,
+                              SpoolFile& unfinishedRows, const std::vector<std::uint64_t>& partEnds,
                               const StudyPageOptions& options, const std::filesystem::path& pdf) {
   const PrivateFolder folder(pdf);
   if (folder.path.empty()) return translated("cannot be written");
-  rows.rewind();
+  const std::size_t rowsPerPart = studyRowsPerPart();
   std::vector<std::filesystem::path> printed;
-  std::uint64_t done = 0;
-  std::string piece(std::size_t{1} << 20, '\0');
-  for (std::size_t part = 0; part < parts.ends.size(); ++part) {
+  for (std::size_t part = 0; part < partEnds.size(); ++part) {
     const std::string name = "part-" + std::to_string(part + 1);
     const std::filesystem::path page = folder.path / (name + ".html");
     {
       std::ofstream out(page, std::ios::binary | std::ios::trunc);
       out << (part == 0 ? studyPageHead(tally, options) : studyPagePartHead(options));
-      while (done < parts.ends[part]) {
-        const std::size_t wanted = static_cast<std::size_t>(
-            std::min<std::uint64_t>(piece.size(), parts.ends[part] - done));
-        const std::size_t count = rows.read(piece.data(), wanted);
-        if (count == 0) break;
-        out.write(piece.data(), static_cast<std::streamsize>(count));
-        done += count;
-      }
+      rows.copyTo(out, part == 0 ? 0 : partEnds[part - 1], partEnds[part]);
       // The page's tail (what follows the runs table: the unfinished runs) closes the last
       // part only.
-      if (part + 1 == parts.ends.size()) {
+      if (part + 1 == partEnds.size()) {
         writeStudyPageEnd(out, tally, unfinishedRows, options);
       } else {
-        out << partEnd;
+        out << studyPagePartTail();
       }
       out.close();
       for (const SpoolFile* spool : {&rows, &unfinishedRows}) {
@@ -107,7 +95,9 @@ std::string printStudyInParts(BrowserPrinting& printing, const StudyTally& tally
       if (!out) return page.string() + ": " + translated("cannot be written");
     }
     const std::filesystem::path partPdf = folder.path / (name + ".pdf");
-    if (std::string fault = printPage(printing, page.string(), partPdf.string(), parts.rows[part]);
+    const std::size_t partRows =
+        std::min(rowsPerPart, tally.runs - std::min(tally.runs, part * rowsPerPart));
+    if (std::string fault = printPage(printing, page.string(), partPdf.string(), partRows);
         !fault.empty()) {
       return fault;
     }

@@ -29,19 +29,14 @@ struct PrintJob {
 // Prints the page into its PDF, put in place only when whole; "" on success, else the reason.
 std::string printJob(BrowserPrinting& printing, const PrintJob& job);
 
-// Where the study's runs table is cut into parts: the end of each part's rows in the spool.
-struct StudyParts {
-  std::vector<std::uint64_t> ends;  // byte offsets, the last one the spool's end
-  std::vector<std::size_t> rows;    // the rows of each part
-};
-
 // The study page after its runs table's last row: the unfinished runs (their rows spooled,
 // then those still in the tally) and the page's end.
 void writeStudyPageEnd(std::ostream& out, const StudyTally& tally, SpoolFile& unfinishedRows,
                        const StudyPageOptions& options);
 
 // Prints the study (its tally, its rows and unfinished rows spooled whole) into `pdf` in its parts,
-// joined; "" on success, else the reason.
+// joined: part by part the rows up to its end in `partEnds` (byte offsets in the rows' spool, the
+// last one its end), studyRowsPerPart() rows to a part; "" on success, else the reason.
 std::string printStudyInParts(BrowserPrinting& printing, const StudyTally& tally, SpoolFile& rows,
-                              SpoolFile& unfinishedRows, const StudyParts& parts,
+                              SpoolFile& unfinishedRows, const std::vector<std::uint64_t>& partEnds,
                               const StudyPageOptions& options, const std::filesystem::path& pdf);

@@ -65,14 +65,3 @@ std::vector<std::string> pdfStampOf(const std::filesystem::path& pdf,
   }
   return values;
 }
-
-int pdfPageCountOf(const std::filesystem::path& pdf) {
-  try {
-    QPDF document;
-    document.setSuppressWarnings(true);
-    document.processFile(pdf.c_str());
-    return static_cast<int>(QPDFPageDocumentHelper(document).getAllPages().size());
-  } catch (const std::exception&) {
-    return 0;
-  }
-}

@@ -21,6 +21,3 @@ std::string joinPdfs(const std::vector<std::filesystem::path>& parts,
 // or when it cannot be read as a PDF.
 std::vector<std::string> pdfStampOf(const std::filesystem::path& pdf,
                                     const std::vector<std::string>& names);
-
-// The number of pages of a PDF, 0 when it cannot be read.
-int pdfPageCountOf(const std::filesystem::path& pdf);

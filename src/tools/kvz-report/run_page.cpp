@@ -213,10 +213,6 @@ std::string printingDate(ReportLanguage language) {
   return dateText(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, reportWords(language));
 }
 
-std::string runPage(const StudyRun& run, const PageOptions& options) {
-  return runPage(run, options, ScaleNames{}, printingDate(options.language));
-}
-
 std::string runPage(const StudyRun& run, const PageOptions& options, const ScaleNames& names,
                     const std::string& printedOn) {
   const ReportWords& words = reportWords(options.language);

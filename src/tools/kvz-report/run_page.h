@@ -25,7 +25,6 @@ std::string pageNameOf(const std::string& run);
 // The page; `printedOn` is the date of printing as the page writes it (printingDate).
 std::string runPage(const StudyRun& run, const PageOptions& options, const ScaleNames& names,
                     const std::string& printedOn);
-std::string runPage(const StudyRun& run, const PageOptions& options);
 
 // Today's date by the local clock, as the page's language writes it ("26. prosince 2026").
 std::string printingDate(ReportLanguage language);

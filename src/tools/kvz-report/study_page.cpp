@@ -15,6 +15,9 @@
 
 namespace {
 
+// The end of a table: its body and the table closed.
+constexpr std::string_view tableEnd = "</tbody>\n</table>\n";
+
 constexpr std::string_view studyPageStyle = R"css(
 @page { size: A4 landscape; }
 body { max-width: none; padding-left: 4mm; padding-right: 4mm; }
@@ -488,10 +491,14 @@ std::string studyPagePartHead(const StudyPageOptions& options) {
   return pageStart(words, words.studyTitle, studyPageStyle) + runsTableHead(options, words, study);
 }
 
+std::string studyPagePartTail() {
+  return std::string(tableEnd) + pageEnd("");
+}
+
 std::string studyPageMiddle(const StudyTally& tally, const StudyPageOptions& options) {
   const ReportWords& words = reportWords(options.page.language);
   const StudyWords& study = studyWords(options.page.language);
-  std::string page = "</tbody>\n</table>\n";
+  std::string page(tableEnd);
   page += "<h2 id=\"unfinished\">" + escapedHtml(study.unfinishedHeading) + "</h2>\n";
   if (tally.unfinished == 0)
     return page + "<p class=\"legend\">" + escapedHtml(study.unfinishedNone) + "</p>\n";
@@ -508,7 +515,7 @@ std::string studyPageMiddle(const StudyTally& tally, const StudyPageOptions& opt
 
 std::string studyPageTail(const StudyTally& tally, const StudyPageOptions& options) {
   const ReportWords& words = reportWords(options.page.language);
-  std::string page = tally.unfinished > 0 ? "</tbody>\n</table>\n" : "";
+  std::string page = tally.unfinished > 0 ? std::string(tableEnd) : std::string();
   page += "<footer>" + escapedHtml(words.madeBy) + " · kvz-report " KVZ_VERSION "</footer>\n";
   return page + pageEnd(sortScript);
 }

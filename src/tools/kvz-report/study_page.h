@@ -72,6 +72,8 @@ std::string studyPageTail(const StudyTally& tally, const StudyPageOptions& optio
 // The start of a page that goes on with the runs table (a later part of the printed study):
 // the page's style and the table's head.
 std::string studyPagePartHead(const StudyPageOptions& options);
+// The end of a part that another part follows: the runs table closed, and the page.
+std::string studyPagePartTail();
 
 // The whole page of the runs at once.
 std::string studyPage(const std::vector<StudyRun>& runs,

@@ -6,13 +6,14 @@
 
 #include "html_text.h"
 #include "record/scale_labels.h"
+#include "report_words.h"
 
 namespace {
 
 struct ReliabilityWords {
   std::string heading, note, itemFile, digest, runs, scale, items, alpha, interval, weakHeading,
       item, correlation, noWeakItems, noRuns;
-  bool decimalComma = false;
+  bool decimalComma = false;  // the page's, as reportWords has it
 };
 
 ReliabilityWords wordsFor(ReportLanguage language) {
@@ -32,7 +33,7 @@ ReliabilityWords wordsFor(ReportLanguage language) {
             "Corrected correlation",
             "No item has a corrected correlation below 0.2.",
             "No complete run whose every item's score is known.",
-            false};
+            reportWords(language).decimalComma};
   }
   return {"Reliabilita škál",
           "Cronbachova alfa skórů položek každé škály s Feldtovým 95% intervalem, z dokončených "
@@ -49,20 +50,13 @@ ReliabilityWords wordsFor(ReportLanguage language) {
           "Opravená korelace",
           "Žádná položka nemá opravenou korelaci pod 0,2.",
           "Žádný dokončený běh se známým skórem každé položky.",
-          true};
+          reportWords(language).decimalComma};
 }
 
 // A statistic with two decimals, with the page's decimal mark; a dash where it cannot be told.
 std::string figureText(const std::optional<double>& value, const ReliabilityWords& words) {
   if (!value || !std::isfinite(*value)) return "–";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", *value);
-  std::string figure = text;
-  if (words.decimalComma) {
-    for (char& c : figure) {
-      if (c == '.') c = ',';
-    }
-  }
+  std::string figure = decimalText(*value, words.decimalComma, 2);
   if (figure.starts_with('-')) figure.replace(0, 1, "−");
   return figure;
 }
