@@ -48,9 +48,6 @@ class WorkbookZip {
   // Writes the central directory and closes the file; the fault, if any.
   const std::string& finish();
 
-  // The size of a piece worth deflating on its own.
-  static constexpr std::size_t pieceSize = std::size_t{1} << 20;
-
  private:
   struct Workshop;  // what a worker keeps from piece to piece
   struct Piece {

@@ -35,7 +35,7 @@ TEST(WorkbookZip, MembersComeBackWholeFromPiecesDeflatedApart) {
     std::string name;
     std::vector<std::size_t> pieces;  // the lengths of the pieces handed over
   };
-  const std::size_t piece = WorkbookZip::pieceSize;
+  const std::size_t piece = std::size_t{1} << 20;  // as large as the workbook's pieces
   const std::vector<Member> members = {
       {"empty.xml", {}},
       {"small.xml", {10}},
