@@ -18,6 +18,14 @@ constexpr std::size_t valueAllowance = 30;
 // The most characters an Excel cell holds.
 constexpr std::size_t longestCellText = 32767;
 
+}  // namespace
+
+bool fitsInACell(std::string_view text) {
+  return text.size() <= longestCellText || utf8CharacterCount(text) <= longestCellText;
+}
+
+namespace {
+
 std::size_t charactersOf(std::string_view text) {
   std::size_t count = 0;
   while (!text.empty()) {
@@ -32,10 +40,7 @@ void countValue(ColumnRange& range, ColumnType type, std::string_view value, std
                 const std::optional<long long>& number) {
   range.bytes = std::max(range.bytes, value.size());
   range.characters = std::max(range.characters, characters);
-  // Excel counts a text's characters as UTF-8's lead bytes.
-  if (value.size() > longestCellText && utf8CharacterCount(value) > longestCellText) {
-    range.fitsACell = false;
-  }
+  if (!fitsInACell(value)) range.fitsACell = false;
   if (value.empty()) return;
   if (type == ColumnType::time && range.times && !utcTimeOf(value)) range.times = false;
   if (type != ColumnType::integer && type != ColumnType::flag) return;
@@ -54,6 +59,21 @@ void appendLength(std::string& out, std::size_t length) {
     length >>= 7;
   }
   out += static_cast<char>(length);
+}
+
+// The length that appendLength wrote at `at` in `bytes`, `at` moved past it; none, and `at` as
+// it was, where the bytes end before it does.
+std::optional<std::size_t> readLength(std::string_view bytes, std::size_t& at) {
+  std::size_t length = 0;
+  for (std::size_t next = at, shift = 0; next < bytes.size(); shift += 7) {
+    const auto byte = static_cast<unsigned char>(bytes[next++]);
+    length |= static_cast<std::size_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) {
+      at = next;
+      return length;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -138,13 +158,11 @@ bool SpooledTable::next(TableRows& row) {
   row.clear();
   if (rowsRead_ == rows_) return false;
   for (std::size_t c = 0; c < types_.size(); ++c) {
-    std::size_t length = 0;
-    for (int shift = 0;; shift += 7) {
-      if (readAt_ == read_.size() && !fill()) return false;
-      const auto byte = static_cast<unsigned char>(read_[readAt_++]);
-      length |= static_cast<std::size_t>(byte & 0x7f) << shift;
-      if ((byte & 0x80) == 0) break;
+    std::optional<std::size_t> read;
+    while (!(read = readLength(read_, readAt_))) {
+      if (!fill()) return false;
     }
+    const std::size_t length = *read;
     while (read_.size() - readAt_ < length) {
       if (!fill()) return false;
     }
@@ -168,19 +186,13 @@ int SpooledTable::valuesOf(const Stretch& stretch, std::string& values,
   std::size_t at = 0;
   for (std::size_t r = 0; r < stretch.rows; ++r) {
     for (std::size_t c = 0; c < types_.size(); ++c) {
-      std::size_t length = 0;
-      for (int shift = 0;; shift += 7) {
-        if (at == bytes.size()) return EIO;
-        const auto byte = static_cast<unsigned char>(bytes[at++]);
-        length |= static_cast<std::size_t>(byte & 0x7f) << shift;
-        if ((byte & 0x80) == 0) break;
-      }
-      if (bytes.size() - at < length) return EIO;
+      const std::optional<std::size_t> length = readLength(bytes, at);
+      if (!length || bytes.size() - at < *length) return EIO;
       if (c < dropFirst_ || c >= dropLast_) {
-        values.append(bytes.substr(at, length));
+        values.append(bytes.substr(at, *length));
         ends.push_back(static_cast<std::uint32_t>(values.size()));
       }
-      at += length;
+      at += *length;
     }
   }
   return 0;

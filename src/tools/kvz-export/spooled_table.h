@@ -22,10 +22,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export_tables.h"
 #include "tools/common/spool_file.h"
+
+// Whether a text fits into an Excel cell: at most 32,767 characters, which Excel counts as
+// UTF-8's lead bytes.
+bool fitsInACell(std::string_view text);
 
 // What the rows of one column hold, counted as they are added.
 struct ColumnRange {

@@ -20,8 +20,6 @@ constexpr double widestColumn = 60;
 constexpr std::size_t zip64Threshold = std::size_t{1} << 31;
 // What a cell adds to its text in the sheet's XML, about.
 constexpr std::size_t cellOverhead = 24;
-// The most characters a cell's text holds.
-constexpr std::size_t longestCellText = 32767;
 // The cell formats of styles.xml: the bold header, and a time's date cell (in UTC, which its
 // format says, as a cell holds no zone).
 constexpr std::string_view headerStyle = " s=\"1\"";
@@ -112,10 +110,6 @@ void beginCell(std::string& to, std::string_view letters, std::string_view row,
   to.append(row);
   to.push_back('"');
   to.append(style);
-}
-
-bool fitsInACell(std::string_view text) {
-  return text.size() <= longestCellText || utf8CharacterCount(text) <= longestCellText;
 }
 
 // A text cell, its text inline.
