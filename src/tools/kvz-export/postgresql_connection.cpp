@@ -9,6 +9,12 @@
 
 namespace {
 
+// A result of the server's, cleared when it goes.
+struct ResultClear {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultClear>;
+
 // A server that does not answer is given up on after this long, unless the connection string
 // sets connect_timeout itself.
 constexpr const char* connectSeconds = "10";
@@ -129,12 +135,8 @@ void PostgresqlConnection::fail(const char* message, const char* state) const {
 std::vector<PostgresqlRow> PostgresqlConnection::run(std::string_view sql,
                                                      const std::vector<const char*>& parameters) {
   const std::string text(sql);
-  struct ResultClear {
-    void operator()(PGresult* result) const { PQclear(result); }
-  };
-  const std::unique_ptr<PGresult, ResultClear> result(
-      PQexecParams(handle_, text.c_str(), static_cast<int>(parameters.size()), nullptr,
-                   parameters.data(), nullptr, nullptr, 0));
+  const Result result(PQexecParams(handle_, text.c_str(), static_cast<int>(parameters.size()),
+                                   nullptr, parameters.data(), nullptr, nullptr, 0));
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     fail(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(handle_),
@@ -184,12 +186,9 @@ void appendCopyText(std::string& row, std::string_view value) {
 }
 
 void PostgresqlConnection::copyIn(std::string_view sql, std::string_view data) {
-  struct ResultClear {
-    void operator()(PGresult* result) const { PQclear(result); }
-  };
   const std::string text(sql);
   {
-    const std::unique_ptr<PGresult, ResultClear> started(PQexec(handle_, text.c_str()));
+    const Result started(PQexec(handle_, text.c_str()));
     if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN) {
       fail(started ? PQresultErrorMessage(started.get()) : PQerrorMessage(handle_),
            started ? PQresultErrorField(started.get(), PG_DIAG_SQLSTATE) : nullptr);
@@ -204,7 +203,7 @@ void PostgresqlConnection::copyIn(std::string_view sql, std::string_view data) {
   }
   if (sent) sent = PQputCopyEnd(handle_, nullptr) == 1;
   // The COPY's outcome (a row the server refused, a connection lost), then the end of it.
-  std::unique_ptr<PGresult, ResultClear> result(PQgetResult(handle_));
+  Result result(PQgetResult(handle_));
   const bool copied = sent && result && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
   std::string message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(handle_);
   std::string state;
