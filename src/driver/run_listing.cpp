@@ -63,7 +63,7 @@ void readFolderRun(FolderRun& run) {
   // An empty answer file: its registration never got as far as its journal.
   const bool empty = answerRead && answer.empty();
   if (!run.journalPresent) {
-    run.standing = runStandingOf(nullptr, nullptr, false, placeholder, empty);
+    run.standing = runStandingOf(nullptr, false, placeholder, empty);
     if (!placeholder) run.name = nameInAnswerFile(answer);
     return;
   }
