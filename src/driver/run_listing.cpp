@@ -50,7 +50,7 @@ bool summarizeJournalFile(std::string_view name, JournalSummary& summary, bool& 
   if (!readJournalFile(name, locked,
                        [&](std::string_view piece) { addJournalBytes(pieces, piece); }))
     return false;
-  endJournalSummary(summary, pieces.badLine, pieces.resultsAfterBadLine);
+  endJournalSummary(summary, pieces);
   return true;
 }
 

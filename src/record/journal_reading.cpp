@@ -346,15 +346,24 @@ void addToJournalSummary(JournalSummary& summary, const JournalRecord& record) {
   std::visit(Summing{summary}, record.event);
 }
 
-void endJournalSummary(JournalSummary& summary, int badLine, bool resultsAfterBadLine) {
+namespace {
+
+// What the lines after the records add: the bad line, and a results or complete line after it.
+void endSummary(JournalSummary& summary, int badLine, bool resultsAfterBadLine) {
   summary.badLine = badLine;
   if (resultsAfterBadLine) summary.resultsWritten = true;
+}
+
+}  // namespace
+
+void endJournalSummary(JournalSummary& summary, const JournalPieces& pieces) {
+  endSummary(summary, pieces.badLine, pieces.resultsAfterBadLine);
 }
 
 JournalSummary summarizeJournal(const JournalRecords& journal) {
   JournalSummary summary;
   for (const JournalRecord& record : journal.records) addToJournalSummary(summary, record);
-  endJournalSummary(summary, journal.badLine, journal.resultsAfterBadLine);
+  endSummary(summary, journal.badLine, journal.resultsAfterBadLine);
   return summary;
 }
 

@@ -207,9 +207,9 @@ JournalSummary summarizeJournal(const JournalRecords& journal);
 JournalSummary summarizeJournal(const JournalText& journal);
 
 // The summary built a record at a time, in the journal's order, as the pieces come; ended by
-// endJournalSummary once the last piece is read.
+// endJournalSummary once the last piece is read (the pieces hold the bad line).
 void addToJournalSummary(JournalSummary& summary, const JournalRecord& record);
-void endJournalSummary(JournalSummary& summary, int badLine, bool resultsAfterBadLine);
+void endJournalSummary(JournalSummary& summary, const JournalPieces& pieces);
 
 // The run is complete: its journal holds a results or a complete line, even after a line that
 // is no journal line.
