@@ -211,14 +211,22 @@ JournalRecords journalRecordsOf(JournalText text) {
   return journal;
 }
 
-JournalRecords readJournalRecords(std::string_view text) {
-  JournalRecords journal;
-  JournalPieces pieces;
-  pieces.take = [&](const JournalRecord& record) { journal.records.push_back(record); };
-  addJournalBytes(pieces, text);
+std::function<void(const JournalRecord&)> appendingJournalRecords(JournalRecords& journal) {
+  return [&journal](const JournalRecord& record) { journal.records.push_back(record); };
+}
+
+void endJournalRecords(JournalRecords& journal, const JournalPieces& pieces) {
   journal.endsInCutLine = journalEndsInCutLine(pieces);
   journal.badLine = pieces.badLine;
   journal.resultsAfterBadLine = pieces.resultsAfterBadLine;
+}
+
+JournalRecords readJournalRecords(std::string_view text) {
+  JournalRecords journal;
+  JournalPieces pieces;
+  pieces.take = appendingJournalRecords(journal);
+  addJournalBytes(pieces, text);
+  endJournalRecords(journal, pieces);
   return journal;
 }
 

@@ -173,6 +173,17 @@ inline bool journalEndsInCutLine(const JournalPieces& pieces) {
   return pieces.badLine == 0 && !pieces.partial.empty();
 }
 
+// The records of a journal read in pieces, collected into `journal` as readJournalRecords gives
+// them: each record taken is appended, and endJournalRecords adds what the pieces hold once the
+// last is read (a line being written, the bad line, a results line after it).
+//
+//   JournalRecords journal;
+//   pieces.take = appendingJournalRecords(journal);
+//   while (read(piece)) addJournalBytes(pieces, piece);
+//   endJournalRecords(journal, pieces);
+std::function<void(const JournalRecord&)> appendingJournalRecords(JournalRecords& journal);
+void endJournalRecords(JournalRecords& journal, const JournalPieces& pieces);
+
 // ----- What a journal says about its run
 
 struct JournalSummary {
