@@ -180,7 +180,7 @@ void takeUpRun(RunRecord& record, std::string_view name) {
     case JournalOpening::unreadable:
       refuseUnreadable(name, journalName);
   }
-  endJournalSummary(summary, pieces.badLine, pieces.resultsAfterBadLine);
+  endJournalSummary(summary, pieces);
   switch (resumeRefusalOf(summary)) {
     case ResumeRefusal::none:
       break;

@@ -50,7 +50,7 @@ bool summarizeJournalFile(std::string_view name, JournalSummary& summary, bool& 
   if (!readJournalFile(name, locked,
                        [&](std::string_view piece) { addJournalBytes(pieces, piece); }))
     return false;
-  endJournalSummary(summary, pieces.badLine, pieces.resultsAfterBadLine);
+  endJournalSummary(summary, pieces);
   return true;
 }
 
@@ -63,7 +63,7 @@ void readFolderRun(FolderRun& run) {
   // An empty answer file: its registration never got as far as its journal.
   const bool empty = answerRead && answer.empty();
   if (!run.journalPresent) {
-    run.standing = runStandingOf(nullptr, nullptr, false, placeholder, empty);
+    run.standing = runStandingOf(nullptr, false, placeholder, empty);
     if (!placeholder) run.name = nameInAnswerFile(answer);
     return;
   }

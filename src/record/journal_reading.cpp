@@ -211,14 +211,22 @@ JournalRecords journalRecordsOf(JournalText text) {
   return journal;
 }
 
-JournalRecords readJournalRecords(std::string_view text) {
-  JournalRecords journal;
-  JournalPieces pieces;
-  pieces.take = [&](const JournalRecord& record) { journal.records.push_back(record); };
-  addJournalBytes(pieces, text);
+std::function<void(const JournalRecord&)> appendingJournalRecords(JournalRecords& journal) {
+  return [&journal](const JournalRecord& record) { journal.records.push_back(record); };
+}
+
+void endJournalRecords(JournalRecords& journal, const JournalPieces& pieces) {
   journal.endsInCutLine = journalEndsInCutLine(pieces);
   journal.badLine = pieces.badLine;
   journal.resultsAfterBadLine = pieces.resultsAfterBadLine;
+}
+
+JournalRecords readJournalRecords(std::string_view text) {
+  JournalRecords journal;
+  JournalPieces pieces;
+  pieces.take = appendingJournalRecords(journal);
+  addJournalBytes(pieces, text);
+  endJournalRecords(journal, pieces);
   return journal;
 }
 
@@ -346,15 +354,24 @@ void addToJournalSummary(JournalSummary& summary, const JournalRecord& record) {
   std::visit(Summing{summary}, record.event);
 }
 
-void endJournalSummary(JournalSummary& summary, int badLine, bool resultsAfterBadLine) {
+namespace {
+
+// What the lines after the records add: the bad line, and a results or complete line after it.
+void endSummary(JournalSummary& summary, int badLine, bool resultsAfterBadLine) {
   summary.badLine = badLine;
   if (resultsAfterBadLine) summary.resultsWritten = true;
+}
+
+}  // namespace
+
+void endJournalSummary(JournalSummary& summary, const JournalPieces& pieces) {
+  endSummary(summary, pieces.badLine, pieces.resultsAfterBadLine);
 }
 
 JournalSummary summarizeJournal(const JournalRecords& journal) {
   JournalSummary summary;
   for (const JournalRecord& record : journal.records) addToJournalSummary(summary, record);
-  endJournalSummary(summary, journal.badLine, journal.resultsAfterBadLine);
+  endSummary(summary, journal.badLine, journal.resultsAfterBadLine);
   return summary;
 }
 

@@ -173,6 +173,17 @@ inline bool journalEndsInCutLine(const JournalPieces& pieces) {
   return pieces.badLine == 0 && !pieces.partial.empty();
 }
 
+// The records of a journal read in pieces, collected into `journal` as readJournalRecords gives
+// them: each record taken is appended, and endJournalRecords adds what the pieces hold once the
+// last is read (a line being written, the bad line, a results line after it).
+//
+//   JournalRecords journal;
+//   pieces.take = appendingJournalRecords(journal);
+//   while (read(piece)) addJournalBytes(pieces, piece);
+//   endJournalRecords(journal, pieces);
+std::function<void(const JournalRecord&)> appendingJournalRecords(JournalRecords& journal);
+void endJournalRecords(JournalRecords& journal, const JournalPieces& pieces);
+
 // ----- What a journal says about its run
 
 struct JournalSummary {
@@ -207,9 +218,9 @@ JournalSummary summarizeJournal(const JournalRecords& journal);
 JournalSummary summarizeJournal(const JournalText& journal);
 
 // The summary built a record at a time, in the journal's order, as the pieces come; ended by
-// endJournalSummary once the last piece is read.
+// endJournalSummary once the last piece is read (the pieces hold the bad line).
 void addToJournalSummary(JournalSummary& summary, const JournalRecord& record);
-void endJournalSummary(JournalSummary& summary, int badLine, bool resultsAfterBadLine);
+void endJournalSummary(JournalSummary& summary, const JournalPieces& pieces);
 
 // The run is complete: its journal holds a results or a complete line, even after a line that
 // is no journal line.

@@ -2,12 +2,6 @@
 
 #include "record/journal_layout.h"
 
-ResumeRefusal resumeRefusalOf(const JournalRecords& journal, const JournalSummary& summary) {
-  JournalSummary withBadLine = summary;
-  withBadLine.badLine = journal.badLine;
-  return resumeRefusalOf(withBadLine);
-}
-
 ResumeRefusal resumeRefusalOf(const JournalSummary& summary) {
   // Once the result files are in place nothing is left to go on with, whatever is damaged.
   if (summary.badLine != 0 && journalSaysComplete(summary)) return ResumeRefusal::complete;

@@ -16,8 +16,7 @@ enum class ResumeRefusal {
   complete,                // the run has ended with its result files, even in a damaged journal
 };
 
-ResumeRefusal resumeRefusalOf(const JournalRecords& journal, const JournalSummary& summary);
-// The same from the summary alone, which holds the bad line.
+// The refusal from the journal's summary, which holds its bad line.
 ResumeRefusal resumeRefusalOf(const JournalSummary& summary);
 
 // The refusal in the words the tools show ("registration incomplete"); "" for none.

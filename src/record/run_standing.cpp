@@ -9,15 +9,6 @@ const RunStandingEntry& runStandingEntry(RunStanding standing) {
   return runStandings.front();
 }
 
-RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary, bool locked,
-                          bool placeholder, bool emptyAnswerFile) {
-  if (journal != nullptr && journal->badLine != 0) {
-    return summary != nullptr && journalSaysComplete(*summary) ? RunStanding::complete
-                                                               : RunStanding::unreadable;
-  }
-  return runStandingOf(summary, locked, placeholder, emptyAnswerFile);
-}
-
 RunStanding runStandingOf(const JournalSummary* summary, bool locked, bool placeholder,
                           bool emptyAnswerFile) {
   // A damaged journal that holds a results or complete line is a complete run all the same.

@@ -2,7 +2,7 @@
 // unfinished.csv, the databases and the reports) with what it means, and the rule that gives
 // a run its standing from its journal and its answer file.
 //
-//   const RunStanding standing = runStandingOf(&journal, &summary, locked, placeholder);
+//   const RunStanding standing = runStandingOf(&summary, locked, placeholder);
 //   out << runStandingWord(standing);            // "broken-off"
 //   out << translated(runStandingEntry(standing).shown);  // for people
 #pragma once
@@ -67,15 +67,11 @@ inline std::string_view runStandingWord(RunStanding standing) {
   return runStandingEntry(standing).word;
 }
 
-// The standing of a run from what there is of it: its journal (null when it has none, or
-// when the journal holds no start line) and whether a running kvz holds it, and whether its
-// answer file holds the placeholder, or is empty (a registration that never got its journal). A
-// journal's void or unvoid lines count even without a start line: kvz --void gives a run without a
-// journal one that holds only its void line.
-RunStanding runStandingOf(const JournalRecords* journal, const JournalSummary* summary, bool locked,
-                          bool placeholder, bool emptyAnswerFile = false);
-// The same from the journal's summary alone (null when there is no journal): it holds the bad
-// line.
+// The standing of a run from what there is of it: its journal's summary (null when it has no
+// journal; the summary holds the journal's bad line) and whether a running kvz holds it, and
+// whether its answer file holds the placeholder, or is empty (a registration that never got its
+// journal). A journal's void or unvoid lines count even without a start line: kvz --void gives a
+// run without a journal one that holds only its void line.
 RunStanding runStandingOf(const JournalSummary* summary, bool locked, bool placeholder,
                           bool emptyAnswerFile = false);
 

@@ -22,13 +22,6 @@ struct ScaleName {
 // The words of the scale slots 1 to 28 (slot 0 unused).
 struct ScaleNames {
   std::array<ScaleName, maxScale + 1> of;
-
-  bool any() const {
-    for (const ScaleName& scale : of) {
-      if (!scale.name.empty()) return true;
-    }
-    return false;
-  }
 };
 
 // A fault of the file: line and byte column 1-based (line 0 for the file as a whole).

@@ -38,8 +38,7 @@ long double betaFraction(long double x, long double a, long double b) {
   return fraction;
 }
 
-}  // namespace
-
+// The regularized incomplete beta function I_x(a, b), for 0 <= x <= 1 and a, b > 0.
 long double regularizedBeta(long double x, long double a, long double b) {
   if (x <= 0) return 0;
   if (x >= 1) return 1;
@@ -49,6 +48,8 @@ long double regularizedBeta(long double x, long double a, long double b) {
   if (x < (a + 1) / (a + b + 2)) return front * betaFraction(x, a, b) / a;
   return 1 - front * betaFraction(1 - x, b, a) / b;
 }
+
+}  // namespace
 
 double fQuantile(double p, double df1, double df2) {
   // F = (df2 / df1) * B / (1 - B) for B of the beta distribution (df1 / 2, df2 / 2): B's

@@ -2,9 +2,6 @@
 // confidence interval of a scale's alpha (Feldt's).
 #pragma once
 
-// The regularized incomplete beta function I_x(a, b), for 0 <= x <= 1 and a, b > 0.
-long double regularizedBeta(long double x, long double a, long double b);
-
 // The value below which a share `p` (0 < p < 1) of the F distribution with `df1` and `df2`
 // degrees of freedom lies.
 double fQuantile(double p, double df1, double df2);

@@ -1,7 +1,6 @@
 #include "study/journal_items.h"
 
 #include <limits>
-#include <utility>
 #include <variant>
 
 #include "record/journal_layout.h"
@@ -61,10 +60,4 @@ void addToJournalItems(JournalItemsReading& reading, const JournalRecord& line) 
       reading.extendedKeyPending = key->code == 0;
     }
   }
-}
-
-std::vector<JournalItem> journalItemsOf(const JournalRecords& journal) {
-  JournalItemsReading reading;
-  for (const JournalRecord& line : journal.records) addToJournalItems(reading, line);
-  return std::move(reading.items);
 }

@@ -16,12 +16,10 @@ struct JournalItem {
   std::vector<std::string> refusedKeys;   // codes; an extended key as "0+CODE"
 };
 
-// [item - 1] for items 1 to the highest item the journal names (at most 210).
-std::vector<JournalItem> journalItemsOf(const JournalRecords& journal);
-
-// The same built a record at a time, as a journal is read.
+// The items as the journal names them, built a record at a time as it is read.
 struct JournalItemsReading {
-  std::vector<JournalItem> items;   // as journalItemsOf gives them
+  // [item - 1] for items 1 to the highest item the journal names (at most 210).
+  std::vector<JournalItem> items;
   bool extendedKeyPending = false;  // a refused 0: the next refused line is its code
 };
 void addToJournalItems(JournalItemsReading& reading, const JournalRecord& line);

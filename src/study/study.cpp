@@ -205,7 +205,7 @@ class FolderReader {
     bytes_.journalRead =
         readJournalLines(folder_.pathOf(name), pieces, journal.locked, fault,
                          folder_.reading().contentDigests ? &bytes_.journal : nullptr);
-    endJournalSummary(journal.summary, pieces.badLine, pieces.resultsAfterBadLine);
+    endJournalSummary(journal.summary, pieces);
     journal.items = std::move(items.items);
     if (!bytes_.journalRead) {
       unreadable = true;

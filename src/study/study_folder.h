@@ -16,7 +16,7 @@
 // that does not grow with the journal's length.
 struct RunJournal {
   JournalSummary summary;              // with the bad line, if any
-  std::vector<JournalItem> items;      // journalItemsOf
+  std::vector<JournalItem> items;      // JournalItemsReading::items
   std::vector<KeyLineOfRun> keyLines;  // every key line, when the study asks for them
   bool locked = false;                 // the run is still going
 };

@@ -165,9 +165,8 @@ TEST(JournalSummary, TakesTheRepliesTheAnswersInOrderAndTheEnding) {
   EXPECT_EQ(summary.itemSeconds, (std::vector<int>{2, 4}));
   EXPECT_EQ(summary.resumes, 1);
   EXPECT_EQ(summary.ending, JournalEvent::brokenOff);
-  EXPECT_EQ(runStandingText(runStandingOf(&journal, &summary, false, true), &summary),
-            "broken-off");
-  EXPECT_EQ(runStandingOf(&journal, &summary, true, true), RunStanding::running);
+  EXPECT_EQ(runStandingText(runStandingOf(&summary, false, true), &summary), "broken-off");
+  EXPECT_EQ(runStandingOf(&summary, true, true), RunStanding::running);
 
   // An accepted key out of the items' order; a journal that does not begin with its start.
   const JournalSummary outOfOrder =
@@ -215,13 +214,12 @@ TEST(JournalSummary, TheResultsLineMakesARunCompleteHoweverItsLastWaitEnded) {
     const JournalRecords journal = readJournalRecords(c.bytes);
     ASSERT_EQ(journal.badLine, 0) << c.title;
     const JournalSummary summary = summarizeJournal(journal);
-    EXPECT_EQ(runStandingOf(&journal, &summary, false, false), c.standing) << c.title;
-    EXPECT_EQ(resumeRefusalOf(journal, summary), c.refusal) << c.title;
+    EXPECT_EQ(runStandingOf(&summary, false, false), c.standing) << c.title;
+    EXPECT_EQ(resumeRefusalOf(summary), c.refusal) << c.title;
   }
   // An empty answer file without a journal: a registration that never got its journal.
-  EXPECT_EQ(runStandingOf(nullptr, nullptr, false, false, true),
-            RunStanding::registrationIncomplete);
-  EXPECT_EQ(runStandingOf(nullptr, nullptr, false, false), RunStanding::complete);
+  EXPECT_EQ(runStandingOf(nullptr, false, false, true), RunStanding::registrationIncomplete);
+  EXPECT_EQ(runStandingOf(nullptr, false, false), RunStanding::complete);
 }
 
 // The void and unvoid lines stand beside the run's own: the latest of them says whether the
@@ -253,7 +251,7 @@ TEST(JournalSummary, TheLatestVoidOrUnvoidLineSaysWhetherTheRunIsSetAside) {
     const JournalRecords journal = readJournalRecords(c.bytes);
     const JournalSummary summary = summarizeJournal(journal);
     EXPECT_EQ(summary.voided, c.voided) << c.title;
-    EXPECT_EQ(runStandingOf(&journal, &summary, false, true), c.standing) << c.title;
+    EXPECT_EQ(runStandingOf(&summary, false, true), c.standing) << c.title;
     if (summary.started) {
       EXPECT_EQ(summary.lastTime, time0) << c.title << ": the run's own last line";
       EXPECT_EQ(summary.ending.empty(), c.bytes.find("complete") == std::string::npos) << c.title;
@@ -262,7 +260,7 @@ TEST(JournalSummary, TheLatestVoidOrUnvoidLineSaysWhetherTheRunIsSetAside) {
   const JournalSummary voided = summarizeJournal(readJournalRecords(started + voidLine));
   EXPECT_EQ(voided.voidReason, "wrong name");
   EXPECT_EQ(voided.voidTime, "2027-01-02T08:00:00.000+01:00");
-  EXPECT_EQ(resumeRefusalOf(readJournalRecords(started + voidLine), voided), ResumeRefusal::voided);
+  EXPECT_EQ(resumeRefusalOf(voided), ResumeRefusal::voided);
 }
 
 TEST(RunStandings, EachStandingHasOneFixedWord) {

@@ -89,6 +89,51 @@ int spawnedInGroup(const std::vector<std::string>& arguments, posix_spawn_file_a
   return spawned;
 }
 
+// Closes the tool's end of the socket (if it has one), waits at most `limitMilliseconds` for the
+// program to end, taking its messages meanwhile, then ends it and every process it started;
+// how it ended, with its messages.
+ChildProgramEnd endedProgram(PipedProgram& program, long long limitMilliseconds) {
+  ChildProgramEnd end;
+  if (program.process < 0) return end;
+  end.started = true;
+  if (program.socket >= 0) {
+    ::close(program.socket);
+    program.socket = -1;
+  }
+  const long long deadline = nowMilliseconds() + limitMilliseconds;
+  int status = 0;
+  bool ended = false;
+  while (!ended && nowMilliseconds() < deadline) {
+    if (program.messages >= 0) {
+      pollfd watched{program.messages, POLLIN, 0};
+      if (::poll(&watched, 1, 20) > 0) takeMessages(program);
+    } else {
+      timespec pause{0, 20 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+    // Looked at but not yet reaped, so that its group id stays its own until the end.
+    siginfo_t information{};
+    ended = ::waitid(P_PID, static_cast<id_t>(program.process), &information,
+                     WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            information.si_pid == program.process;
+  }
+  end.timedOut = !ended;
+  // The program's helpers (and the program, if it has not ended) are not left behind.
+  ::kill(-program.process, SIGKILL);
+  while (::waitpid(program.process, &status, 0) < 0 && errno == EINTR) {
+  }
+  while (program.messages >= 0) {
+    pollfd watched{program.messages, POLLIN, 0};
+    if (::poll(&watched, 1, 0) <= 0 || !takeMessages(program)) break;
+  }
+  if (program.messages >= 0) ::close(program.messages);
+  program.messages = -1;
+  program.process = -1;
+  if (ended && WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
+  end.output = program.output;
+  return end;
+}
+
 }  // namespace
 
 std::string programInPath(std::string_view name) {
@@ -112,10 +157,9 @@ std::string programInPath(std::string_view name) {
 }
 
 ChildProgramEnd runChildProgram(const std::vector<std::string>& arguments, int timeoutSeconds) {
-  ChildProgramEnd end;
-  if (arguments.empty()) return end;
+  if (arguments.empty()) return {};
   int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return end;
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -127,63 +171,14 @@ ChildProgramEnd runChildProgram(const std::vector<std::string>& arguments, int t
   ::close(pipeEnds[1]);
   if (spawned != 0) {
     ::close(pipeEnds[0]);
-    return end;
+    return {};
   }
-  end.started = true;
-
-  // The output until the program ends (a helper it leaves behind may hold the pipe open), or
-  // until the time is up.
-  const long long deadline = nowMilliseconds() + static_cast<long long>(timeoutSeconds) * 1000;
-  char buffer[4096];
-  int status = 0;
-  bool ended = false;
-  bool outputOpen = true;
-  while (!ended) {
-    if (nowMilliseconds() >= deadline) {
-      end.timedOut = true;
-      ::kill(-child, SIGKILL);
-      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      break;
-    }
-    if (outputOpen) {
-      pollfd watched{pipeEnds[0], POLLIN, 0};
-      const int ready = ::poll(&watched, 1, 50);
-      if (ready > 0) {
-        const ssize_t count = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (count > 0) {
-          end.output.append(buffer, static_cast<std::size_t>(count));
-          continue;
-        }
-        if (count == 0 || errno != EINTR) outputOpen = false;
-      }
-    } else {
-      timespec pause{0, 20 * 1000 * 1000};
-      ::nanosleep(&pause, nullptr);
-    }
-    // Looked at but not yet reaped, so that its group id stays its own until the end.
-    siginfo_t information{};
-    ended =
-        ::waitid(P_PID, static_cast<id_t>(child), &information, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        information.si_pid == child;
-  }
-  // What is left in the pipe once the program has ended.
-  while (outputOpen) {
-    pollfd watched{pipeEnds[0], POLLIN, 0};
-    if (::poll(&watched, 1, 0) <= 0) break;
-    const ssize_t count = ::read(pipeEnds[0], buffer, sizeof buffer);
-    if (count <= 0) break;
-    end.output.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(pipeEnds[0]);
-  if (!end.timedOut) {
-    // Helpers that outlive the program are not left behind.
-    ::kill(-child, SIGKILL);
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  if (!end.timedOut && WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
-  return end;
+  ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+  // A piped program without the socket: it is ended as one, at the time limit.
+  PipedProgram program;
+  program.process = child;
+  program.messages = pipeEnds[0];
+  return endedProgram(program, static_cast<long long>(timeoutSeconds) * 1000);
 }
 
 bool processIsRoot() {
@@ -284,42 +279,5 @@ ProgramRead readFromProgram(PipedProgram& program, std::string& into, int timeou
 }
 
 ChildProgramEnd endPipedProgram(PipedProgram& program, int graceMilliseconds) {
-  ChildProgramEnd end;
-  if (program.process < 0) return end;
-  end.started = true;
-  if (program.socket >= 0) {
-    ::close(program.socket);
-    program.socket = -1;
-  }
-  const long long deadline = nowMilliseconds() + graceMilliseconds;
-  int status = 0;
-  bool ended = false;
-  while (!ended && nowMilliseconds() < deadline) {
-    if (program.messages >= 0) {
-      pollfd watched{program.messages, POLLIN, 0};
-      if (::poll(&watched, 1, 20) > 0) takeMessages(program);
-    } else {
-      timespec pause{0, 20 * 1000 * 1000};
-      ::nanosleep(&pause, nullptr);
-    }
-    siginfo_t information{};
-    ended = ::waitid(P_PID, static_cast<id_t>(program.process), &information,
-                     WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            information.si_pid == program.process;
-  }
-  end.timedOut = !ended;
-  // The program's helpers (and the program, if it has not ended) are not left behind.
-  ::kill(-program.process, SIGKILL);
-  while (::waitpid(program.process, &status, 0) < 0 && errno == EINTR) {
-  }
-  while (program.messages >= 0) {
-    pollfd watched{program.messages, POLLIN, 0};
-    if (::poll(&watched, 1, 0) <= 0 || !takeMessages(program)) break;
-  }
-  if (program.messages >= 0) ::close(program.messages);
-  program.messages = -1;
-  program.process = -1;
-  if (ended && WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
-  end.output = program.output;
-  return end;
+  return endedProgram(program, graceMilliseconds);
 }

@@ -19,11 +19,11 @@ bool readJournalLines(const std::string& name, JournalRecords& journal, bool& lo
                       JournalReadFault& fault, std::string* keptBytes, std::size_t limit) {
   journal = JournalRecords{};
   JournalPieces pieces;
-  pieces.take = [&](const JournalRecord& record) { journal.records.push_back(record); };
+  pieces.take = appendingJournalRecords(journal);
   const bool read = readJournalLines(name, pieces, locked, fault, keptBytes, limit);
-  journal.endsInCutLine = read && journalEndsInCutLine(pieces);
-  journal.badLine = pieces.badLine;
-  journal.resultsAfterBadLine = pieces.resultsAfterBadLine;
+  endJournalRecords(journal, pieces);
+  // Only a journal read to its end can end in a line being written.
+  if (!read) journal.endsInCutLine = false;
   return read;
 }
 
