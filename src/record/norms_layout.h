@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "record/run_record.h"
 
@@ -29,4 +30,14 @@ constexpr int ageGroupOf(int age) {
 // The block of a gender (1 man, 2 woman) and age group (1 to 5), 0 to 9.
 constexpr int normsBlockOf(int gender, int ageGroup) {
   return (2 - gender) * ageGroupsPerGender + ageGroup - 1;
+}
+
+// The block of a run's gender and age group where both are known: nothing for a gender other
+// than 1 or 2, or for an age group that is missing or outside 1 to 5.
+constexpr std::optional<int> normsBlockFor(int gender, std::optional<int> ageGroup) {
+  if ((gender != 1 && gender != 2) || !ageGroup || *ageGroup < 1 ||
+      *ageGroup > ageGroupsPerGender) {
+    return std::nullopt;
+  }
+  return normsBlockOf(gender, *ageGroup);
 }

@@ -359,9 +359,9 @@ void readCompleteRun(StudyFolder& folder, const std::string& run, std::size_t at
                                      : std::nullopt;
   std::optional<RecomputedScores> recomputed;
   const NormsTable* block = nullptr;
-  if (folder.files().norms && (result.gender == 1 || result.gender == 2) && result.ageGroup) {
-    block = &(*folder.files()
-                   .norms)[static_cast<std::size_t>(normsBlockOf(result.gender, *result.ageGroup))];
+  const std::optional<int> blockOfRun = normsBlockFor(result.gender, result.ageGroup);
+  if (folder.files().norms && blockOfRun) {
+    block = &(*folder.files().norms)[static_cast<std::size_t>(*blockOfRun)];
   }
   if (block != nullptr) noteNormsRange(result, *block);
   if (replayed) recomputed = recomputeScores(*replayed, block);

@@ -76,11 +76,8 @@ ItemFileSums& sumsFor(ItemAnalysis& analysis, const StudyRun& run,
 
 // The score group of a run of this gender and age group, 0 for none.
 int scoreGroupOf(const StudyRun& run) {
-  if ((run.gender != 1 && run.gender != 2) || !run.ageGroup || *run.ageGroup < 1 ||
-      *run.ageGroup > ageGroupsPerGender) {
-    return 0;
-  }
-  return 1 + normsBlockOf(run.gender, *run.ageGroup);
+  const std::optional<int> block = normsBlockFor(run.gender, run.ageGroup);
+  return block ? 1 + *block : 0;
 }
 
 // The median of a histogram of whole seconds: the middle value, or the mean of the two

@@ -166,3 +166,13 @@ std::string wholeFileFaultText(const WholeFileFault& fault) {
       fault.opened ? translated("cannot be read: {1}") : translated("cannot be opened: {1}"),
       {reason});
 }
+
+bool readNormsFile(const std::string& name, std::string& bytes, std::string& fault) {
+  WholeFileFault why;
+  if (readWholeFile(name, bytes, why, questionnaireFileBound)) return true;
+  fault = why.refusal != InputRefusal::none && why.refusal != InputRefusal::folder
+              ? filled(translated("the norms file {1}"), {wholeFileFaultText(why)})
+              : filled(translated("the norms file cannot be read: {1}"),
+                       {std::system_category().message(why.error)});
+  return false;
+}

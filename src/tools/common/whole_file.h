@@ -61,5 +61,10 @@ bool readWholeLockedFile(const std::string& name, std::string& content, bool& lo
 // folder, not a file", "is a FIFO, not a regular file".
 std::string wholeFileFaultText(const WholeFileFault& fault);
 
+// A norms file (kvz-export's --norms, kvz-build-norms' --from) read whole into `bytes`; false
+// with `fault` saying why not, for after the file's name: "the norms file is a FIFO, not a
+// regular file", "the norms file cannot be read: No such file or directory".
+bool readNormsFile(const std::string& name, std::string& bytes, std::string& fault);
+
 // A size in bytes for people: "64 KiB", "16 MiB", "1000 bytes".
 std::string sizeText(std::uint64_t bytes);

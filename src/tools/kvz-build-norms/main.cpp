@@ -44,14 +44,9 @@ void say(std::string_view message) {
 
 // The old norms file of --from, its ten blocks; false after saying why it cannot be read.
 bool readOldNorms(const std::string& name, std::array<NormsTable, normsBlocks>& blocks) {
-  std::string bytes;
-  WholeFileFault fault;
-  if (!readWholeFile(name, bytes, fault, questionnaireFileBound)) {
-    say(name + ": " +
-        (fault.refusal != InputRefusal::none && fault.refusal != InputRefusal::folder
-             ? filled(translated("the norms file {1}"), {wholeFileFaultText(fault)})
-             : filled(translated("the norms file cannot be read: {1}"),
-                      {std::system_category().message(fault.error)})));
+  std::string bytes, fault;
+  if (!readNormsFile(name, bytes, fault)) {
+    say(name + ": " + fault);
     return false;
   }
   blocks = normsBlocksOf(bytes);

@@ -35,7 +35,8 @@ void countItemFile(StudyTally& tally, const std::string& digest, const std::stri
 }
 
 void countRun(StudyTally& tally, const StudyRun& run) {
-  if ((run.gender != 1 && run.gender != 2) || !run.ageGroup) {
+  const std::optional<int> block = normsBlockFor(run.gender, run.ageGroup);
+  if (!block) {
     ++tally.withoutBlock;
     return;
   }
@@ -48,8 +49,7 @@ void countRun(StudyTally& tally, const StudyRun& run) {
     }
     rawScores[static_cast<std::size_t>(scale)] = *raw;
   }
-  addRawScores(tally.blocks[static_cast<std::size_t>(normsBlockOf(run.gender, *run.ageGroup))],
-               rawScores);
+  addRawScores(tally.blocks[static_cast<std::size_t>(*block)], rawScores);
   ++tally.runs;
 }
 

@@ -15,8 +15,13 @@ enum class FileKind { configuration, display, numbers };
 // Returns true when the file has LF-only line ends (the test reads it as one line).
 bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kind);
 
-// Looks for `name` as the test opens it: reports a missing file, one that is no regular file or
-// that cannot be opened, where `reportAt` says (a line of kvz.cfg, or the file itself when null).
+// Whether `file` (its name, path, shown name and role set) opens as the test opens it: reports a
+// missing file, one that is no regular file or that cannot be opened, where `reportAt` says (a
+// line of kvz.cfg, or the file itself when null).
+bool checkedFileOpens(CheckContext& context, const CheckedFile& file, const CheckedFile* reportAt,
+                      std::size_t reportLine);
+
+// Looks for `name` in the folder as the test opens it, reporting as checkedFileOpens does.
 bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
                      const CheckedFile* reportAt, std::size_t reportLine, std::string_view role);
 

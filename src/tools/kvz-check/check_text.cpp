@@ -143,12 +143,8 @@ bool checkTextBytes(CheckContext& context, const CheckedFile& file, FileKind kin
   return lineFeedOnly;
 }
 
-bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
-                     const CheckedFile* reportAt, std::size_t reportLine, std::string_view role) {
-  file.name = std::string(name);
-  file.path = context.folder / file.name;
-  file.displayName = context.prefix + file.name;
-  file.role = std::string(role);
+bool checkedFileOpens(CheckContext& context, const CheckedFile& file, const CheckedFile* reportAt,
+                      std::size_t reportLine) {
   const auto report = [&](std::string message) {
     if (reportAt != nullptr) {
       addLineDiagnostic(context, *reportAt, reportLine, 1, Severity::error, "missing-file",
@@ -162,8 +158,8 @@ bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
   // folder is named for what it is, and nothing waits for a FIFO's writer.
   WholeFileFault fault;
   if (inputFileOpens(file.path.string(), noBound, fault)) return true;
-  const std::string_view shownRole = translated(role);
-  const std::string quoted = quotedText(name);
+  const std::string_view shownRole = translated(std::string_view(file.role));
+  const std::string quoted = quotedText(file.name);
   if (fault.refusal != InputRefusal::none) {
     report(filled(translated("the {1} {2} is not a regular file"), {shownRole, quoted}));
   } else if (fault.error == ENOENT || fault.error == ENOTDIR) {
@@ -172,6 +168,15 @@ bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& 
     report(filled(translated("the {1} {2} cannot be opened for reading"), {shownRole, quoted}));
   }
   return false;
+}
+
+bool findCheckedFile(CheckContext& context, std::string_view name, CheckedFile& file,
+                     const CheckedFile* reportAt, std::size_t reportLine, std::string_view role) {
+  file.name = std::string(name);
+  file.path = context.folder / file.name;
+  file.displayName = context.prefix + file.name;
+  file.role = std::string(role);
+  return checkedFileOpens(context, file, reportAt, reportLine);
 }
 
 bool readCheckedFile(CheckContext& context, CheckedFile& file) {

@@ -164,14 +164,14 @@ std::string shellWord(const std::string& text) {
 std::array<std::optional<int>, maxScale + 1> secondNormScores(const StudyRun& run,
                                                               const SecondNorms& norms) {
   std::array<std::optional<int>, maxScale + 1> scores{};
-  if ((run.gender != 1 && run.gender != 2) || !run.ageGroup) return scores;
+  const std::optional<int> block = normsBlockFor(run.gender, run.ageGroup);
+  if (!block) return scores;
   std::array<int, maxScale + 1> raw{};
   for (int scale = 1; scale <= primaryScales; ++scale) {
     if (!run.rawScores[scale]) return scores;
     raw[scale] = *run.rawScores[scale];
   }
-  const auto converted = normScoresWith(
-      norms.blocks[static_cast<std::size_t>(normsBlockOf(run.gender, *run.ageGroup))], raw);
+  const auto converted = normScoresWith(norms.blocks[static_cast<std::size_t>(*block)], raw);
   for (int scale = 1; scale <= primaryScales; ++scale) scores[scale] = converted[scale];
   return scores;
 }

@@ -379,15 +379,9 @@ struct ExportCommand {
 // The norms file of --norms, read for the second conversion; false after reporting why not.
 bool readSecondNorms(const std::string& normsFile, SecondNorms& secondNorms) {
   const std::string path = std::filesystem::absolute(normsFile).string();
-  std::string bytes;
-  WholeFileFault fault;
-  if (!readWholeFile(path, bytes, fault, questionnaireFileBound)) {
-    std::cerr << "kvz-export: " << normsFile << ": "
-              << (fault.refusal != InputRefusal::none && fault.refusal != InputRefusal::folder
-                      ? filled(translated("the norms file {1}"), {wholeFileFaultText(fault)})
-                      : filled(translated("the norms file cannot be read: {1}"),
-                               {std::system_category().message(fault.error)}))
-              << '\n';
+  std::string bytes, fault;
+  if (!readNormsFile(path, bytes, fault)) {
+    std::cerr << "kvz-export: " << normsFile << ": " << fault << '\n';
     return false;
   }
   secondNorms.name = std::filesystem::path(normsFile).filename().string();
