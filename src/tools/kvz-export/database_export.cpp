@@ -325,6 +325,18 @@ void DatabaseExport::makeSchema(int version) {
       1);
 }
 
+void DatabaseExport::addMissingColumns(const std::string& stored,
+                                       const std::vector<Column>& columns) {
+  std::set<std::string> present;
+  for (const auto& [column, type] : dialect_->columnsOf(stored)) present.insert(column);
+  for (const Column& column : columns) {
+    if (present.count(column.name) == 0) {
+      dialect_->run("ALTER TABLE " + sqlName(stored) + " ADD COLUMN " + sqlName(column.name) + " " +
+                    dialect_->typeOf(column.type) + columnDefault(column.name));
+    }
+  }
+}
+
 void DatabaseExport::createTables() {
   for (const Table& table : databaseTables(options_)) {
     const RunRowTable* rowTable = runRowTableNamed(table.name);
@@ -355,14 +367,7 @@ void DatabaseExport::createTables() {
     }
     dialect_->run(sql);
     // A table made by an export without --norms gains the columns of one with it.
-    std::set<std::string> present;
-    for (const auto& [column, type] : dialect_->columnsOf(stored)) present.insert(column);
-    for (const Column& column : columns) {
-      if (present.count(column.name) == 0) {
-        dialect_->run("ALTER TABLE " + sqlName(stored) + " ADD COLUMN " + sqlName(column.name) +
-                      " " + dialect_->typeOf(column.type) + columnDefault(column.name));
-      }
-    }
+    addMissingColumns(stored, columns);
     if (table.name == "runs") {
       // A run is found by its identity, and a copy without its journal by its files.
       dialect_->run("CREATE INDEX IF NOT EXISTS runs_identity ON runs (identity)");
@@ -390,14 +395,7 @@ void DatabaseExport::createTables() {
     sql += "PRIMARY KEY (station, folder, run))";
     dialect_->run(sql);
     // A table made by an earlier export gains the columns of this one.
-    std::set<std::string> present;
-    for (const auto& [column, type] : dialect_->columnsOf(places.name)) present.insert(column);
-    for (const Column& column : places.columns) {
-      if (present.count(column.name) == 0) {
-        dialect_->run("ALTER TABLE run_places ADD COLUMN " + sqlName(column.name) + " " +
-                      dialect_->typeOf(column.type));
-      }
-    }
+    addMissingColumns(places.name, places.columns);
     dialect_->run("CREATE INDEX IF NOT EXISTS run_places_run ON run_places (run_id)");
   }
   // Each column with its label, where the database keeps one (the views' columns too).

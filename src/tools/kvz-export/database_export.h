@@ -145,6 +145,8 @@ class DatabaseExport {
   bool schemaNeedsChange(int version);
   void makeSchema(int version);
   void createTables();
+  // The columns that the stored table `stored` lacks, added to it (with their defaults).
+  void addMissingColumns(const std::string& stored, const std::vector<Column>& columns);
   // The tables of schema version 1 made into those of this version, rows and all.
   void migrateFromVersion1();
   // The stored tables of an earlier schema (those of version 1, or the NAME_data tables of
