@@ -177,6 +177,12 @@ Table placeRowsTable() {
   return tableWith("run_places", "", std::move(columns));
 }
 
+// Whether the stored run's row (as storedRunsLike finds it) is of the run's own station and
+// folder.
+bool isOwnPlace(const DatabaseRow& row, const StoredRun& run) {
+  return row[4] == run.place[0] && row[5] == run.place[1];
+}
+
 std::vector<DatabaseValue> identityValues(const std::vector<std::string>& identity) {
   return {identity[0], identity[1], identity[2]};
 }
@@ -598,34 +604,6 @@ std::string DatabaseExport::stationKey() const {
   return pseudonyms_ != nullptr ? pseudonyms_->ofStation(options_.station) : options_.station;
 }
 
-std::optional<DatabaseRow> DatabaseExport::storedRunLike(const StoredRun& run) {
-  // By its identity; a run with a run id also as the copy without its journal that an export
-  // stored first (known by its files alone), a run without one by its files whatever the
-  // stored run's identity; last by the place its rows came from: a run changed there (a
-  // result file edited by hand, a new run under the name of one deleted), and a run of an
-  // earlier schema whose files were not there to give it its identity.
-  const std::string lock = dialect_->lockingRead();
-  const std::string select(storedRunColumns);
-  auto rows = dialect_->run(select + "identity = ?" + lock, {run.identity});
-  if (rows.empty()) {
-    rows = run.hasRunId
-               ? dialect_->run(select + "files_digest = ? AND identity = files_digest" + lock,
-                               {run.filesDigest})
-               : dialect_->run(select + "files_digest = ?" + lock, {run.filesDigest});
-  }
-  if (rows.empty()) {
-    // By the number its place holds, then the run by its number: a join would have the
-    // server walk every run of the folder for each run.
-    const auto known = placeNumbers_.find(placeKeyOf(run.place));
-    if (known != placeNumbers_.end()) {
-      rows = dialect_->run(select + "run_id = ?" + lock, {known->second});
-      if (!rows.empty() && (rows[0][4] != run.place[0] || rows[0][5] != run.place[1])) rows.clear();
-    }
-  }
-  if (rows.empty()) return std::nullopt;
-  return rows[0];
-}
-
 void DatabaseExport::notePlace(const std::string& number, const StoredRun& run) {
   const std::string key = placeKeyOf(run.place);
   std::string& known = placeNumbers_[key];
@@ -672,9 +650,14 @@ void DatabaseExport::readPlaces(const std::vector<StoredRun>& runs) {
 
 std::vector<std::optional<DatabaseRow>> DatabaseExport::storedRunsLike(
     const std::vector<StoredRun>& runs) {
-  // The lookups of storedRunLike, each in one statement for the whole batch. The same as one
-  // run after another when no two runs of the batch share an identity, their files or the
-  // stored run they find; else each run is looked up once the one before it is written.
+  // By its identity; a run with a run id also as the copy without its journal that an export
+  // stored first (known by its files alone), a run without one by its files whatever the
+  // stored run's identity; last by the place its rows came from: a run changed there (a
+  // result file edited by hand, a new run under the name of one deleted), and a run of an
+  // earlier schema whose files were not there to give it its identity. Each lookup is one
+  // statement for the whole batch: the same as one run after another when no two runs of the
+  // batch share an identity, their files or the stored run they find; else each run is looked
+  // up once the one before it is written, as a batch of its own.
   std::vector<std::optional<DatabaseRow>> found(runs.size());
   std::set<std::string> identities, files;
   for (const StoredRun& run : runs) {
@@ -704,9 +687,7 @@ std::vector<std::optional<DatabaseRow>> DatabaseExport::storedRunsLike(
       const auto row = rows.find(valueOf(runs[i]));
       if (row == rows.end()) continue;
       // Found by its place's number: only a run whose own place it is.
-      if (ownPlace && (row->second[4] != runs[i].place[0] || row->second[5] != runs[i].place[1])) {
-        continue;
-      }
+      if (ownPlace && !isOwnPlace(row->second, runs[i])) continue;
       found[i] = row->second;
     }
   };
@@ -720,6 +701,8 @@ std::vector<std::optional<DatabaseRow>> DatabaseExport::storedRunsLike(
   lookUp(
       "files_digest", 3, [](const StoredRun& run) { return run.filesDigest; },
       [](const StoredRun& run) { return !run.hasRunId; });
+  // By the number its place holds, then the run by its number: a join would have the server
+  // walk every run of the folder for each run.
   lookUp(
       "run_id", 0,
       [&](const StoredRun& run) {
@@ -758,7 +741,7 @@ void DatabaseExport::addRuns(const Study& study) {
     StoredRun stored = std::move(batch[index]);
     if (oneByOne) writePlaces();
     const std::optional<DatabaseRow> found =
-        oneByOne ? storedRunLike(stored) : std::move(prefound[index]);
+        oneByOne ? storedRunsLike({stored})[0] : std::move(prefound[index]);
     if (found) {
       const DatabaseRow& row = *found;
       const std::string& number = row[0];
@@ -768,8 +751,7 @@ void DatabaseExport::addRuns(const Study& study) {
         dialect_->run("UPDATE runs SET identity = ?, files_digest = ? WHERE run_id = ?",
                       {stored.identity, stored.filesDigest, number});
       }
-      const bool ownPlace = row[4] == stored.place[0] && row[5] == stored.place[1];
-      if (!ownPlace) {
+      if (!isOwnPlace(row, stored)) {
         // A copy found in another place: one run still, with one more place.
         notePlace(number, stored);
         if (!row[3].empty() && row[3] != stored.filesDigest) {

@@ -160,10 +160,9 @@ class DatabaseExport {
   // Every table made anew, empty (a pseudonymous database of an earlier schema).
   void rebuildTables();
   void deleteRunNumbered(const std::string& number);
-  // The stored run that `run` is (its row: run_id, digest, missing, files_digest, station,
-  // folder, run, identity), if any.
-  std::optional<DatabaseRow> storedRunLike(const StoredRun& run);
-  // storedRunLike of every run of a batch; none when they must be looked up one by one.
+  // The stored run that each run of a batch is (its row: run_id, digest, missing,
+  // files_digest, station, folder, run, identity), if any; none when they must be looked up
+  // one by one, each as a batch of one.
   std::vector<std::optional<DatabaseRow>> storedRunsLike(const std::vector<StoredRun>& runs);
   // The run numbered `number` found at the run's place (written by writePlaces).
   void notePlace(const std::string& number, const StoredRun& run);
