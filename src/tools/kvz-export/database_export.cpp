@@ -1,6 +1,7 @@
 #include "database_export.h"
 #include "platform/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -161,19 +162,11 @@ std::string placeKeyOf(const std::vector<std::string>& place) {
   return place[0] + '\0' + place[1] + '\0' + place[2];
 }
 
-// The run_places rows that an export writes, their key first.
+// The run_places rows that an export writes: its columns with the key first (run_id after
+// station, folder and run).
 Table placeRowsTable() {
-  std::vector<Column> columns;
-  for (const auto& [name, type] : std::initializer_list<std::pair<const char*, ColumnType>>{
-           {"station", ColumnType::text},
-           {"folder", ColumnType::text},
-           {"run", ColumnType::text},
-           {"run_id", ColumnType::integer},
-           {"digest", ColumnType::text},
-           {"first_seen", ColumnType::time},
-           {"file_facts", ColumnType::text}}) {
-    columns.push_back({name, "", type, "", {}, "", ""});
-  }
+  std::vector<Column> columns = runPlacesColumns().columns;
+  std::rotate(columns.begin(), columns.begin() + 1, columns.begin() + 1 + identityColumnCount);
   return tableWith("run_places", "", std::move(columns));
 }
 
@@ -605,21 +598,18 @@ std::string DatabaseExport::stationKey() const {
 }
 
 void DatabaseExport::notePlace(const std::string& number, const StoredRun& run) {
-  const std::string key = placeKeyOf(run.place);
-  std::string& known = placeNumbers_[key];
-  std::string& facts = placeFacts_[key];
-  if (known == number && (facts == run.fileFacts || run.fileFacts.empty())) return;
+  StoredPlace& place = places_[placeKeyOf(run.place)];
+  if (place.number == number && (place.facts == run.fileFacts || run.fileFacts.empty())) return;
   const std::string seen = pseudonyms_ != nullptr ? std::string() : timeNow();
-  if (known == number) {
+  if (place.number == number) {
     // The same copy, its files touched: only what is known of them changes.
     dialect_->run("UPDATE run_places SET file_facts = ? WHERE " + std::string(identityCondition),
                   {run.fileFacts, run.place[0], run.place[1], run.place[2]});
   } else {
     pendingPlaces_.rows.addRow(
-        {run.place[0], run.place[1], run.place[2], number, run.digest, seen, run.fileFacts});
+        {run.place[0], run.place[1], run.place[2], number, run.digest, run.fileFacts, seen});
   }
-  known = number;
-  facts = run.fileFacts;
+  place = {number, run.fileFacts};
 }
 
 void DatabaseExport::writePlaces() {
@@ -629,8 +619,7 @@ void DatabaseExport::writePlaces() {
 
 void DatabaseExport::readPlaces(const std::vector<StoredRun>& runs) {
   // The numbers that the batch's places hold, in one statement for each station and folder.
-  placeNumbers_.clear();
-  placeFacts_.clear();
+  places_.clear();
   std::map<std::pair<std::string, std::string>, std::vector<const StoredRun*>> byFolder;
   for (const StoredRun& run : runs) byFolder[{run.place[0], run.place[1]}].push_back(&run);
   for (const auto& [folder, inFolder] : byFolder) {
@@ -641,9 +630,7 @@ void DatabaseExport::readPlaces(const std::vector<StoredRun>& runs) {
                        "folder = ? AND run IN (" +
                            parameterList(inFolder.size()) + ")",
                        values)) {
-      const std::string key = placeKeyOf({folder.first, folder.second, row[0]});
-      placeNumbers_[key] = row[1];
-      placeFacts_[key] = row[2];
+      places_[placeKeyOf({folder.first, folder.second, row[0]})] = {row[1], row[2]};
     }
   }
 }
@@ -706,10 +693,10 @@ std::vector<std::optional<DatabaseRow>> DatabaseExport::storedRunsLike(
   lookUp(
       "run_id", 0,
       [&](const StoredRun& run) {
-        const auto known = placeNumbers_.find(placeKeyOf(run.place));
-        return known != placeNumbers_.end() ? known->second : std::string();
+        const auto known = places_.find(placeKeyOf(run.place));
+        return known != places_.end() ? known->second.number : std::string();
       },
-      [&](const StoredRun& run) { return placeNumbers_.count(placeKeyOf(run.place)) > 0; }, true);
+      [&](const StoredRun& run) { return places_.count(placeKeyOf(run.place)) > 0; }, true);
   std::set<std::string> numbers;
   for (const std::optional<DatabaseRow>& row : found) {
     if (row && !numbers.insert((*row)[0]).second) return {};
@@ -825,8 +812,8 @@ void DatabaseExport::addRuns(const Study& study) {
     const std::string made = std::to_string(number->second);
     if (!formerNumbers[i].empty()) {
       dialect_->run("UPDATE run_places SET run_id = ? WHERE run_id = ?", {made, formerNumbers[i]});
-      for (auto& [place, held] : placeNumbers_) {
-        if (held == formerNumbers[i]) held = made;
+      for (auto& [key, place] : places_) {
+        if (place.number == formerNumbers[i]) place.number = made;
       }
     }
     notePlace(made, changedStored[i]);

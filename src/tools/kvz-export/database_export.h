@@ -167,7 +167,7 @@ class DatabaseExport {
   // The run numbered `number` found at the run's place (written by writePlaces).
   void notePlace(const std::string& number, const StoredRun& run);
   void writePlaces();
-  // The numbers stored for the places of the batch's runs, into placeNumbers_.
+  // What is stored of the places of the batch's runs, into places_.
   void readPlaces(const std::vector<StoredRun>& runs);
   std::string folderKey(const std::string& folder) const;
   std::string stationKey() const;
@@ -176,9 +176,14 @@ class DatabaseExport {
   ExportOptions options_;
   const Pseudonyms* pseudonyms_;
   std::vector<Table> batchTables_;  // runs, answers, unfinished, scores, key_events of a batch
-  std::map<std::string, std::string> placeNumbers_;  // a batch's places -> run numbers
-  std::map<std::string, std::string> placeFacts_;    // and -> their files' facts
-  std::map<std::string, std::string> knownFacts_;    // the folder's stored runs -> facts
+  // What run_places holds of a place: the number of the run found there, and the facts of
+  // its files.
+  struct StoredPlace {
+    std::string number;
+    std::string facts;
+  };
+  std::map<std::string, StoredPlace> places_;      // a batch's places
+  std::map<std::string, std::string> knownFacts_;  // the folder's stored runs -> facts
   bool readEveryRun_ = false;
   Table pendingPlaces_;                                        // places noted, not yet written
   std::map<std::string, std::set<std::string>> unfinishedOf_;  // folder key -> runs seen
