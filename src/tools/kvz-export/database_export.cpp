@@ -1,6 +1,7 @@
 #include "database_export.h"
 #include "platform/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -161,20 +162,18 @@ std::string placeKeyOf(const std::vector<std::string>& place) {
   return place[0] + '\0' + place[1] + '\0' + place[2];
 }
 
-// The run_places rows that an export writes, their key first.
+// The run_places rows that an export writes: its columns with the key first (run_id after
+// station, folder and run).
 Table placeRowsTable() {
-  std::vector<Column> columns;
-  for (const auto& [name, type] : std::initializer_list<std::pair<const char*, ColumnType>>{
-           {"station", ColumnType::text},
-           {"folder", ColumnType::text},
-           {"run", ColumnType::text},
-           {"run_id", ColumnType::integer},
-           {"digest", ColumnType::text},
-           {"first_seen", ColumnType::time},
-           {"file_facts", ColumnType::text}}) {
-    columns.push_back({name, "", type, "", {}, "", ""});
-  }
+  std::vector<Column> columns = runPlacesColumns().columns;
+  std::rotate(columns.begin(), columns.begin() + 1, columns.begin() + 1 + identityColumnCount);
   return tableWith("run_places", "", std::move(columns));
+}
+
+// Whether the stored run's row (as storedRunsLike finds it) is of the run's own station and
+// folder.
+bool isOwnPlace(const DatabaseRow& row, const StoredRun& run) {
+  return row[4] == run.place[0] && row[5] == run.place[1];
 }
 
 std::vector<DatabaseValue> identityValues(const std::vector<std::string>& identity) {
@@ -325,6 +324,18 @@ void DatabaseExport::makeSchema(int version) {
       1);
 }
 
+void DatabaseExport::addMissingColumns(const std::string& stored,
+                                       const std::vector<Column>& columns) {
+  std::set<std::string> present;
+  for (const auto& [column, type] : dialect_->columnsOf(stored)) present.insert(column);
+  for (const Column& column : columns) {
+    if (present.count(column.name) == 0) {
+      dialect_->run("ALTER TABLE " + sqlName(stored) + " ADD COLUMN " + sqlName(column.name) + " " +
+                    dialect_->typeOf(column.type) + columnDefault(column.name));
+    }
+  }
+}
+
 void DatabaseExport::createTables() {
   for (const Table& table : databaseTables(options_)) {
     const RunRowTable* rowTable = runRowTableNamed(table.name);
@@ -355,14 +366,7 @@ void DatabaseExport::createTables() {
     }
     dialect_->run(sql);
     // A table made by an export without --norms gains the columns of one with it.
-    std::set<std::string> present;
-    for (const auto& [column, type] : dialect_->columnsOf(stored)) present.insert(column);
-    for (const Column& column : columns) {
-      if (present.count(column.name) == 0) {
-        dialect_->run("ALTER TABLE " + sqlName(stored) + " ADD COLUMN " + sqlName(column.name) +
-                      " " + dialect_->typeOf(column.type) + columnDefault(column.name));
-      }
-    }
+    addMissingColumns(stored, columns);
     if (table.name == "runs") {
       // A run is found by its identity, and a copy without its journal by its files.
       dialect_->run("CREATE INDEX IF NOT EXISTS runs_identity ON runs (identity)");
@@ -390,14 +394,7 @@ void DatabaseExport::createTables() {
     sql += "PRIMARY KEY (station, folder, run))";
     dialect_->run(sql);
     // A table made by an earlier export gains the columns of this one.
-    std::set<std::string> present;
-    for (const auto& [column, type] : dialect_->columnsOf(places.name)) present.insert(column);
-    for (const Column& column : places.columns) {
-      if (present.count(column.name) == 0) {
-        dialect_->run("ALTER TABLE run_places ADD COLUMN " + sqlName(column.name) + " " +
-                      dialect_->typeOf(column.type));
-      }
-    }
+    addMissingColumns(places.name, places.columns);
     dialect_->run("CREATE INDEX IF NOT EXISTS run_places_run ON run_places (run_id)");
   }
   // Each column with its label, where the database keeps one (the views' columns too).
@@ -600,50 +597,19 @@ std::string DatabaseExport::stationKey() const {
   return pseudonyms_ != nullptr ? pseudonyms_->ofStation(options_.station) : options_.station;
 }
 
-std::optional<DatabaseRow> DatabaseExport::storedRunLike(const StoredRun& run) {
-  // By its identity; a run with a run id also as the copy without its journal that an export
-  // stored first (known by its files alone), a run without one by its files whatever the
-  // stored run's identity; last by the place its rows came from: a run changed there (a
-  // result file edited by hand, a new run under the name of one deleted), and a run of an
-  // earlier schema whose files were not there to give it its identity.
-  const std::string lock = dialect_->lockingRead();
-  const std::string select(storedRunColumns);
-  auto rows = dialect_->run(select + "identity = ?" + lock, {run.identity});
-  if (rows.empty()) {
-    rows = run.hasRunId
-               ? dialect_->run(select + "files_digest = ? AND identity = files_digest" + lock,
-                               {run.filesDigest})
-               : dialect_->run(select + "files_digest = ?" + lock, {run.filesDigest});
-  }
-  if (rows.empty()) {
-    // By the number its place holds, then the run by its number: a join would have the
-    // server walk every run of the folder for each run.
-    const auto known = placeNumbers_.find(placeKeyOf(run.place));
-    if (known != placeNumbers_.end()) {
-      rows = dialect_->run(select + "run_id = ?" + lock, {known->second});
-      if (!rows.empty() && (rows[0][4] != run.place[0] || rows[0][5] != run.place[1])) rows.clear();
-    }
-  }
-  if (rows.empty()) return std::nullopt;
-  return rows[0];
-}
-
 void DatabaseExport::notePlace(const std::string& number, const StoredRun& run) {
-  const std::string key = placeKeyOf(run.place);
-  std::string& known = placeNumbers_[key];
-  std::string& facts = placeFacts_[key];
-  if (known == number && (facts == run.fileFacts || run.fileFacts.empty())) return;
+  StoredPlace& place = places_[placeKeyOf(run.place)];
+  if (place.number == number && (place.facts == run.fileFacts || run.fileFacts.empty())) return;
   const std::string seen = pseudonyms_ != nullptr ? std::string() : timeNow();
-  if (known == number) {
+  if (place.number == number) {
     // The same copy, its files touched: only what is known of them changes.
     dialect_->run("UPDATE run_places SET file_facts = ? WHERE " + std::string(identityCondition),
                   {run.fileFacts, run.place[0], run.place[1], run.place[2]});
   } else {
     pendingPlaces_.rows.addRow(
-        {run.place[0], run.place[1], run.place[2], number, run.digest, seen, run.fileFacts});
+        {run.place[0], run.place[1], run.place[2], number, run.digest, run.fileFacts, seen});
   }
-  known = number;
-  facts = run.fileFacts;
+  place = {number, run.fileFacts};
 }
 
 void DatabaseExport::writePlaces() {
@@ -653,8 +619,7 @@ void DatabaseExport::writePlaces() {
 
 void DatabaseExport::readPlaces(const std::vector<StoredRun>& runs) {
   // The numbers that the batch's places hold, in one statement for each station and folder.
-  placeNumbers_.clear();
-  placeFacts_.clear();
+  places_.clear();
   std::map<std::pair<std::string, std::string>, std::vector<const StoredRun*>> byFolder;
   for (const StoredRun& run : runs) byFolder[{run.place[0], run.place[1]}].push_back(&run);
   for (const auto& [folder, inFolder] : byFolder) {
@@ -665,18 +630,21 @@ void DatabaseExport::readPlaces(const std::vector<StoredRun>& runs) {
                        "folder = ? AND run IN (" +
                            parameterList(inFolder.size()) + ")",
                        values)) {
-      const std::string key = placeKeyOf({folder.first, folder.second, row[0]});
-      placeNumbers_[key] = row[1];
-      placeFacts_[key] = row[2];
+      places_[placeKeyOf({folder.first, folder.second, row[0]})] = {row[1], row[2]};
     }
   }
 }
 
 std::vector<std::optional<DatabaseRow>> DatabaseExport::storedRunsLike(
     const std::vector<StoredRun>& runs) {
-  // The lookups of storedRunLike, each in one statement for the whole batch. The same as one
-  // run after another when no two runs of the batch share an identity, their files or the
-  // stored run they find; else each run is looked up once the one before it is written.
+  // By its identity; a run with a run id also as the copy without its journal that an export
+  // stored first (known by its files alone), a run without one by its files whatever the
+  // stored run's identity; last by the place its rows came from: a run changed there (a
+  // result file edited by hand, a new run under the name of one deleted), and a run of an
+  // earlier schema whose files were not there to give it its identity. Each lookup is one
+  // statement for the whole batch: the same as one run after another when no two runs of the
+  // batch share an identity, their files or the stored run they find; else each run is looked
+  // up once the one before it is written, as a batch of its own.
   std::vector<std::optional<DatabaseRow>> found(runs.size());
   std::set<std::string> identities, files;
   for (const StoredRun& run : runs) {
@@ -706,9 +674,7 @@ std::vector<std::optional<DatabaseRow>> DatabaseExport::storedRunsLike(
       const auto row = rows.find(valueOf(runs[i]));
       if (row == rows.end()) continue;
       // Found by its place's number: only a run whose own place it is.
-      if (ownPlace && (row->second[4] != runs[i].place[0] || row->second[5] != runs[i].place[1])) {
-        continue;
-      }
+      if (ownPlace && !isOwnPlace(row->second, runs[i])) continue;
       found[i] = row->second;
     }
   };
@@ -722,13 +688,15 @@ std::vector<std::optional<DatabaseRow>> DatabaseExport::storedRunsLike(
   lookUp(
       "files_digest", 3, [](const StoredRun& run) { return run.filesDigest; },
       [](const StoredRun& run) { return !run.hasRunId; });
+  // By the number its place holds, then the run by its number: a join would have the server
+  // walk every run of the folder for each run.
   lookUp(
       "run_id", 0,
       [&](const StoredRun& run) {
-        const auto known = placeNumbers_.find(placeKeyOf(run.place));
-        return known != placeNumbers_.end() ? known->second : std::string();
+        const auto known = places_.find(placeKeyOf(run.place));
+        return known != places_.end() ? known->second.number : std::string();
       },
-      [&](const StoredRun& run) { return placeNumbers_.count(placeKeyOf(run.place)) > 0; }, true);
+      [&](const StoredRun& run) { return places_.count(placeKeyOf(run.place)) > 0; }, true);
   std::set<std::string> numbers;
   for (const std::optional<DatabaseRow>& row : found) {
     if (row && !numbers.insert((*row)[0]).second) return {};
@@ -760,7 +728,7 @@ void DatabaseExport::addRuns(const Study& study) {
     StoredRun stored = std::move(batch[index]);
     if (oneByOne) writePlaces();
     const std::optional<DatabaseRow> found =
-        oneByOne ? storedRunLike(stored) : std::move(prefound[index]);
+        oneByOne ? storedRunsLike({stored})[0] : std::move(prefound[index]);
     if (found) {
       const DatabaseRow& row = *found;
       const std::string& number = row[0];
@@ -770,8 +738,7 @@ void DatabaseExport::addRuns(const Study& study) {
         dialect_->run("UPDATE runs SET identity = ?, files_digest = ? WHERE run_id = ?",
                       {stored.identity, stored.filesDigest, number});
       }
-      const bool ownPlace = row[4] == stored.place[0] && row[5] == stored.place[1];
-      if (!ownPlace) {
+      if (!isOwnPlace(row, stored)) {
         // A copy found in another place: one run still, with one more place.
         notePlace(number, stored);
         if (!row[3].empty() && row[3] != stored.filesDigest) {
@@ -845,8 +812,8 @@ void DatabaseExport::addRuns(const Study& study) {
     const std::string made = std::to_string(number->second);
     if (!formerNumbers[i].empty()) {
       dialect_->run("UPDATE run_places SET run_id = ? WHERE run_id = ?", {made, formerNumbers[i]});
-      for (auto& [place, held] : placeNumbers_) {
-        if (held == formerNumbers[i]) held = made;
+      for (auto& [key, place] : places_) {
+        if (place.number == formerNumbers[i]) place.number = made;
       }
     }
     notePlace(made, changedStored[i]);

@@ -145,6 +145,8 @@ class DatabaseExport {
   bool schemaNeedsChange(int version);
   void makeSchema(int version);
   void createTables();
+  // The columns that the stored table `stored` lacks, added to it (with their defaults).
+  void addMissingColumns(const std::string& stored, const std::vector<Column>& columns);
   // The tables of schema version 1 made into those of this version, rows and all.
   void migrateFromVersion1();
   // The stored tables of an earlier schema (those of version 1, or the NAME_data tables of
@@ -158,15 +160,14 @@ class DatabaseExport {
   // Every table made anew, empty (a pseudonymous database of an earlier schema).
   void rebuildTables();
   void deleteRunNumbered(const std::string& number);
-  // The stored run that `run` is (its row: run_id, digest, missing, files_digest, station,
-  // folder, run, identity), if any.
-  std::optional<DatabaseRow> storedRunLike(const StoredRun& run);
-  // storedRunLike of every run of a batch; none when they must be looked up one by one.
+  // The stored run that each run of a batch is (its row: run_id, digest, missing,
+  // files_digest, station, folder, run, identity), if any; none when they must be looked up
+  // one by one, each as a batch of one.
   std::vector<std::optional<DatabaseRow>> storedRunsLike(const std::vector<StoredRun>& runs);
   // The run numbered `number` found at the run's place (written by writePlaces).
   void notePlace(const std::string& number, const StoredRun& run);
   void writePlaces();
-  // The numbers stored for the places of the batch's runs, into placeNumbers_.
+  // What is stored of the places of the batch's runs, into places_.
   void readPlaces(const std::vector<StoredRun>& runs);
   std::string folderKey(const std::string& folder) const;
   std::string stationKey() const;
@@ -175,9 +176,14 @@ class DatabaseExport {
   ExportOptions options_;
   const Pseudonyms* pseudonyms_;
   std::vector<Table> batchTables_;  // runs, answers, unfinished, scores, key_events of a batch
-  std::map<std::string, std::string> placeNumbers_;  // a batch's places -> run numbers
-  std::map<std::string, std::string> placeFacts_;    // and -> their files' facts
-  std::map<std::string, std::string> knownFacts_;    // the folder's stored runs -> facts
+  // What run_places holds of a place: the number of the run found there, and the facts of
+  // its files.
+  struct StoredPlace {
+    std::string number;
+    std::string facts;
+  };
+  std::map<std::string, StoredPlace> places_;      // a batch's places
+  std::map<std::string, std::string> knownFacts_;  // the folder's stored runs -> facts
   bool readEveryRun_ = false;
   Table pendingPlaces_;                                        // places noted, not yet written
   std::map<std::string, std::set<std::string>> unfinishedOf_;  // folder key -> runs seen

@@ -11,6 +11,7 @@
 #include "record/scale_labels.h"
 #include "study/recomputation.h"
 #include "study/study_folder.h"
+#include "table_columns.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ std::vector<ValueLabel> unfinishedStandingLabels() {
   return labels;
 }
 
-const std::vector<ValueLabel> genderValues = {{"1", "muž"}, {"2", "žena"}};
 const std::vector<ValueLabel> flagValues = {{"0", "ne"}, {"1", "ano"}};
 const std::vector<ValueLabel> biologistValues = {{"1", "ano"}, {"2", "ne"}};
 const std::vector<ValueLabel> speedValues = {{"1", "rychlý (celkový čas pod 700 s)"},
@@ -36,32 +36,6 @@ const std::vector<ValueLabel> markValues = {
     {"1", "střední odpověď 2 (nevím), která není klíčová"},
     {"2", "klíčová odpověď"}};
 const std::vector<ValueLabel> answerValues = {{"1", "ano"}, {"2", "nevím"}, {"3", "ne"}};
-
-std::vector<ValueLabel> ageGroupValues() {
-  std::vector<ValueLabel> values;
-  int lower = 0;
-  for (int group = 1; group <= ageGroupsPerGender; ++group) {
-    std::string label;
-    if (group == 1) {
-      label = "do " + std::to_string(ageGroupLimits[0]) + " let";
-    } else if (group == ageGroupsPerGender) {
-      label = std::to_string(lower) + " let a více";
-    } else {
-      label = std::to_string(lower) + "–" + std::to_string(ageGroupLimits[group - 1]) + " let";
-    }
-    if (group < ageGroupsPerGender) lower = ageGroupLimits[group - 1] + 1;
-    values.push_back({std::to_string(group), label});
-  }
-  return values;
-}
-
-std::vector<ValueLabel> scaleValues() {
-  std::vector<ValueLabel> values = {{"0", "žádná škála (číslo mimo 0–28)"}};
-  for (int scale = 1; scale <= maxScale; ++scale) {
-    values.push_back({std::to_string(scale), std::string(scaleLabel(scale))});
-  }
-  return values;
-}
 
 // A scale's label as a part of a column's name: lower-case, as every name of every output is,
 // so that no database needs its names quoted (norm_q4, not "norm_Q4").
@@ -75,14 +49,6 @@ std::string columnWordOf(int scale) {
 
 const std::string journalOnly = " Prázdné bez deníku.";
 
-Column text(std::string name, std::string label, std::string source) {
-  return {std::move(name), std::move(label), ColumnType::text, "", {}, "", std::move(source)};
-}
-Column integer(std::string name, std::string label, std::string unit, std::string source,
-               std::vector<ValueLabel> values = {}, std::string allowed = "") {
-  return {std::move(name),   std::move(label),   ColumnType::integer, std::move(unit),
-          std::move(values), std::move(allowed), std::move(source)};
-}
 Column flag(std::string name, std::string label, std::string source) {
   return {std::move(name),  std::move(label), ColumnType::flag, "", flagValues, "",
           std::move(source)};
@@ -101,36 +67,6 @@ Column time(std::string name, std::string label, std::string source) {
           "okamžik: v CSV a SQLite ISO 8601 s posunem od UTC (2026-12-23T09:15:02.431+01:00), "
           "v PostgreSQL timestamptz, v .sav, .dta, .xlsx, R a SPSS datum a čas v UTC",
           std::move(source)};
-}
-
-// A table's columns, each with how it gets its value from what a row is made of (a run, an
-// item of a run, ...): the header, the codebook, the loaders, the database's columns and the
-// rows all come from this one list, so they cannot disagree.
-template <typename Source>
-struct ColumnOf {
-  Column column;
-  std::function<void(TableRows&, const Source&)> value;
-};
-
-template <typename Source>
-struct TableOf {
-  std::string name, title;
-  std::vector<ColumnOf<Source>> columns;
-};
-
-// The table's columns, with no rows yet.
-template <typename Source>
-Table columnsOf(const TableOf<Source>& table) {
-  std::vector<Column> columns;
-  for (const ColumnOf<Source>& column : table.columns) columns.push_back(column.column);
-  return tableWith(table.name, table.title, std::move(columns));
-}
-
-// One row: a value from each column.
-template <typename Source>
-void addRow(TableRows& rows, const TableOf<Source>& table, const Source& source) {
-  for (const ColumnOf<Source>& column : table.columns) column.value(rows, source);
-  rows.endRow();
 }
 
 // The columns that say which run a row belongs to, from the source's station, folder and run.
@@ -613,11 +549,6 @@ Table keyEventsTable(const Study& study, const ExportOptions& options) {
   return table;
 }
 
-Table tableWith(std::string name, std::string title, std::vector<Column> columns) {
-  TableRows rows(columns.size());
-  return {std::move(name), std::move(title), std::move(columns), std::move(rows)};
-}
-
 std::vector<Column> databaseRunColumns() {
   return {text("digest", "otisk obsahu běhu",
                "SHA-256 souborů výsledků a deníku běhu (s pseudonymy HMAC-SHA-256 klíčem); "
@@ -645,14 +576,4 @@ std::string typeName(ColumnType type) {
       return "number";
   }
   return "text";
-}
-
-std::vector<ValueLabel> genderValueLabels() {
-  return genderValues;
-}
-std::vector<ValueLabel> ageGroupValueLabels() {
-  return ageGroupValues();
-}
-std::vector<ValueLabel> scaleValueLabels() {
-  return scaleValues();
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "codebook.h"
+#include "table_columns.h"
 
 namespace {
 
@@ -18,20 +19,6 @@ struct ScaleRowSource {
   int group;  // as scoreGroups says: 0 every run
 };
 
-template <typename Source>
-struct ColumnOf {
-  Column column;
-  std::function<void(TableRows&, const Source&)> value;
-};
-
-Column textColumn(std::string name, std::string label, std::string source) {
-  return {std::move(name), std::move(label), ColumnType::text, "", {}, "", std::move(source)};
-}
-Column integerColumn(std::string name, std::string label, std::string source,
-                     std::vector<ValueLabel> values = {}) {
-  return {std::move(name),  std::move(label), ColumnType::integer, "", std::move(values), "",
-          std::move(source)};
-}
 Column numberColumn(std::string name, std::string label, std::string unit, std::string allowed,
                     std::string source) {
   return {std::move(name),    std::move(label), ColumnType::number, std::move(unit), {},
@@ -46,14 +33,14 @@ void addDecimal(TableRows& rows, const std::optional<double>& value) {
 template <typename Source>
 std::vector<ColumnOf<Source>> itemFileColumns() {
   return {
-      {textColumn("item_file_digest", "otisk souboru položek (SHA-256)",
-                  "řádek file deníku běhu, bez deníku soubor položek složky; běhy různých "
-                  "souborů položek se nikdy nesčítají"),
+      {text("item_file_digest", "otisk souboru položek (SHA-256)",
+            "řádek file deníku běhu, bez deníku soubor položek složky; běhy různých "
+            "souborů položek se nikdy nesčítají"),
        [](TableRows& rows, const Source& source) { rows.add(source.file->digest); }},
-      {textColumn("item_file", "soubor položek", "jak ho jmenuje první běh s tímto otiskem"),
+      {text("item_file", "soubor položek", "jak ho jmenuje první běh s tímto otiskem"),
        [](TableRows& rows, const Source& source) { rows.add(source.file->itemFile); }},
-      {integerColumn("items", "počet položek běhů",
-                     "deník (start), jinak kvz.cfg; běhy jiného počtu položek mají řádky zvlášť"),
+      {integer("items", "počet položek běhů", "",
+               "deník (start), jinak kvz.cfg; běhy jiného počtu položek mají řádky zvlášť"),
        [](TableRows& rows, const Source& source) { rows.addNumber(source.file->items); }},
   };
 }
@@ -63,25 +50,25 @@ const std::string scaleSource =
     "položka škál T1–T11 kromě T4 se počítá i do X, jako sčítá kvz, a má proto řádek pro svou "
     "škálu i řádek pro X; 0 = položka nepatří k žádné škále (statistiky škály prázdné)";
 
-std::vector<ColumnOf<ItemRowSource>> itemColumns() {
+TableOf<ItemRowSource> itemTable() {
   using Source = ItemRowSource;
   std::vector<ColumnOf<Source>> columns = itemFileColumns<Source>();
   const auto append = [&](Column column, std::function<void(TableRows&, const Source&)> value) {
     columns.push_back({std::move(column), std::move(value)});
   };
-  append(integerColumn("item", "pořadí položky", "1 až počet položek"),
+  append(integer("item", "pořadí položky", "", "1 až počet položek"),
          [](TableRows& rows, const Source& s) { rows.addNumber(s.item->item); });
-  append(integerColumn("scale", "škála", scaleSource, scaleValueLabels()),
+  append(integer("scale", "škála", "", scaleSource, scaleValues()),
          [](TableRows& rows, const Source& s) { rows.addNumber(s.item->scale); });
-  append(integerColumn("key", "klíčová odpověď", "řádek 14 záznamu položky"),
+  append(integer("key", "klíčová odpověď", "", "řádek 14 záznamu položky"),
          [](TableRows& rows, const Source& s) { rows.addNumber(s.item->key); });
-  append(integerColumn("runs", "počet dokončených běhů", "běhy tohoto souboru položek"),
+  append(integer("runs", "počet dokončených běhů", "", "běhy tohoto souboru položek"),
          [](TableRows& rows, const Source& s) { rows.addNumber(s.item->runs); });
   for (int answer = lowestAnswer; answer <= highestAnswer; ++answer) {
     const auto at = static_cast<std::size_t>(answer);
     const std::string number = std::to_string(answer);
-    append(integerColumn("answer_" + number, "počet odpovědí " + number,
-                         "deník; bez něj značka v souboru odpovědí, kde ji dává jen tato odpověď"),
+    append(integer("answer_" + number, "počet odpovědí " + number, "",
+                   "deník; bez něj značka v souboru odpovědí, kde ji dává jen tato odpověď"),
            [at](TableRows& rows, const Source& s) { rows.addNumber(s.item->answers[at]); });
   }
   for (int answer = lowestAnswer; answer <= highestAnswer; ++answer) {
@@ -115,44 +102,43 @@ std::vector<ColumnOf<ItemRowSource>> itemColumns() {
                       "čas položky v celých sekundách z deníku, medián přes běhy s deníkem "
                       "(u sudého počtu průměr dvou prostředních)"),
          [](TableRows& rows, const Source& s) { addDecimal(rows, s.item->medianSeconds); });
-  append(integerColumn("timed_runs", "počet běhů s časem položky", "deník"),
+  append(integer("timed_runs", "počet běhů s časem položky", "", "deník"),
          [](TableRows& rows, const Source& s) { rows.addNumber(s.item->timedRuns); });
-  return columns;
+  return {"item_stats", "Rozbor položek (řádek na položku a její škálu)", std::move(columns)};
 }
 
 const ScoreDescription& groupOf(const ScaleRowSource& source) {
   return source.scale->groups[static_cast<std::size_t>(source.group)];
 }
 
-std::vector<ColumnOf<ScaleRowSource>> scaleColumns() {
+TableOf<ScaleRowSource> scaleTable() {
   using Source = ScaleRowSource;
   std::vector<ColumnOf<Source>> columns = itemFileColumns<Source>();
   const auto append = [&](Column column, std::function<void(TableRows&, const Source&)> value) {
     columns.push_back({std::move(column), std::move(value)});
   };
-  append(integerColumn("scale", "škála",
-                       "škála s aspoň jednou položkou; X ze svých položek a "
-                       "položek T1–T11 kromě T4",
-                       scaleValueLabels()),
+  append(integer("scale", "škála", "",
+                 "škála s aspoň jednou položkou; X ze svých položek a "
+                 "položek T1–T11 kromě T4",
+                 scaleValues()),
          [](TableRows& rows, const Source& s) { rows.addNumber(s.scale->scale); });
   // The group of the row: empty for every run, else one gender and age group.
-  append(integerColumn("gender", "pohlaví skupiny",
-                       "prázdné = všechny běhy; jinak běhy tohoto pohlaví a věkové skupiny",
-                       genderValueLabels()),
-         [](TableRows& rows, const Source& s) {
-           if (s.group == 0) return rows.add("");
-           rows.addNumber((s.group - 1) / ageGroupsPerGender == 0 ? 2 : 1);
-         });
-  append(integerColumn("age_group", "věková skupina norem skupiny",
-                       "prázdné = všechny běhy; hranice 19, 24, 33, 45 let jako v kvz",
-                       ageGroupValueLabels()),
+  append(
+      integer("gender", "pohlaví skupiny", "",
+              "prázdné = všechny běhy; jinak běhy tohoto pohlaví a věkové skupiny", genderValues),
+      [](TableRows& rows, const Source& s) {
+        if (s.group == 0) return rows.add("");
+        rows.addNumber((s.group - 1) / ageGroupsPerGender == 0 ? 2 : 1);
+      });
+  append(integer("age_group", "věková skupina norem skupiny", "",
+                 "prázdné = všechny běhy; hranice 19, 24, 33, 45 let jako v kvz", ageGroupValues()),
          [](TableRows& rows, const Source& s) {
            if (s.group == 0) return rows.add("");
            rows.addNumber((s.group - 1) % ageGroupsPerGender + 1);
          });
-  append(integerColumn("runs", "počet běhů skupiny", "dokončené běhy"),
+  append(integer("runs", "počet běhů skupiny", "", "dokončené běhy"),
          [](TableRows& rows, const Source& s) { rows.addNumber(groupOf(s).runs); });
-  append(integerColumn("scale_items", "počet položek škály", "soubor položek"),
+  append(integer("scale_items", "počet položek škály", "", "soubor položek"),
          [](TableRows& rows, const Source& s) { rows.addNumber(s.scale->items); });
   append(numberColumn("mean", "průměr skóru škály", "body", "",
                       "součet skórů položek škály (hrubý skór), průměr přes běhy skupiny"),
@@ -176,20 +162,8 @@ std::vector<ColumnOf<ScaleRowSource>> scaleColumns() {
   append(numberColumn("alpha_upper", "horní mez 95% intervalu alfy", "", "",
                       "Feldtův interval (psych::alpha.ci, feldt v psych::alpha)"),
          ofAll(&ScaleStatistics::alphaUpper));
-  return columns;
-}
-
-template <typename Source>
-Table tableOf(std::string name, std::string title, const std::vector<ColumnOf<Source>>& columns) {
-  std::vector<Column> described;
-  for (const ColumnOf<Source>& column : columns) described.push_back(column.column);
-  return tableWith(std::move(name), std::move(title), std::move(described));
-}
-
-template <typename Source>
-void addRow(Table& table, const std::vector<ColumnOf<Source>>& columns, const Source& source) {
-  for (const ColumnOf<Source>& column : columns) column.value(table.rows, source);
-  table.rows.endRow();
+  return {"scale_stats", "Škály (řádek na škálu a soubor položek, pak na pohlaví a věk)",
+          std::move(columns)};
 }
 
 }  // namespace
@@ -201,21 +175,20 @@ std::string decimalOf(double value) {
 }
 
 std::vector<Table> itemAnalysisTables(const std::vector<ItemFileStatistics>& files) {
-  const auto items = itemColumns();
-  const auto scales = scaleColumns();
-  Table itemTable = tableOf("item_stats", "Rozbor položek (řádek na položku a její škálu)", items);
-  Table scaleTable = tableOf(
-      "scale_stats", "Škály (řádek na škálu a soubor položek, pak na pohlaví a věk)", scales);
+  const TableOf<ItemRowSource> items = itemTable();
+  const TableOf<ScaleRowSource> scales = scaleTable();
+  Table itemStats = columnsOf(items);
+  Table scaleStats = columnsOf(scales);
   for (const ItemFileStatistics& file : files) {
-    for (const ItemStatistics& item : file.itemRows) addRow(itemTable, items, {&file, &item});
+    for (const ItemStatistics& item : file.itemRows) addRow(itemStats.rows, items, {&file, &item});
     for (const ScaleStatistics& scale : file.scales) {
       for (int group = 0; group < scoreGroups; ++group) {
         if (group != 0 && scale.groups[static_cast<std::size_t>(group)].runs == 0) continue;
-        addRow(scaleTable, scales, ScaleRowSource{&file, &scale, group});
+        addRow(scaleStats.rows, scales, ScaleRowSource{&file, &scale, group});
       }
     }
   }
-  return {std::move(itemTable), std::move(scaleTable)};
+  return {std::move(itemStats), std::move(scaleStats)};
 }
 
 std::string itemCodebookMarkdown(const std::vector<Table>& tables) {

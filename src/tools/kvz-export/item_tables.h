@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "export_tables.h"
 #include "study/item_analysis.h"
+#include "table.h"
 
 // item_stats and scale_stats with the rows of every item file.
 std::vector<Table> itemAnalysisTables(const std::vector<ItemFileStatistics>& files);
