@@ -176,10 +176,6 @@ bool isOwnPlace(const DatabaseRow& row, const StoredRun& run) {
   return row[4] == run.place[0] && row[5] == run.place[1];
 }
 
-std::vector<DatabaseValue> identityValues(const std::vector<std::string>& identity) {
-  return {identity[0], identity[1], identity[2]};
-}
-
 }  // namespace
 
 std::string runKeyOf(std::string_view folder, std::string_view run) {
