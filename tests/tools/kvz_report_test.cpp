@@ -50,6 +50,15 @@ std::string normsFromOneToTen() {
 }
 
 // The values 1 to 28 of a score or time file as numbers.
+// A run of `who` broken off after four items (its input ends there), on a clock that stands
+// still; fails the test unless kvz ends as a broken-off run does.
+void makeUnfinishedRun(const Workspace& folder, const Respondent& who) {
+  RunOptions options = withoutTerminal(keyedInput("1111", who));
+  options.fakeClock = "2026-01-05 10:00:00";
+  ProgramRun unfinished(folder, options);
+  EXPECT_EQ(unfinished.wait(), exitedWith(100));
+}
+
 std::vector<int> scoresOf(const Workspace& folder, const std::string& name) {
   const std::vector<std::string> fields = resultFields(folder.read(name));
   std::vector<int> scores;
@@ -316,12 +325,7 @@ TEST(KvzReport, PseudonymsAreThoseOfTheExportAndHideEveryName) {
   makeRun(folder, eva, std::string(36, '3'));
   // An unfinished run, listed on the study page by the pseudonym of its place.
   const Respondent ida{"Malá", "Ida", "2", "50", "2", "13.3.1975"};
-  RunOptions options = withoutTerminal(keyedInput("1111", ida));
-  options.fakeClock = "2026-01-05 10:00:00";
-  {
-    ProgramRun unfinished(folder, options);
-    EXPECT_EQ(unfinished.wait(), exitedWith(100));
-  }
+  makeUnfinishedRun(folder, ida);
   Workspace output;
   const std::string key = output.pathOf("study.key");
   const ToolRun exported =
@@ -634,12 +638,7 @@ TEST(KvzReport, StudyPageListsTheUnfinishedAndVoidRunsWithTheirStandings) {
   makeRun(folder, jan, studyAnswers(36));
   makeRun(folder, eva, std::string(36, '2'));
   const Respondent ida{"Malá", "Ida", "2", "50", "2", "13.3.1975"};
-  RunOptions options = withoutTerminal(keyedInput("1111", ida));
-  options.fakeClock = "2026-01-05 10:00:00";
-  {
-    ProgramRun unfinished(folder, options);
-    EXPECT_EQ(unfinished.wait(), exitedWith(100));
-  }
+  makeUnfinishedRun(folder, ida);
   const ToolRun voided =
       runTool(folder.path(), KVZ_BINARY, {"--void", "DvoEva.s%2", "--reason", "omyl <b>"});
   ASSERT_EQ(voided.status, exitedWith(0)) << voided.standardError;
@@ -854,12 +853,7 @@ TEST(KvzReport, AnswersItsCommandLine) {
   Workspace folder;
   writeStudyQuestionnaire(folder, 36);
   makeRun(folder, jan, studyAnswers(36));
-  RunOptions options = withoutTerminal(keyedInput("1111", eva));
-  options.fakeClock = "2026-01-05 10:00:00";
-  {
-    ProgramRun unfinished(folder, options);
-    EXPECT_EQ(unfinished.wait(), exitedWith(100));
-  }
+  makeUnfinishedRun(folder, eva);
   folder.write("Broken.s%1", "1, 2, \r\n");
   const CommandCase cases[] = {
       {"help", {"--help"}, 0, "Usage: kvz-report", ""},
