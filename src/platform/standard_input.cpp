@@ -2,6 +2,7 @@
 #include "platform/standard_input.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/failure.h"
 #include "platform/gathered_output.h"
+#include "platform/run_end.h"
 
 namespace {
 
@@ -48,6 +50,9 @@ bool fill(int count, Where where) {
                                sizeof input.bytes - static_cast<std::size_t>(input.length));
     if (got < 0) {
       if (errno == EINTR) continue;
+      // A terminal that has hung up fails its reads with EIO: the run ends as its SIGHUP ends
+      // it, whichever of the two comes first (an end of input is typed, not a hang-up).
+      if (errno == EIO && input.isTerminal) endRun(RunEnd::brokenOff(SIGHUP));
       failRun(failureCodeFor(errno, false), {"standard input"}, where);
     }
     if (got == 0) {

@@ -282,6 +282,35 @@ TEST(Terminal, AHangUpWhileAKeyIsAwaitedEndsTheRunWith255) {
                                    " && " KVZ_BINARY " --resume NovJan.j%1\n");
 }
 
+// A hang-up whose SIGHUP comes only later (the signal blocked, as a parent may hand it on): the
+// terminal's read fails first, while a key or a typed line is awaited, and the run ends as on
+// SIGHUP all the same, not as a failure of the terminal or of standard input.
+TEST(Terminal, AHangUpEndsTheRunWith255WhenTheReadFailsBeforeItsSignal) {
+  struct Case {
+    std::string what;
+    std::string typedAhead;  // before the wait
+    std::string awaited;     // in the output, once the wait begins
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a key", "Novák\rJan\r1\r30\r2\r1.1.2000\r\r", toKamenicky(u8"1.Otázka první")},
+           {"a typed line", "", toKamenicky(u8"Příjmeni ?")},
+       }) {
+    SCOPED_TRACE(c.what);
+    Workspace workspace;
+    prepareTest(workspace, "1");
+    RunOptions options = withRedirectedOutput();
+    options.blockedSignals = {SIGHUP};
+    ProgramRun run(workspace, options);
+    if (!c.typedAhead.empty()) run.type(c.typedAhead);
+    ASSERT_TRUE(run.waitFor(c.awaited));
+    ASSERT_TRUE(run.waitUntilBlocked());
+    run.hangUp();
+    EXPECT_EQ(run.wait(), exitedWith(255));
+    EXPECT_EQ(run.output().find("Runtime error"), std::string::npos) << printable(run.output());
+    EXPECT_EQ(run.errorOutput().find("failed"), std::string::npos) << run.errorOutput();
+  }
+}
+
 // The pid of the one child of `parent`.
 pid_t childOf(pid_t parent) {
   std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +

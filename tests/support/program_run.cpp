@@ -302,9 +302,10 @@ void ProgramRun::start(const std::string& folder) {
     close_range(4, ~0U, 0);
 
     for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signalNumber : options_.blockedSignals) sigaddset(&blocked, signalNumber);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
     for (int capability : permissionOverrides) prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
 
     if (chdir(folder.c_str()) != 0) _exit(126);

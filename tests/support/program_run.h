@@ -82,6 +82,9 @@ struct RunOptions {
   std::vector<std::string> preload;
   // Variables ("NAME=value") added to the test's environment, each in place of one of its name.
   std::vector<std::string> environment;
+  // Signals the program starts with blocked, as a parent may hand them on: one of them then
+  // reaches it only once it unblocks the signal, after what the signal's cause did otherwise.
+  std::vector<int> blockedSignals;
 };
 
 // The three ways to start the program; adjust further fields of the result where needed.
